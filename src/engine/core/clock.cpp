@@ -1,0 +1,24 @@
+// Frame-time bookkeeping: the capped delta, the frame clock and the fixed-step accumulator.
+#include "engine/core/clock.h"
+
+#include <algorithm>
+
+namespace engine {
+
+int Clock::begin_frame(float real_delta) {
+  delta_time_ = std::clamp(real_delta, 0.0f, kMaxFrameDelta);
+  time_ += delta_time_;
+  ++frame_count_;
+  accumulator_ += delta_time_;
+  int steps = 0;
+  // A small tolerance keeps 0.02 s steps from drifting out of phase through float rounding.
+  const double epsilon = 1e-9;
+  while (fixed_delta_time_ > 0.0f && accumulator_ + epsilon >= fixed_delta_time_) {
+    accumulator_ -= fixed_delta_time_;
+    ++steps;
+  }
+  if (accumulator_ < 0.0) accumulator_ = 0.0;
+  return steps;
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+// The virtual clock that drives a scene: frame delta (capped), the frame clock that schedules
+// use, the fixed physics step and its accumulator, and the frame-rate settings that the game
+// sets and the window layer applies. Nothing here reads the wall clock.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Clock {
+ public:
+  static constexpr float kMaxFrameDelta = 0.25f;
+  static constexpr float kHeadlessFrameDelta = 1.0f / 45.0f;
+
+  float delta_time() const { return delta_time_; }
+  float fixed_delta_time() const { return fixed_delta_time_; }
+  void set_fixed_delta_time(float seconds) { fixed_delta_time_ = seconds; }
+  // Seconds of frame time since the scene began; the clock schedules use.
+  double time() const { return time_; }
+  uint64_t frame_count() const { return frame_count_; }
+  // Fixed steps run so far.
+  uint64_t fixed_step_count() const { return fixed_step_count_; }
+
+  int target_frame_rate() const { return target_frame_rate_; }
+  void set_target_frame_rate(int frames_per_second) { target_frame_rate_ = frames_per_second; }
+  int vsync_count() const { return vsync_count_; }
+  void set_vsync_count(int count) { vsync_count_ = count; }
+
+  // Frame loop internals: starts a frame with the given real delta (capped) and returns how
+  // many fixed steps it runs.
+  int begin_frame(float real_delta);
+  void count_fixed_step() { ++fixed_step_count_; }
+
+ private:
+  float delta_time_ = 0.0f;
+  float fixed_delta_time_ = 0.02f;
+  double time_ = 0.0;
+  double accumulator_ = 0.0;
+  uint64_t frame_count_ = 0;
+  uint64_t fixed_step_count_ = 0;
+  int target_frame_rate_ = -1;
+  int vsync_count_ = 1;
+};
+
+}  // namespace engine

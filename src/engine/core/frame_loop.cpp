@@ -1,0 +1,86 @@
+// One frame, in this order (headless runs every step but the drawing):
+//  1. input: touches of the frame; UI hit-testing and the operations of released buttons
+//  2. tasks posted to the main thread (backend and ad callbacks), in posting order
+//  3. pending start hooks
+//  4. zero or more fixed steps: physics-step hooks, the physics step, trigger-entry hooks
+//  5. frame hooks
+//  6. scheduled calls that are due
+//  7. destroys
+//  8. UI layout, then drawing
+// Hook lists are walked by index up to the size they had when the walk began: components
+// created by a hook join later walks, and destroyed ones leave at step 7.
+#include <cmath>
+
+#include "engine/core/scene.h"
+#include "engine/physics/physics_world.h"
+
+namespace engine {
+
+void Scene::run_frame(float real_delta, bool draw) {
+  const int steps = clock_.begin_frame(real_delta);
+
+  input_.begin_frame();
+  for (auto& system : systems_) system->input_stage();
+
+  tasks_.drain();
+
+  run_pending_starts();
+
+  for (int i = 0; i < steps; ++i) run_fixed_step();
+  input_.end_fixed_steps(steps);
+
+  run_frame_hooks();
+
+  scheduler_.run_due();
+
+  run_destroys();
+
+  for (auto& system : systems_) system->layout_stage();
+  if (draw)
+    for (auto& system : systems_) system->draw_stage();
+}
+
+void Scene::run_headless_frames(int n) {
+  for (int i = 0; i < n; ++i) run_frame(Clock::kHeadlessFrameDelta, false);
+}
+
+void Scene::run_pending_starts() {
+  if (pending_start_.empty()) return;
+  std::vector<Component*> batch;
+  batch.swap(pending_start_);
+  std::vector<Component*> waiting;
+  for (Component* component : batch) {
+    if (component->destroyed_ || component->started_) continue;
+    if (!component->is_active_and_enabled()) {
+      waiting.push_back(component);  // starts once it is enabled and active
+      continue;
+    }
+    component->started_ = true;
+    if (on_start_for_testing) on_start_for_testing(*component);
+    component->start();
+  }
+  // Components created by these start hooks were appended meanwhile; the waiting ones go first.
+  waiting.insert(waiting.end(), pending_start_.begin(), pending_start_.end());
+  pending_start_.swap(waiting);
+}
+
+void Scene::run_fixed_step() {
+  clock_.count_fixed_step();
+  const size_t count = fixed_update_components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* component = fixed_update_components_[i];
+    if (component->started_ && component->is_active_and_enabled()) component->fixed_update();
+  }
+  physics_->step(clock_.fixed_delta_time());
+  physics_->dispatch_trigger_entries();
+}
+
+void Scene::run_frame_hooks() {
+  const size_t count = update_components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* component = update_components_[i];
+    if (component->started_ && component->is_active_and_enabled()) component->update();
+  }
+}
+
+}  // namespace engine

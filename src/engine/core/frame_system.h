@@ -1,0 +1,18 @@
+// A subsystem that takes part in the frame beyond the component hooks: the UI (hit-testing in
+// step 1, layout in step 8) and the renderer (drawing in step 8, skipped headless).
+#pragma once
+
+namespace engine {
+
+class FrameSystem {
+ public:
+  virtual ~FrameSystem() = default;
+  // Step 1, after the touches of the frame are known: hit-testing, button operations.
+  virtual void input_stage() {}
+  // Step 8: layout.
+  virtual void layout_stage() {}
+  // Step 8, after layout: drawing. Not called headless.
+  virtual void draw_stage() {}
+};
+
+}  // namespace engine

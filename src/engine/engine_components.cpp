@@ -1,0 +1,14 @@
+// Registers every built-in component type of the engine, once.
+#include "engine/core/component_registry.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine {
+
+void register_engine_components() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  register_physics_components();
+}
+
+}  // namespace engine

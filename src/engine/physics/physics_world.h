@@ -1,0 +1,41 @@
+// The scene's physics world on Bullet: rigid bodies, box and sphere colliders, trigger volumes.
+//
+// Per fixed step the frame loop calls step() and then dispatch_trigger_entries():
+//  - step(dt): transforms written by code since the last step are pushed to Bullet, the world
+//    advances one step of dt, and bodies' new poses are written back to their transforms.
+//  - dispatch_trigger_entries(): the overlapping pairs of every trigger volume are compared with
+//    those of the step before; for each new pair in which at least one side has a rigid body,
+//    the trigger-entry hook of the components on both objects runs with the other's collider.
+// Disabled colliders and colliders of inactive objects overlap nothing. Bodies never sleep.
+#pragma once
+
+#include <memory>
+
+namespace engine {
+
+class Scene;
+class Collider;
+class Rigidbody;
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  void step(float dt);
+  void dispatch_trigger_entries();
+
+  // Called by the physics components from their lifecycle hooks.
+  void add_collider(Collider& collider);
+  void remove_collider(Collider& collider);
+  void add_body(Rigidbody& body);
+  void remove_body(Rigidbody& body);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+// Schema migrations. Never edit a migration that has shipped: add the next one.
+//
+// Leaderboard order lives in the index statistics_board: value descending, then reached_seq
+// (the writer's sequence number of the update that first gave the row its current value; an
+// update that leaves the value unchanged keeps it), then account id. A page is a range scan of
+// that index, so the top 20 costs the same at a million players as at a hundred.
+#include "server/sqlite_schema.h"
+
+#include <string>
+#include <vector>
+
+namespace ducktrail::server::sqlite {
+namespace {
+
+const std::vector<std::string>& migrations() {
+  static const std::vector<std::string> list = {
+      // 1: accounts, sessions, wallet, inventory, statistics, idempotency records.
+      R"sql(
+        CREATE TABLE accounts (
+          id INTEGER PRIMARY KEY,
+          device_hash BLOB NOT NULL UNIQUE,
+          display_name TEXT,
+          created_at_ms INTEGER NOT NULL
+        );
+        CREATE TABLE sessions (
+          ticket_hash BLOB PRIMARY KEY,
+          account_id INTEGER NOT NULL,
+          expires_at_ms INTEGER NOT NULL
+        );
+        CREATE INDEX sessions_by_expiry ON sessions (expires_at_ms);
+        CREATE TABLE balances (
+          account_id INTEGER NOT NULL,
+          currency TEXT NOT NULL,
+          balance INTEGER NOT NULL,
+          PRIMARY KEY (account_id, currency)
+        );
+        CREATE TABLE items (
+          instance_id INTEGER PRIMARY KEY,
+          account_id INTEGER NOT NULL,
+          item_id TEXT NOT NULL,
+          catalog_version TEXT NOT NULL,
+          acquired_seq INTEGER NOT NULL
+        );
+        CREATE INDEX items_by_account ON items (account_id, acquired_seq);
+        CREATE TABLE statistics (
+          account_id INTEGER NOT NULL,
+          name TEXT NOT NULL,
+          value INTEGER NOT NULL,
+          reached_seq INTEGER NOT NULL,
+          PRIMARY KEY (account_id, name)
+        );
+        CREATE INDEX statistics_board ON statistics (name, value DESC, reached_seq, account_id);
+        CREATE TABLE idempotency_keys (
+          account_id INTEGER NOT NULL,
+          route TEXT NOT NULL,
+          idempotency_key TEXT NOT NULL,
+          request_digest BLOB NOT NULL,
+          status INTEGER NOT NULL,
+          body TEXT NOT NULL,
+          created_at_ms INTEGER NOT NULL,
+          PRIMARY KEY (account_id, route, idempotency_key)
+        );
+        CREATE INDEX idempotency_keys_by_age ON idempotency_keys (created_at_ms);
+      )sql",
+  };
+  return list;
+}
+
+}  // namespace
+
+int migrate(Connection& connection) {
+  connection.execute(
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms INTEGER NOT NULL)");
+  int current = 0;
+  {
+    auto statement = connection.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+    if (statement->step()) current = static_cast<int>(statement->column_int(0));
+  }
+  const auto& list = migrations();
+  if (current > static_cast<int>(list.size())) {
+    throw StorageFailure("database schema version " + std::to_string(current) + " is newer than this server (" +
+                         std::to_string(list.size()) + ")");
+  }
+  for (int version = current + 1; version <= static_cast<int>(list.size()); ++version) {
+    connection.execute("BEGIN IMMEDIATE");
+    try {
+      connection.execute(list[static_cast<std::size_t>(version - 1)]);
+      connection.execute("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (" + std::to_string(version) +
+                         ", CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER))");
+      connection.execute("COMMIT");
+    } catch (...) {
+      connection.execute("ROLLBACK");
+      throw;
+    }
+    current = version;
+  }
+  return current;
+}
+
+}  // namespace ducktrail::server::sqlite

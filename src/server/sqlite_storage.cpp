@@ -1,0 +1,415 @@
+// SQLite storage: connection set-up, the reader pool, and each operation's SQL. Every write is
+// one job of the group-commit writer, so it runs in its own savepoint and returns only after
+// the batch's COMMIT. Checks that depend on stored state (funds, overflow) read first and write
+// only when the whole command can succeed, so a refusal leaves nothing behind.
+#include "server/sqlite_storage.h"
+
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "server/crypto.h"
+#include "server/sqlite_schema.h"
+
+namespace ducktrail::server {
+namespace {
+
+using sqlite::Connection;
+
+constexpr std::int64_t int32_max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t int32_min = std::numeric_limits<std::int32_t>::min();
+
+// A random positive 63-bit id; account and item ids are random so that they give nothing away
+// and spread evenly over a distributed database's key space.
+std::int64_t random_id() {
+  while (true) {
+    const std::string bytes = random_bytes(8);
+    std::uint64_t value = 0;
+    std::memcpy(&value, bytes.data(), sizeof value);
+    const auto id = static_cast<std::int64_t>(value >> 1);
+    if (id > 0) return id;
+  }
+}
+
+void configure(Connection& connection, Durability durability) {
+  connection.execute("PRAGMA journal_mode=WAL");
+  connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  connection.execute("PRAGMA mmap_size=268435456");
+  connection.execute("PRAGMA temp_store=MEMORY");
+}
+
+std::int64_t balance_of(Connection& connection, AccountId account, const std::string& currency, std::int32_t initial) {
+  auto select = connection.prepare("SELECT balance FROM balances WHERE account_id = ? AND currency = ?");
+  select->bind(1, account).bind(2, currency);
+  return select->step() ? select->column_int(0) : initial;
+}
+
+void store_balance(Connection& connection, AccountId account, const std::string& currency, std::int64_t balance) {
+  auto upsert = connection.prepare(
+      "INSERT INTO balances (account_id, currency, balance) VALUES (?, ?, ?) "
+      "ON CONFLICT (account_id, currency) DO UPDATE SET balance = excluded.balance");
+  upsert->bind(1, account).bind(2, currency).bind(3, balance).run();
+}
+
+bool account_exists(Connection& connection, AccountId account) {
+  auto select = connection.prepare("SELECT 1 FROM accounts WHERE id = ?");
+  select->bind(1, account);
+  return select->step();
+}
+
+std::int64_t clamp_combined(Combine combine, std::int64_t old_value, std::int64_t value) {
+  switch (combine) {
+    case Combine::last: return value;
+    case Combine::sum: return old_value + value;
+    case Combine::max: return std::max(old_value, value);
+    case Combine::min: return std::min(old_value, value);
+  }
+  return value;
+}
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+// ---- Reader pool ----
+
+class SqliteStorage::ReaderLease {
+ public:
+  ReaderLease(SqliteStorage& owner, std::unique_ptr<Connection> connection)
+      : owner_(owner), connection_(std::move(connection)) {}
+  ReaderLease(ReaderLease&&) = default;
+  ~ReaderLease() {
+    if (connection_) owner_.release_reader(std::move(connection_));
+  }
+  Connection& operator*() { return *connection_; }
+  Connection* operator->() { return connection_.get(); }
+
+ private:
+  SqliteStorage& owner_;
+  std::unique_ptr<Connection> connection_;
+};
+
+// A read transaction over several statements, so that they see one snapshot.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Connection& connection) : connection_(connection) { connection_.prepare("BEGIN")->run(); }
+  ~ReadTransaction() {
+    try {
+      connection_.prepare("COMMIT")->run();
+    } catch (...) {
+    }
+  }
+
+ private:
+  Connection& connection_;
+};
+
+std::unique_ptr<Connection> SqliteStorage::open_reader() const {
+  auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
+  connection->execute("PRAGMA query_only=1");
+  connection->execute("PRAGMA mmap_size=268435456");
+  return connection;
+}
+
+SqliteStorage::ReaderLease SqliteStorage::lease_reader() {
+  {
+    std::lock_guard lock(readers_mutex_);
+    if (!idle_readers_.empty()) {
+      auto connection = std::move(idle_readers_.back());
+      idle_readers_.pop_back();
+      return ReaderLease(*this, std::move(connection));
+    }
+  }
+  return ReaderLease(*this, open_reader());
+}
+
+void SqliteStorage::release_reader(std::unique_ptr<Connection> connection) {
+  std::lock_guard lock(readers_mutex_);
+  idle_readers_.push_back(std::move(connection));
+}
+
+// ---- Set-up ----
+
+SqliteStorage::SqliteStorage(const SqliteOptions& options) : options_(options) {
+  auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
+  configure(*connection, options_.durability);
+  schema_version_ = sqlite::migrate(*connection);
+  {
+    auto select = connection->prepare(
+        "SELECT MAX(COALESCE((SELECT MAX(reached_seq) FROM statistics), 0), "
+        "COALESCE((SELECT MAX(acquired_seq) FROM items), 0))");
+    if (select->step()) next_sequence_ = select->column_int(0) + 1;
+  }
+  const auto retention = options_.idempotency_retention.count();
+  writer_ = std::make_unique<sqlite::Writer>(
+      std::move(connection), options_.max_batch,
+      [retention](Connection& writer) {
+        const std::int64_t now = now_ms();
+        writer.prepare("DELETE FROM sessions WHERE expires_at_ms < ?")->bind(1, now).run();
+        writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")->bind(1, now - retention).run();
+      },
+      options_.maintenance_interval);
+}
+
+SqliteStorage::~SqliteStorage() { writer_.reset(); }
+
+// ---- Accounts and sessions ----
+
+LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
+  return writer_->write<LoginResult>([&login](Connection& connection) {
+    LoginResult result;
+    {
+      auto select = connection.prepare("SELECT id FROM accounts WHERE device_hash = ?");
+      select->bind_blob(1, login.device_hash);
+      if (select->step()) result.account_id = select->column_int(0);
+    }
+    if (result.account_id == 0) {
+      if (!login.create_account) {
+        result.refusal = Refusal::account_not_found;
+        return result;
+      }
+      do {
+        result.account_id = random_id();
+      } while (account_exists(connection, result.account_id));
+      connection.prepare("INSERT INTO accounts (id, device_hash, created_at_ms) VALUES (?, ?, ?)")
+          ->bind(1, result.account_id)
+          .bind_blob(2, login.device_hash)
+          .bind(3, login.now_ms)
+          .run();
+      for (const auto& [currency, balance] : login.initial_balances) {
+        store_balance(connection, result.account_id, currency, balance);
+      }
+      result.newly_created = true;
+    }
+    connection.prepare("INSERT INTO sessions (ticket_hash, account_id, expires_at_ms) VALUES (?, ?, ?)")
+        ->bind_blob(1, login.ticket_hash)
+        .bind(2, result.account_id)
+        .bind(3, login.expires_at_ms)
+        .run();
+    return result;
+  });
+}
+
+std::optional<Session> SqliteStorage::find_session(const std::string& ticket_hash) {
+  auto reader = lease_reader();
+  auto select = reader->prepare("SELECT account_id, expires_at_ms FROM sessions WHERE ticket_hash = ?");
+  select->bind_blob(1, ticket_hash);
+  if (!select->step()) return std::nullopt;
+  return Session{select->column_int(0), select->column_int(1)};
+}
+
+// ---- Reads ----
+
+Inventory SqliteStorage::read_inventory(AccountId account) {
+  auto reader = lease_reader();
+  ReadTransaction snapshot(*reader);
+  Inventory inventory;
+  {
+    auto select = reader->prepare(
+        "SELECT item_id, instance_id, catalog_version FROM items WHERE account_id = ? ORDER BY acquired_seq");
+    select->bind(1, account);
+    while (select->step()) inventory.items.push_back({select->column_text(0), select->column_int(1), select->column_text(2)});
+  }
+  {
+    auto select = reader->prepare("SELECT currency, balance FROM balances WHERE account_id = ?");
+    select->bind(1, account);
+    while (select->step()) inventory.balances.emplace_back(select->column_text(0), select->column_int(1));
+  }
+  return inventory;
+}
+
+std::vector<StatisticValue> SqliteStorage::read_statistics(AccountId account, const std::vector<std::string>& names) {
+  auto reader = lease_reader();
+  auto select = reader->prepare("SELECT name, value FROM statistics WHERE account_id = ? ORDER BY name");
+  select->bind(1, account);
+  std::map<std::string, std::int32_t> stored;
+  while (select->step()) stored[select->column_text(0)] = static_cast<std::int32_t>(select->column_int(1));
+  std::vector<StatisticValue> values;
+  if (names.empty()) {
+    for (const auto& [name, value] : stored) values.push_back({name, value});
+    return values;
+  }
+  for (const auto& name : names) {
+    auto found = stored.find(name);
+    if (found != stored.end()) values.push_back({name, found->second});
+  }
+  return values;
+}
+
+std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& statistic, std::int64_t start, int count) {
+  auto reader = lease_reader();
+  auto select = reader->prepare(
+      "SELECT s.account_id, a.display_name, s.value FROM statistics s JOIN accounts a ON a.id = s.account_id "
+      "WHERE s.name = ? ORDER BY s.value DESC, s.reached_seq, s.account_id LIMIT ? OFFSET ?");
+  select->bind(1, statistic).bind(2, count).bind(3, start);
+  std::vector<LeaderboardRow> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  while (select->step()) {
+    rows.push_back({select->column_int(0), select->column_optional_text(1), static_cast<std::int32_t>(select->column_int(2))});
+  }
+  return rows;
+}
+
+std::optional<Profile> SqliteStorage::read_profile(AccountId account) {
+  auto reader = lease_reader();
+  auto select = reader->prepare("SELECT display_name FROM accounts WHERE id = ?");
+  select->bind(1, account);
+  if (!select->step()) return std::nullopt;
+  return Profile{account, select->column_optional_text(0)};
+}
+
+// ---- Commands ----
+
+namespace {
+
+struct CommandRunner {
+  Connection& connection;
+  AccountId account;
+  std::int64_t& next_sequence;
+
+  CommandResult operator()(const BalanceChange& change) const {
+    CommandResult result;
+    const std::int64_t balance = balance_of(connection, account, change.currency, change.initial_balance) + change.delta;
+    if (balance < 0 || balance > int32_max) {
+      result.refusal = balance < 0 ? Refusal::insufficient_funds : Refusal::balance_overflow;
+      result.refused_name = change.currency;
+      return result;
+    }
+    store_balance(connection, account, change.currency, balance);
+    result.balance = static_cast<std::int32_t>(balance);
+    return result;
+  }
+
+  CommandResult operator()(const PurchaseCommand& purchase) const {
+    CommandResult result;
+    const std::int64_t balance =
+        balance_of(connection, account, purchase.currency, purchase.initial_balance) - purchase.price;
+    if (balance < 0) {
+      result.refusal = Refusal::insufficient_funds;
+      result.refused_name = purchase.currency;
+      return result;
+    }
+    store_balance(connection, account, purchase.currency, balance);
+    Item item{purchase.item_id, 0, purchase.catalog_version};
+    do {
+      item.instance_id = random_id();
+    } while (connection.prepare("SELECT 1 FROM items WHERE instance_id = ?")->bind(1, item.instance_id).step());
+    connection
+        .prepare("INSERT INTO items (instance_id, account_id, item_id, catalog_version, acquired_seq) VALUES (?, ?, ?, ?, ?)")
+        ->bind(1, item.instance_id)
+        .bind(2, account)
+        .bind(3, item.item_id)
+        .bind(4, item.catalog_version)
+        .bind(5, next_sequence++)
+        .run();
+    result.balance = static_cast<std::int32_t>(balance);
+    result.items.push_back(std::move(item));
+    return result;
+  }
+
+  CommandResult operator()(const StatisticsCommand& command) const {
+    // Work out every new value first; write only if none of them overflows.
+    struct Pending {
+      std::int64_t value;
+      bool stored;
+      bool changed;
+    };
+    std::map<std::string, Pending> pending;
+    for (const auto& update : command.updates) {
+      auto found = pending.find(update.name);
+      if (found == pending.end()) {
+        auto select = connection.prepare("SELECT value FROM statistics WHERE account_id = ? AND name = ?");
+        select->bind(1, account).bind(2, update.name);
+        Pending current{0, false, false};
+        if (select->step()) current = {select->column_int(0), true, false};
+        found = pending.emplace(update.name, current).first;
+      }
+      Pending& entry = found->second;
+      // A player without a value starts from the update itself, whatever the combining rule.
+      const std::int64_t value = entry.stored || entry.changed ? clamp_combined(update.combine, entry.value, update.value)
+                                                               : update.value;
+      if (value > int32_max || value < int32_min) {
+        CommandResult result;
+        result.refusal = Refusal::statistic_overflow;
+        result.refused_name = update.name;
+        return result;
+      }
+      if (value != entry.value || (!entry.stored && !entry.changed)) entry.changed = true;
+      entry.value = value;
+    }
+    for (const auto& [name, entry] : pending) {
+      if (!entry.changed) continue;
+      connection
+          .prepare(
+              "INSERT INTO statistics (account_id, name, value, reached_seq) VALUES (?, ?, ?, ?) "
+              "ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value, reached_seq = excluded.reached_seq "
+              "WHERE statistics.value <> excluded.value")
+          ->bind(1, account)
+          .bind(2, name)
+          .bind(3, entry.value)
+          .bind(4, next_sequence++)
+          .run();
+    }
+    return {};
+  }
+
+  CommandResult operator()(const DisplayNameCommand& command) const {
+    connection.prepare("UPDATE accounts SET display_name = ? WHERE id = ?")
+        ->bind(1, command.display_name)
+        .bind(2, account)
+        .run();
+    CommandResult result;
+    if (connection.changes() == 0) {
+      result.refusal = Refusal::account_not_found;
+      return result;
+    }
+    result.display_name = command.display_name;
+    return result;
+  }
+};
+
+}  // namespace
+
+Applied SqliteStorage::apply(AccountId account, const Command& command, const IdempotencyKey* key,
+                             const AnswerRenderer& render) {
+  return writer_->write<Applied>([&, this](Connection& connection) {
+    Applied applied;
+    if (key) {
+      auto select = connection.prepare(
+          "SELECT request_digest, status, body FROM idempotency_keys "
+          "WHERE account_id = ? AND route = ? AND idempotency_key = ?");
+      select->bind(1, account).bind(2, key->route).bind(3, key->key);
+      if (select->step()) {
+        if (select->column_text(0) != key->request_digest) {
+          applied.kind = Applied::Kind::key_reused;
+          return applied;
+        }
+        applied.kind = Applied::Kind::replayed;
+        applied.answer = {static_cast<int>(select->column_int(1)), select->column_text(2)};
+        return applied;
+      }
+    }
+    applied.result = std::visit(CommandRunner{connection, account, next_sequence_}, command);
+    if (key) {
+      const StoredAnswer answer = render(applied.result);
+      connection
+          .prepare(
+              "INSERT INTO idempotency_keys (account_id, route, idempotency_key, request_digest, status, body, "
+              "created_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?)")
+          ->bind(1, account)
+          .bind(2, key->route)
+          .bind(3, key->key)
+          .bind_blob(4, key->request_digest)
+          .bind(5, answer.status)
+          .bind(6, answer.body)
+          .bind(7, now_ms())
+          .run();
+    }
+    return applied;
+  });
+}
+
+}  // namespace ducktrail::server

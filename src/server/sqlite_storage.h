@@ -1,0 +1,62 @@
+// Storage on one SQLite database file in WAL mode: writes go through the group-commit writer
+// (sqlite_writer.h), reads run on a pool of read-only connections of their own, so readers
+// never wait for the writer and the writer never waits for readers.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/sqlite_connection.h"
+#include "server/sqlite_writer.h"
+#include "server/storage.h"
+
+namespace ducktrail::server {
+
+enum class Durability {
+  full,    // synchronous=FULL: an acknowledged write survives a power loss
+  normal,  // synchronous=NORMAL: survives a crash of the process, may lose the last commits on power loss
+};
+
+struct SqliteOptions {
+  std::filesystem::path path;
+  Durability durability = Durability::full;
+  int busy_timeout_ms = 5000;
+  std::size_t max_batch = 512;  // writes per group commit
+  std::chrono::milliseconds maintenance_interval{60'000};
+  std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
+};
+
+class SqliteStorage final : public Storage {
+ public:
+  // Opens or creates the database and runs pending migrations; throws StorageFailure.
+  explicit SqliteStorage(const SqliteOptions& options);
+  ~SqliteStorage() override;
+
+  LoginResult login_device(const DeviceLogin& login) override;
+  std::optional<Session> find_session(const std::string& ticket_hash) override;
+  Inventory read_inventory(AccountId account) override;
+  std::vector<StatisticValue> read_statistics(AccountId account, const std::vector<std::string>& names) override;
+  std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start, int count) override;
+  std::optional<Profile> read_profile(AccountId account) override;
+  Applied apply(AccountId account, const Command& command, const IdempotencyKey* key,
+                const AnswerRenderer& render) override;
+
+  int schema_version() const { return schema_version_; }
+
+ private:
+  class ReaderLease;
+  ReaderLease lease_reader();
+  void release_reader(std::unique_ptr<sqlite::Connection> connection);
+  std::unique_ptr<sqlite::Connection> open_reader() const;
+
+  SqliteOptions options_;
+  int schema_version_ = 0;
+  std::int64_t next_sequence_ = 1;  // owned by the writer thread once started
+  std::mutex readers_mutex_;
+  std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
+  std::unique_ptr<sqlite::Writer> writer_;
+};
+
+}  // namespace ducktrail::server
