@@ -1,0 +1,83 @@
+// Device login, profile read and display-name change. The device id is hashed with the server
+// secret at once and goes no further; a session ticket is 256 random bits, handed out once and
+// stored only as its SHA-256 digest.
+#include <nlohmann/json.hpp>
+
+#include "server/api.h"
+#include "server/api_error.h"
+#include "server/crypto.h"
+#include "server/request_body.h"
+#include "server/validation.h"
+
+namespace ducktrail::server {
+namespace {
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+void Api::login_device(Call& call) {
+  const RequestBody body(call.request.body);
+  const std::string device_id = body.text("device_id");
+  const bool create_account = body.has("create_account") && body.boolean("create_account");
+  if (!is_valid_device_id(device_id)) {
+    throw ApiError(400, "invalid_device_id", "the device id must be 8 to 128 printable ASCII characters");
+  }
+
+  const std::string ticket = to_hex(random_bytes(32));
+  DeviceLogin login;
+  login.device_hash = hmac_sha256(settings_.secret, device_id);
+  login.create_account = create_account;
+  login.ticket_hash = sha256(ticket);
+  login.now_ms = now_ms();
+  login.expires_at_ms = login.now_ms + settings_.session_lifetime.count();
+  for (const auto& [currency, initial] : config_.currencies) login.initial_balances.emplace_back(currency, initial);
+
+  const LoginResult result = storage_.login_device(login);
+  if (result.refusal == Refusal::account_not_found) {
+    throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
+  }
+  call.account = result.account_id;
+  nlohmann::json answer{{"account_id", account_id_text(result.account_id)},
+                        {"session_ticket", ticket},
+                        {"newly_created", result.newly_created},
+                        {"session_expires_at_ms", login.expires_at_ms}};
+  send_json(call.response, 200, answer.dump());
+}
+
+void Api::read_profile(Call& call) {
+  authenticate(call);
+  AccountId account = call.account;
+  if (call.request.has_param("account_id")) {
+    // Another player's profile shows only what the leaderboard shows: the id and the name.
+    if (!parse_account_id(call.request.get_param_value("account_id"), account)) {
+      throw ApiError(400, "invalid_parameter", "account_id must be 16 hex digits", {{"parameter", "account_id"}});
+    }
+  }
+  const auto profile = storage_.read_profile(account);
+  if (!profile) throw ApiError(404, "account_not_found", "no such account");
+  nlohmann::json answer{{"account_id", account_id_text(profile->account_id)}};
+  if (profile->display_name) answer["display_name"] = *profile->display_name;
+  send_json(call.response, 200, answer.dump());
+}
+
+void Api::change_display_name(Call& call) {
+  authenticate(call);
+  const RequestBody body(call.request.body);
+  const std::string name = body.text("display_name");
+  if (!is_valid_display_name(name)) {
+    throw ApiError(400, "invalid_display_name",
+                   "the display name must be 3 to 25 UTF-16 code units of valid UTF-8 without control characters");
+  }
+  IdempotencyKey key;
+  const bool keyed = idempotency_key(call, "display_name", body, key);
+  apply_and_answer(call, DisplayNameCommand{name}, keyed ? &key : nullptr, [](const CommandResult& result) {
+    if (result.refusal != Refusal::none) return refusal_answer(result);
+    return StoredAnswer{200, nlohmann::json{{"display_name", result.display_name}}.dump()};
+  });
+}
+
+}  // namespace ducktrail::server

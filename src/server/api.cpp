@@ -1,0 +1,285 @@
+// Routing and the steps every route shares. Request log lines and metrics are written once per
+// answer from httplib's logger hook, with the route name, account and start time that the
+// handler left in a thread-local trace (each connection is served on one worker thread).
+// Never logged: device ids, tickets, the secret, request bodies.
+#include "server/api.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "server/api_error.h"
+#include "server/crypto.h"
+#include "server/request_body.h"
+#include "server/validation.h"
+
+namespace ducktrail::server {
+namespace {
+
+struct RequestTrace {
+  std::chrono::steady_clock::time_point started{};
+  const char* route = "-";
+  AccountId account = 0;
+};
+
+thread_local RequestTrace trace;
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Matches `rest` (the path after /v1/{title}/) against a route path, taking the argument of a
+// trailing '*': one non-empty segment without '/'.
+bool path_matches(const char* pattern, const std::string& rest, std::string& argument) {
+  const std::string text(pattern);
+  if (!text.empty() && text.back() == '*') {
+    const std::string prefix = text.substr(0, text.size() - 1);
+    if (rest.size() <= prefix.size() || rest.compare(0, prefix.size(), prefix) != 0) return false;
+    argument = rest.substr(prefix.size());
+    return argument.find('/') == std::string::npos;
+  }
+  return rest == text;
+}
+
+}  // namespace
+
+// ---- Wire helpers ----
+
+std::string account_id_text(AccountId account) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIX64, static_cast<std::uint64_t>(account));
+  return text;
+}
+
+bool parse_account_id(const std::string& text, AccountId& account) {
+  if (text.size() != 16) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<std::uint64_t>(digit);
+  }
+  account = static_cast<AccountId>(value);
+  return account > 0;
+}
+
+void send_json(httplib::Response& response, int status, const std::string& body) {
+  response.status = status;
+  response.set_content(body, "application/json");
+}
+
+StoredAnswer refusal_answer(const CommandResult& result) {
+  switch (result.refusal) {
+    case Refusal::insufficient_funds:
+      return {409, error_body("insufficient_funds", "the balance of " + result.refused_name + " is too low",
+                              {{"currency", result.refused_name}})};
+    case Refusal::balance_overflow:
+      return {409, error_body("balance_overflow", "the balance of " + result.refused_name + " would overflow",
+                              {{"currency", result.refused_name}})};
+    case Refusal::statistic_overflow:
+      return {409, error_body("statistic_overflow", "the statistic " + result.refused_name + " would overflow",
+                              {{"name", result.refused_name}})};
+    case Refusal::account_not_found:
+      return {404, error_body("account_not_found", "no such account")};
+    case Refusal::none:
+      break;
+  }
+  return {500, error_body("internal_error", "unexpected result")};
+}
+
+// ---- Routing ----
+
+Api::Api(const TitleConfig& config, Storage& storage, Metrics& metrics, ApiSettings settings,
+         std::shared_ptr<spdlog::logger> logger)
+    : config_(config), storage_(storage), metrics_(metrics), settings_(std::move(settings)), logger_(std::move(logger)) {}
+
+const std::vector<Api::Route>& Api::routes() {
+  static const std::vector<Route> list = {
+      {"POST", "login/device", "login_device", &Api::login_device},
+      {"GET", "inventory", "inventory", &Api::read_inventory},
+      {"POST", "currency/add", "currency_add", &Api::add_currency},
+      {"POST", "currency/subtract", "currency_subtract", &Api::subtract_currency},
+      {"POST", "purchase", "purchase", &Api::purchase},
+      {"POST", "statistics/get", "statistics_get", &Api::read_statistics},
+      {"POST", "statistics/update", "statistics_update", &Api::update_statistics},
+      {"GET", "leaderboard/*", "leaderboard", &Api::read_leaderboard},
+      {"GET", "profile", "profile", &Api::read_profile},
+      {"POST", "profile/display-name", "display_name", &Api::change_display_name},
+  };
+  return list;
+}
+
+void Api::install(httplib::Server& server) {
+  auto handler = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
+  server.Get(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Patch(".*", handler);
+  server.Delete(".*", handler);
+  server.Options(".*", handler);
+
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    trace = RequestTrace{std::chrono::steady_clock::now(), "-", 0};
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  // Answers that httplib makes itself (oversized body, unreadable request) get the API's error
+  // format; answers the handlers made already have a body and are left alone.
+  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+    switch (response.status) {
+      case 413: send_json(response, 413, error_body("body_too_large", "the request body is over the size limit")); break;
+      case 414: send_json(response, 414, error_body("uri_too_long", "the request line is too long")); break;
+      case 404: send_json(response, 404, error_body("unknown_route", "no such route")); break;
+      default: send_json(response, response.status, error_body("bad_request", "the request could not be read")); break;
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+
+  server.set_exception_handler([this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+    try {
+      if (error) std::rethrow_exception(error);
+    } catch (const std::exception& exception) {
+      logger_->error("unhandled exception in {}: {}", trace.route, exception.what());
+    } catch (...) {
+      logger_->error("unhandled exception in {}", trace.route);
+    }
+    send_json(response, 500, error_body("internal_error", "the server failed to answer"));
+  });
+
+  server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    const auto started = trace.started == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
+                                                                                   : trace.started;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    metrics_.record(trace.route, response.status, seconds);
+    if (logger_->should_log(spdlog::level::info)) {
+      logger_->info("{} {} {} {:.3f}ms account={}", request.method, trace.route, response.status, seconds * 1000.0,
+                    trace.account ? account_id_text(trace.account) : std::string("-"));
+    }
+    trace = RequestTrace{};
+  });
+}
+
+void Api::dispatch(const httplib::Request& request, httplib::Response& response) {
+  const std::string& path = request.path;
+  if (path == "/healthz" || path == "/metrics") {
+    trace.route = path == "/healthz" ? "healthz" : "metrics";
+    if (request.method != "GET") {
+      response.set_header("Allow", "GET");
+      send_json(response, 405, error_body("method_not_allowed", "use GET"));
+    } else if (path == "/healthz") {
+      send_json(response, 200, R"({"status":"ok"})");
+    } else {
+      response.status = 200;
+      response.set_content(metrics_.render(), "text/plain; version=0.0.4");
+    }
+    return;
+  }
+
+  static const std::string prefix = "/v1/";
+  const auto title_end = path.find('/', prefix.size());
+  if (path.compare(0, prefix.size(), prefix) != 0 || title_end == std::string::npos) {
+    send_json(response, 404, error_body("unknown_route", "no such route", {{"path", path}}));
+    return;
+  }
+  const std::string title = path.substr(prefix.size(), title_end - prefix.size());
+  const std::string rest = path.substr(title_end + 1);
+
+  const Route* found = nullptr;
+  std::string allowed;
+  std::string argument;
+  for (const auto& route : routes()) {
+    std::string candidate_argument;
+    if (!path_matches(route.path, rest, candidate_argument)) continue;
+    if (request.method == route.method) {
+      found = &route;
+      argument = candidate_argument;
+      break;
+    }
+    allowed += allowed.empty() ? route.method : std::string(", ") + route.method;
+  }
+  if (!found) {
+    if (!allowed.empty()) {
+      response.set_header("Allow", allowed);
+      send_json(response, 405, error_body("method_not_allowed", "use " + allowed, {{"allowed", allowed}}));
+    } else {
+      send_json(response, 404, error_body("unknown_route", "no such route", {{"path", path}}));
+    }
+    return;
+  }
+  trace.route = found->name;
+  if (title != config_.title_id) {
+    send_json(response, 404, error_body("unknown_title", "this server does not serve that title", {{"title", title}}));
+    return;
+  }
+  Call call{request, response, argument};
+  run(*found, call);
+}
+
+void Api::run(const Route& route, Call& call) {
+  try {
+    (this->*route.handler)(call);
+    trace.account = call.account;
+  } catch (const ApiError& error) {
+    trace.account = call.account;
+    if (error.status() == 401) call.response.set_header("WWW-Authenticate", "Bearer");
+    send_json(call.response, error.status(), error_body(error));
+  } catch (const StorageFailure& failure) {
+    logger_->error("storage failure in {}: {}", route.name, failure.what());
+    send_json(call.response, 503, error_body("storage_unavailable", "the request could not be stored; try again"));
+  } catch (const std::exception& exception) {
+    logger_->error("failure in {}: {}", route.name, exception.what());
+    send_json(call.response, 500, error_body("internal_error", "the server failed to answer"));
+  }
+}
+
+// ---- Shared steps ----
+
+void Api::authenticate(Call& call) {
+  const std::string header = call.request.get_header_value("Authorization");
+  if (header.empty()) throw ApiError(401, "missing_ticket", "this call needs a session ticket (Authorization: Bearer)");
+  static const std::string scheme = "Bearer ";
+  std::string bytes;
+  if (header.compare(0, scheme.size(), scheme) != 0 || header.size() != scheme.size() + 64 ||
+      !from_hex(std::string_view(header).substr(scheme.size()), bytes)) {
+    throw ApiError(401, "invalid_ticket", "the session ticket is not valid");
+  }
+  const auto session = storage_.find_session(sha256(header.substr(scheme.size())));
+  if (!session) throw ApiError(401, "invalid_ticket", "the session ticket is not valid");
+  if (session->expires_at_ms <= now_ms()) throw ApiError(401, "expired_ticket", "the session ticket has expired; log in again");
+  call.account = session->account_id;
+  trace.account = session->account_id;
+}
+
+bool Api::idempotency_key(const Call& call, const char* route, const RequestBody& body, IdempotencyKey& key) const {
+  if (!call.request.has_header("Idempotency-Key")) return false;
+  key.key = call.request.get_header_value("Idempotency-Key");
+  if (!is_valid_idempotency_key(key.key)) {
+    throw ApiError(400, "invalid_idempotency_key", "Idempotency-Key must be 1 to 255 printable ASCII characters");
+  }
+  key.route = route;
+  key.request_digest = sha256(body.json().dump());  // keys sorted: the same JSON gives the same digest
+  return true;
+}
+
+void Api::apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key, const AnswerRenderer& render) {
+  const Applied applied = storage_.apply(call.account, command, key, render);
+  switch (applied.kind) {
+    case Applied::Kind::replayed:
+      call.response.set_header("Idempotent-Replayed", "true");
+      send_json(call.response, applied.answer.status, applied.answer.body);
+      return;
+    case Applied::Kind::key_reused:
+      throw ApiError(422, "idempotency_key_reused", "this Idempotency-Key was used with a different request");
+    case Applied::Kind::fresh: {
+      const StoredAnswer answer = render(applied.result);
+      send_json(call.response, answer.status, answer.body);
+      return;
+    }
+  }
+}
+
+}  // namespace ducktrail::server

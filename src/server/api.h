@@ -1,0 +1,91 @@
+// The HTTP API of one title: routing, authentication, idempotency, request logs and metrics,
+// and the handlers of each route (accounts_routes.cpp, wallet_routes.cpp,
+// statistics_routes.cpp). Every handler checks the whole request before it calls storage once.
+#pragma once
+
+#include <httplib.h>
+#include <spdlog/logger.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/metrics.h"
+#include "server/storage.h"
+#include "server/title_config.h"
+
+namespace ducktrail::server {
+
+class RequestBody;
+
+struct ApiSettings {
+  std::string secret;  // keys the device-id hashes
+  std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
+};
+
+class Api {
+ public:
+  Api(const TitleConfig& config, Storage& storage, Metrics& metrics, ApiSettings settings,
+      std::shared_ptr<spdlog::logger> logger);
+
+  // Registers the routes, the error handler and the request logger on `server`.
+  void install(httplib::Server& server);
+
+  // What a handler gets: the request, the answer to fill, and what routing found.
+  struct Call {
+    const httplib::Request& request;
+    httplib::Response& response;
+    std::string argument;   // the {statistic} of the leaderboard route
+    AccountId account = 0;  // set by authenticate()
+  };
+
+ private:
+  using Handler = void (Api::*)(Call&);
+  struct Route {
+    const char* method;
+    const char* path;  // after /v1/{title}/; a trailing '*' takes one path segment as argument
+    const char* name;  // label in logs and metrics
+    Handler handler;
+  };
+
+  void dispatch(const httplib::Request& request, httplib::Response& response);
+  void run(const Route& route, Call& call);
+
+  // ---- Shared steps ----
+  void authenticate(Call& call);
+  // The Idempotency-Key of a mutating call, or false when it has none; throws for a bad key.
+  bool idempotency_key(const Call& call, const char* route, const RequestBody& body, IdempotencyKey& key) const;
+  // Runs a command and answers with its rendered result, or the stored answer of a repeat.
+  void apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key, const AnswerRenderer& render);
+
+  // ---- Handlers ----
+  void login_device(Call& call);
+  void read_profile(Call& call);
+  void change_display_name(Call& call);
+  void read_inventory(Call& call);
+  void add_currency(Call& call);
+  void subtract_currency(Call& call);
+  void change_currency(Call& call, const char* route, bool add);
+  void purchase(Call& call);
+  void read_statistics(Call& call);
+  void update_statistics(Call& call);
+  void read_leaderboard(Call& call);
+
+  static const std::vector<Route>& routes();
+
+  const TitleConfig& config_;
+  Storage& storage_;
+  Metrics& metrics_;
+  ApiSettings settings_;
+  std::shared_ptr<spdlog::logger> logger_;
+};
+
+// ---- Wire helpers shared by the handlers ----
+
+std::string account_id_text(AccountId account);  // 16 upper-case hex digits
+bool parse_account_id(const std::string& text, AccountId& account);
+void send_json(httplib::Response& response, int status, const std::string& body);
+StoredAnswer refusal_answer(const CommandResult& result);
+
+}  // namespace ducktrail::server

@@ -1,0 +1,77 @@
+// Seeding in large transactions with synchronous=OFF: a test database is rebuilt, not trusted.
+#include "server/seed.h"
+
+#include <random>
+
+#include "server/crypto.h"
+#include "server/secret_file.h"
+#include "server/sqlite_connection.h"
+#include "server/sqlite_schema.h"
+
+namespace ducktrail::server {
+
+std::string seed_players(const ServerOptions& options, std::size_t count) {
+  try {
+    const TitleConfig config = options.title_config ? *options.title_config : load_title_config(options.title_config_path);
+    const std::string secret =
+        !options.secret.empty()
+            ? options.secret
+            : load_or_create_secret(options.secret_path.empty() ? default_secret_path(options.database_path)
+                                                                : options.secret_path);
+    sqlite::Connection connection(options.database_path.string(), 5000);
+    connection.execute("PRAGMA journal_mode=WAL");
+    connection.execute("PRAGMA synchronous=OFF");
+    sqlite::migrate(connection);
+
+    std::int64_t first = 0;
+    std::int64_t sequence = 0;
+    {
+      auto select = connection.prepare(
+          "SELECT (SELECT COUNT(*) FROM accounts), COALESCE((SELECT MAX(reached_seq) FROM statistics), 0)");
+      if (select->step()) first = select->column_int(0), sequence = select->column_int(1);
+    }
+    std::mt19937_64 random(static_cast<std::uint64_t>(first) + 12345);
+    std::uniform_int_distribution<std::int64_t> ids(1, std::numeric_limits<std::int64_t>::max());
+    std::uniform_int_distribution<int> values(0, 5000);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    connection.execute("BEGIN");
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::int64_t n = first + static_cast<std::int64_t>(i);
+      const std::int64_t account = ids(random);
+      connection.prepare("INSERT INTO accounts (id, device_hash, display_name, created_at_ms) VALUES (?, ?, ?, ?)")
+          ->bind(1, account)
+          .bind_blob(2, hmac_sha256(secret, "seed-device-" + std::to_string(n)))
+          .bind(3, "Player " + std::to_string(n))
+          .bind(4, now)
+          .run();
+      for (const auto& [currency, initial] : config.currencies) {
+        connection.prepare("INSERT INTO balances (account_id, currency, balance) VALUES (?, ?, ?)")
+            ->bind(1, account)
+            .bind(2, currency)
+            .bind(3, initial)
+            .run();
+      }
+      for (const auto& [name, combine] : config.statistics) {
+        connection.prepare("INSERT INTO statistics (account_id, name, value, reached_seq) VALUES (?, ?, ?, ?)")
+            ->bind(1, account)
+            .bind(2, name)
+            .bind(3, values(random))
+            .bind(4, ++sequence)
+            .run();
+      }
+      if (i % 50000 == 49999) {
+        connection.execute("COMMIT");
+        connection.execute("BEGIN");
+      }
+    }
+    connection.execute("COMMIT");
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    return {};
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+}  // namespace ducktrail::server

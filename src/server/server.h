@@ -1,0 +1,100 @@
+// The backend service as a library: construct a Server from ServerOptions, start() it, talk
+// HTTP to it, stop() it. The ducktrail-server program and the game's embedded backend both run
+// it this way; nothing else of src/server/ needs to be included to embed it.
+//
+//   ducktrail::server::ServerOptions options;
+//   options.port = 0;                                  // any free port
+//   options.database_path = data_dir / "backend.db";
+//   options.title_config_path = "assets/title.toml";
+//   ducktrail::server::Server server(options);
+//   if (auto started = server.start(); !started) { /* started.error says why */ }
+//   std::string url = server.base_url();               // "http://127.0.0.1:<port>"
+//   ...
+//   server.stop();                                     // also done by the destructor
+//
+// Threads: start(), stop() and the destructor are meant for one controlling thread; port(),
+// base_url() and running() may be called from any thread. Requests are served on the server's
+// own worker threads.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/sqlite_storage.h"
+#include "server/title_config.h"
+
+namespace ducktrail::server {
+
+struct ServerOptions {
+  // ---- Where to listen ----
+  std::string host = "127.0.0.1";
+  int port = 8470;  // 0 picks a free port; read it back with Server::port() after start()
+
+  // ---- What to serve ----
+  std::filesystem::path database_path;  // required; the SQLite file, created with its folder's files if missing
+  // The title: `title_config` when set, else read from `title_config_path` at start().
+  std::optional<TitleConfig> title_config;
+  std::filesystem::path title_config_path;
+
+  // ---- Credentials ----
+  // The key of device-id hashes. Non-empty `secret` is used as given (at least 32 characters);
+  // otherwise it is read from `secret_path`, created with mode 0600 on first start. An empty
+  // `secret_path` means "<database_path>.secret". Changing the secret orphans every account.
+  std::string secret;
+  std::filesystem::path secret_path;
+  std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
+
+  // ---- Durability and logs ----
+  Durability durability = Durability::full;
+  // Level of the "ducktrail.server" spdlog logger: trace, debug, info, warn, error, critical, off.
+  std::string log_level = "info";
+
+  // ---- Connection handling ----
+  // Each open connection holds one worker thread for as long as it stays open, so the pool is
+  // sized for the concurrent connections expected, not for the cores.
+  std::size_t worker_threads = 128;
+  std::size_t keep_alive_max_requests = 100000;
+  std::chrono::seconds keep_alive_timeout{5};  // idle time before a kept-alive connection closes
+  std::chrono::seconds read_timeout{5};        // a request must arrive within this
+  std::chrono::seconds write_timeout{5};
+  std::size_t max_body_bytes = 64 * 1024;      // larger bodies are answered 413 body_too_large
+};
+
+// Outcome of Server::start(): true when listening, else `error` says what stopped it (a bad
+// title config names the key, an unusable database or port says so).
+struct StartResult {
+  bool ok = false;
+  std::string error;
+  explicit operator bool() const { return ok; }
+};
+
+class Server {
+ public:
+  explicit Server(ServerOptions options);
+  ~Server();  // stops the server if it runs
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Loads the title config and the secret, opens and migrates the database, binds the port and
+  // returns once the server accepts connections. Calling it again while running is an error.
+  StartResult start();
+
+  // Stops accepting, finishes the requests in progress and the writes already queued, and
+  // closes the database. Safe to call more than once and before start().
+  void stop();
+
+  bool running() const;
+  int port() const;              // the bound port after a successful start(), else 0
+  std::string base_url() const;  // "http://<host>:<port>"
+  const TitleConfig& title_config() const;  // valid after a successful start()
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ducktrail::server
