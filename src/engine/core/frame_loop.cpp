@@ -36,8 +36,10 @@ void Scene::run_frame(float real_delta, bool draw) {
   run_destroys();
 
   for (auto& system : systems_) system->layout_stage();
-  if (draw)
+  if (draw) {
     for (auto& system : systems_) system->draw_stage();
+    for (auto& system : systems_) system->late_draw_stage();
+  }
 }
 
 void Scene::run_headless_frames(int n) {

@@ -13,6 +13,9 @@ class FrameSystem {
   virtual void layout_stage() {}
   // Step 8, after layout: drawing. Not called headless.
   virtual void draw_stage() {}
+  // Step 8, after every system's draw_stage: passes drawn over the UI (a 3D model shown on a UI
+  // screen). Not called headless.
+  virtual void late_draw_stage() {}
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +76,15 @@ class Scene {
   Services& services() { return services_; }
   PhysicsWorld& physics() { return *physics_; }
 
+  // Per-scene state of an engine subsystem outside core (the material library, the UI's
+  // screen), made on first use and owned by the scene.
+  template <class T>
+  T& extension() {
+    auto& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // Frame systems run in the order added. The scene owns them.
   template <class T>
   T& add_system(std::unique_ptr<T> system) {
@@ -142,6 +152,7 @@ class Scene {
   Services services_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::vector<std::unique_ptr<FrameSystem>> systems_;
+  std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 
 }  // namespace engine
