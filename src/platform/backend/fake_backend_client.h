@@ -1,0 +1,128 @@
+// An in-memory BackendClient for the game's unit tests. It records every request (its kind and
+// its arguments, shaped like the wire body) in the order made, and answers nothing on its own:
+// the test answers each request later, in any order, with a value or a BackendError, or never.
+// An answer is posted to the main-thread queue, so the callback runs at the next frame's step 2,
+// exactly as with the HTTP client.
+//
+//   platform::FakeBackendClient backend(scene.tasks());
+//   scene.services().set<platform::BackendClient>(&backend);
+//   scene.run_headless_frames(1);                                 // the game sends its login
+//   backend.succeed(backend.last("login/device").index, platform::LoginResult{"A1", true});
+//   scene.run_headless_frames(1);                                 // the success callback runs
+//   EXPECT_EQ(backend.last("currency/add").arguments["amount"], 7);
+#pragma once
+
+#include <any>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/main_thread_queue.h"
+#include "platform/backend/backend_client.h"
+
+namespace platform {
+
+// Kinds, as the routes of the wire contract name them:
+//   "login/device"          {"device_id", "create_account"}
+//   "inventory"             {}
+//   "currency/add"          {"currency", "amount"}
+//   "currency/subtract"     {"currency", "amount"}
+//   "purchase"              {"catalog_version", "item_id", "price", "currency"}
+//   "statistics/get"        {"names": [...]}
+//   "statistics/update"     {"updates": [{"name", "value"}, ...]}
+//   "leaderboard"           {"statistic", "start", "max"}
+//   "profile"               {}
+//   "profile/display-name"  {"display_name"}
+struct FakeRequest {
+  size_t index = 0;  // position in requests(), the number to answer it by
+  std::string kind;
+  nlohmann::json arguments = nlohmann::json::object();
+  bool answered = false;
+};
+
+class FakeBackendClient : public BackendClient {
+ public:
+  explicit FakeBackendClient(engine::MainThreadQueue& tasks) : tasks_(tasks) {}
+
+  // ---- BackendClient ----
+  const std::string& title_id() const override { return title_id_; }
+  void set_title_id(std::string title_id) override { title_id_ = std::move(title_id); }
+  void login_with_device(const std::string& device_id, bool create_account, OnSuccess<LoginResult> ok,
+                         OnError error) override;
+  void get_inventory(OnSuccess<Inventory> ok, OnError error) override;
+  void add_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
+                    OnError error) override;
+  void subtract_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
+                         OnError error) override;
+  void purchase_item(const std::string& catalog_version, const std::string& item_id, int32_t price,
+                     const std::string& currency, OnSuccess<std::vector<InventoryItem>> ok,
+                     OnError error) override;
+  void get_statistics(const std::vector<std::string>& names, OnSuccess<std::vector<StatisticValue>> ok,
+                      OnError error) override;
+  void update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
+                         OnError error) override;
+  void get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
+                       OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) override;
+  void get_profile(OnSuccess<Profile> ok, OnError error) override;
+  void update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
+                           OnError error) override;
+
+  // ---- Inspecting what was sent ----
+  // Every request made so far, answered or not, in the order made.
+  const std::vector<FakeRequest>& requests() const { return requests_; }
+  // The kinds of all requests in order, e.g. {"login/device", "statistics/get", ...}.
+  std::vector<std::string> kinds() const;
+  size_t count(const std::string& kind) const;
+  // The latest request of this kind; throws std::out_of_range when there is none.
+  const FakeRequest& last(const std::string& kind) const;
+  // Indices of the requests not answered yet, of one kind or (empty kind) of every kind.
+  std::vector<size_t> pending(const std::string& kind = "") const;
+
+  // ---- Answering ----
+  // Each request is answered at most once; answering one twice, an index that does not exist,
+  // or a value of a type the request does not return throws std::logic_error (a test bug).
+  // The value types: LoginResult, Inventory, CurrencyResult, std::vector<InventoryItem>,
+  // std::vector<StatisticValue>, Empty, std::vector<LeaderboardEntry>, Profile, std::string.
+  template <class T>
+  void succeed(size_t index, T value) {
+    FakeRequest& request = take(index);
+    auto* ok = std::any_cast<OnSuccess<T>>(&success_[index]);
+    if (ok == nullptr) {
+      throw std::logic_error("fake backend: request " + std::to_string(index) + " (" + request.kind +
+                             ") does not answer with this value type");
+    }
+    request.answered = true;
+    tasks_.post([callback = *ok, value = std::move(value)] {
+      if (callback) callback(value);
+    });
+  }
+  void succeed(size_t index, const char* text) { succeed(index, std::string(text)); }
+  // For requests without a result value (statistics/update).
+  void succeed(size_t index) { succeed(index, Empty{}); }
+  // An empty route is filled with the request's route ("/" + kind).
+  void fail(size_t index, BackendError error);
+  // Shorthand: an answer with HTTP status 400 and this code and message.
+  void fail(size_t index, const std::string& code, const std::string& message);
+  // Fails the request as a transport failure would: status 0, code "network_error".
+  void fail_network(size_t index, const std::string& what = "connection refused");
+
+ private:
+  template <class T>
+  void record(std::string kind, nlohmann::json arguments, OnSuccess<T> ok, OnError error) {
+    requests_.push_back(FakeRequest{requests_.size(), std::move(kind), std::move(arguments), false});
+    success_.emplace_back(std::move(ok));
+    errors_.push_back(std::move(error));
+  }
+  FakeRequest& take(size_t index);
+
+  engine::MainThreadQueue& tasks_;
+  std::string title_id_;
+  std::vector<FakeRequest> requests_;
+  std::vector<std::any> success_;  // OnSuccess<T> of each request, by index
+  std::vector<OnError> errors_;
+};
+
+}  // namespace platform
