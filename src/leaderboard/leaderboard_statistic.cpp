@@ -1,0 +1,76 @@
+// The "ducks" statistic that ranks the leaderboard: read once after login (a player without a
+// value gets 0 written), and written with each cleared level's duckling count, never a running
+// total. Each write is followed at once by a refresh of the leaderboard list.
+//
+// A failed read is read again, but at most kMaxRereads times in a row and paced 1, 2, 4, 8 and
+// 16 s apart on the engine's scheduler, so an unreachable backend is not asked every frame.
+#include <string>
+
+#include "engine/core/scene.h"
+#include "game/gamemanager.h"
+#include "profile/hub_callback.h"
+
+namespace {
+
+constexpr int32_t kMaxRereads = 5;
+const std::string kDucksStatistic = "ducks";
+
+// Seconds before the n-th consecutive re-read (n from 1): 1, 2, 4, 8, 16.
+double reread_delay(int32_t n) { return static_cast<double>(1 << (n - 1)); }
+
+}  // namespace
+
+void gamemanager::GetLeaderBoardstat() {
+  backend().get_statistics(
+      {kDucksStatistic},
+      hub_callback(*this,
+                   [](gamemanager& hub, const std::vector<platform::StatisticValue>& values) {
+                     hub.OnGetLeaderBoardstat(values);
+                   }),
+      hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
+        hub.OnGetLeaderBoardstatError(error);
+      }));
+}
+
+void gamemanager::OnGetLeaderBoardstat(const std::vector<platform::StatisticValue>& values) {
+  ducks_stat_read_failures_ = 0;
+  if (values.empty()) {
+    InitLeaderBoard();
+    return;
+  }
+  // Only the first entry counts, should the backend ever return more than one.
+  ducks_leaderboard = values.front().value;
+  scene().log().info("stat successfully got, current stat = " + std::to_string(ducks_leaderboard));
+}
+
+void gamemanager::OnGetLeaderBoardstatError(const platform::BackendError&) {
+  scene().log().info("get leaderboard error");
+  if (ducks_stat_read_failures_ >= kMaxRereads) return;
+  ++ducks_stat_read_failures_;
+  scene().scheduler().schedule_once(*this, "GetLeaderBoardstat", reread_delay(ducks_stat_read_failures_));
+}
+
+void gamemanager::InitLeaderBoard() {
+  backend().update_statistics(
+      {platform::StatisticValue{kDucksStatistic, 0}},
+      hub_callback(*this,
+                   [](gamemanager& hub, const platform::Empty&) {
+                     hub.scene().log().info("stat successfully initiated");
+                   }),
+      hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
+        hub.scene().log().info("init leaderboard error");
+        hub.scene().log().error(platform::error_report(error));
+      }));
+  ListLeaderboard();
+}
+
+void gamemanager::UpdateLeaderBoard(int32_t bountyupdatevalue) {
+  backend().update_statistics(
+      {platform::StatisticValue{kDucksStatistic, bountyupdatevalue}},
+      hub_callback(*this,
+                   [](gamemanager& hub, const platform::Empty&) {
+                     hub.scene().log().info("bounty successfully updated");
+                   }),
+      [](const platform::BackendError&) {});
+  ListLeaderboard();
+}
