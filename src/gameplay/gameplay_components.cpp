@@ -1,0 +1,30 @@
+// Registration of the gameplay components under their scene names, with their operations.
+#include "gameplay/gameplay_components.h"
+
+#include "engine/core/component_registry.h"
+#include "gameplay/camera.h"
+#include "gameplay/finishinglineattached.h"
+#include "gameplay/lastedtrapsattached.h"
+#include "gameplay/littleduckattached.h"
+#include "gameplay/player.h"
+#include "gameplay/popcoin_prefab.h"
+#include "gameplay/rotate.h"
+#include "gameplay/selfdestroy.h"
+#include "gameplay/smalltrapattached.h"
+#include "gameplay/trapattached.h"
+
+void register_gameplay_components() {
+  auto& registry = engine::ComponentRegistry::instance();
+  if (registry.find("player")) return;
+  registry.add<player>("player");
+  registry.add<camera>("camera");
+  registry.add<littleduckattached>("littleduckattached")
+      .operation("Littleduckbehavior", &littleduckattached::Littleduckbehavior);
+  registry.add<trapattached>("trapattached");
+  registry.add<smalltrapattached>("smalltrapattached").operation("blank", &smalltrapattached::blank);
+  registry.add<lastedtrapsattached>("lastedtrapsattached");
+  registry.add<finishinglineattached>("finishinglineattached").operation("Popcoin", &finishinglineattached::Popcoin);
+  registry.add<popcoin_prefab>("popcoin_prefab").operation("SelfDestroy", &popcoin_prefab::SelfDestroy);
+  registry.add<rotate>("rotate");
+  registry.add<selfdestroy>("selfdestroy").operation("DestroySelf", &selfdestroy::DestroySelf);
+}

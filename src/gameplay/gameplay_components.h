@@ -1,0 +1,6 @@
+// Registers the gameplay components (steering, mother duck, camera, ducklings, trap slots, traps,
+// finish line, coin and the small decorations) with the engine's component registry.
+#pragma once
+
+// Idempotent; called from register_game_components().
+void register_gameplay_components();

@@ -1,0 +1,20 @@
+// Lasting-trap contact: only the mother duck's first collider counts.
+#include "gameplay/lastedtrapsattached.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "game/gamemanager.h"
+
+void lastedtrapsattached::on_trigger_enter(engine::Collider& other) {
+  engine::GameObject* duck = player.get();
+  if (!duck || &other != engine::first_collider(*duck)) return;
+  scene().log().info("collide with player");
+  if (engine::GameObject* hub = gamemanager.get())
+    if (auto* manager = hub->get_component<::gamemanager>()) manager->GameOver();
+}
+
+void lastedtrapsattached::visit_fields(engine::FieldVisitor& v) {
+  v.field("player", player);
+  v.field("gamemanager", gamemanager);
+}

@@ -1,0 +1,15 @@
+// A lasting trap: when the mother duck runs into its trigger the run is over (the hub's
+// GameOver). It keeps no state, so a duck drifting into another one ends the run again.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/core/object_ref.h"
+
+class lastedtrapsattached : public engine::Component {
+ public:
+  engine::ObjectRef player;       // the mother duck, set by the trap slot
+  engine::ObjectRef gamemanager;  // the hub's object, set by the trap slot
+
+  void on_trigger_enter(engine::Collider& other) override;
+  void visit_fields(engine::FieldVisitor& v) override;
+};

@@ -1,0 +1,7 @@
+// The coin's self-removal.
+#include "gameplay/popcoin_prefab.h"
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+
+void popcoin_prefab::SelfDestroy() { scene().destroy(object().ref()); }
