@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "server/api.h"
+#include "server/connection_sweep.h"
 #include "server/metrics.h"
 #include "server/secret_file.h"
 #include "server/worker_pool.h"
@@ -142,6 +143,8 @@ void Server::stop() {
   Impl& impl = *impl_;
   if (!impl.running.exchange(false)) return;
   impl.http->stop();
+  // The listening thread joins the workers before it returns; wake the idle ones first.
+  shut_down_accepted_connections(impl.port);
   if (impl.listener.joinable()) impl.listener.join();
   impl.http.reset();
   impl.api.reset();
