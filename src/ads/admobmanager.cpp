@@ -1,0 +1,82 @@
+// The rewarded-ad manager's start, ad requests, the watch-ad button and the reward event.
+// Each new ad's reward subscription reaches this component through its object's handle, so an
+// ad that pays after the manager's object is gone pays nothing instead of touching freed memory.
+#include "ads/admobmanager.h"
+
+#include <cstdio>
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "game/gamemanager.h"
+#include "platform/game_settings.h"
+
+namespace {
+
+// A double as general-format decimal text without trailing zeros: 10 -> "10", 2.5 -> "2.5".
+std::string general_decimal(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+platform::GameSettings settings_of(engine::Scene& scene) {
+  if (auto* settings = scene.services().get<platform::GameSettings>()) return *settings;
+  return platform::GameSettings{};
+}
+
+}  // namespace
+
+void admobmanager::visit_fields(engine::FieldVisitor& v) {
+  v.field("noadstoshow_prompt", noadstoshow_prompt);
+  v.field("gamemanager", gamemanager);
+}
+
+platform::AdNetwork* admobmanager::network() {
+  auto* ads = scene().services().get<platform::AdNetwork>();
+  if (ads == nullptr && !reported_missing_network_) {
+    spdlog::error("admobmanager on '{}': no ad network service is installed; rewarded ads are off",
+                  object().name());
+    reported_missing_network_ = true;
+  }
+  return ads;
+}
+
+void admobmanager::start() {
+  platform::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  ads->initialize(settings_of(scene()).ad_application_id);
+  RequestRewardedAd();
+}
+
+void admobmanager::RequestRewardedAd() {
+  platform::AdNetwork* ads = network();
+  if (ads == nullptr) return;
+  rewardedAd = ads->create_rewarded_ad(settings_of(scene()).rewarded_ad_unit_id);
+  if (!rewardedAd) return;
+  rewardedAd->load(platform::AdRequest{});
+  engine::ObjectRef self = object().ref();
+  rewardedAd->on_user_earned_reward([self](platform::RewardedAd& sender, const platform::Reward& reward) {
+    if (!self) return;
+    if (auto* manager = self->get_component<admobmanager>()) manager->HandleUserEarnedReward(sender, reward);
+  });
+}
+
+void admobmanager::UserChoseToWatchAd() {
+  if (rewardedAd && rewardedAd->is_loaded()) {
+    rewardedAd->show();
+  } else if (noadstoshow_prompt) {
+    noadstoshow_prompt->set_active(true);
+  }
+  // The next ad starts loading at once, while the shown one is still on screen.
+  RequestRewardedAd();
+}
+
+void admobmanager::HandleUserEarnedReward(platform::RewardedAd& /*sender*/, const platform::Reward& args) {
+  scene().log().info("HandleRewardedAdRewarded event received for " + general_decimal(args.amount) + " " +
+                     args.type);
+  if (!gamemanager) return;
+  if (auto* hub = gamemanager->get_component<::gamemanager>()) hub->AD_HandleRewardVideoResult();
+}

@@ -1,0 +1,35 @@
+// The rewarded-ad manager: sets up the ad network's client, keeps one rewarded ad loading or
+// loaded, shows it when the player asks for it (the clear-level panel's watch-ad button) and
+// hands each earned reward to the game manager, which pays it.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/component.h"
+#include "engine/core/field_visitor.h"
+#include "engine/core/object_ref.h"
+#include "platform/ads/ad_network.h"
+
+class admobmanager : public engine::Component {
+ public:
+  // Initialises the ad network's client with the application identifier, then requests an ad.
+  void start() override;
+  void visit_fields(engine::FieldVisitor& v) override;
+
+  // Replaces the current ad with a fresh one and starts loading it.
+  void RequestRewardedAd();
+  // Bound to the watch-ad button: shows the loaded ad or the no-ad prompt, then loads the next.
+  void UserChoseToWatchAd();
+  // The earned-reward event of every ad this manager created, also of ads no longer current.
+  void HandleUserEarnedReward(platform::RewardedAd& sender, const platform::Reward& args);
+
+  engine::ObjectRef noadstoshow_prompt;
+  engine::ObjectRef gamemanager;
+
+ private:
+  // The ad network the app installed, or nullptr (reported once, then every call does nothing).
+  platform::AdNetwork* network();
+
+  std::shared_ptr<platform::RewardedAd> rewardedAd;
+  bool reported_missing_network_ = false;
+};

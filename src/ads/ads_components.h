@@ -1,0 +1,5 @@
+// Registration of the rewarded-ad components with the engine's component registry.
+#pragma once
+
+// Registers "admobmanager" and its operations. Idempotent.
+void register_ads_components();

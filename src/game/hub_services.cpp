@@ -1,0 +1,35 @@
+// The hub's small shared helpers: reaching the backend client the app installed, and switching a
+// list of objects on or off. Without an installed client the hub talks to an offline one, so
+// every request takes its failure path instead of the game stopping.
+#include <memory>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "game/gamemanager.h"
+#include "game/offline_backend.h"
+
+namespace {
+
+struct OfflineBackendSlot {
+  std::unique_ptr<OfflineBackendClient> client;
+};
+
+}  // namespace
+
+platform::BackendClient& gamemanager::backend() const {
+  if (auto* client = scene().services().get<platform::BackendClient>()) return *client;
+  auto& slot = scene().extension<OfflineBackendSlot>();
+  if (!slot.client) {
+    spdlog::error("gamemanager: no backend client is installed; every backend request will fail");
+    slot.client = std::make_unique<OfflineBackendClient>(scene().tasks());
+  }
+  return *slot.client;
+}
+
+void gamemanager::set_all_active(const std::vector<engine::ObjectRef>& objects, bool active) {
+  for (const engine::ObjectRef& object : objects) {
+    if (object) object->set_active(active);
+  }
+}

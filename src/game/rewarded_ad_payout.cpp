@@ -1,0 +1,13 @@
+// The payout of an earned rewarded ad: the level's coins once more, and the doubled count on the
+// clear-level panel. The reward's own type and amount never change what is paid.
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "game/gamemanager.h"
+
+void gamemanager::AD_HandleRewardVideoResult() {
+  GrantCurrency("CO", duckcount);
+  Reward_UIGroup->set_active(true);
+  // The level's clear already paid duckcount once, so one reward makes the level's total twice it.
+  set_label_text(ClearlevelUI_RewardduckscountUI, std::to_string(2 * static_cast<int64_t>(duckcount)));
+}
