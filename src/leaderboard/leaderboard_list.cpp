@@ -1,0 +1,92 @@
+// The leaderboard panel's list: the top 20 of the "ducks" statistic, one row per player with
+// name, rank (position + 1) and value; the player's own row shows their name plus " (ME)" in red
+// and can be scrolled into view.
+//
+// Every refresh throws the shown rows away and is numbered; only the page answering the latest
+// refresh builds rows, so two refreshes in flight together (as at every level clear) never
+// leave the rows of both pages on the panel.
+#include <string>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/scene.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_layout.h"
+#include "game/gamemanager.h"
+#include "profile/hub_callback.h"
+
+namespace {
+
+constexpr int32_t kPageStart = 0;
+constexpr int32_t kPageSize = 20;
+const engine::Color kOwnRowColor{1.0f, 0.0f, 0.0f, 1.0f};
+
+// The text label of child `index` of a row (0 name, 1 rank, 2 value), or null.
+engine::Text* cell(engine::GameObject& row, size_t index) {
+  if (index >= row.transform().child_count()) return nullptr;
+  return row.transform().child(index).object().get_component<engine::Text>();
+}
+
+// A handle to an object that exists and is not about to be destroyed at the end of the frame.
+bool is_live(const engine::ObjectRef& ref) { return ref && !ref->is_being_destroyed(); }
+
+}  // namespace
+
+void gamemanager::ListLeaderboard() {
+  for (const engine::ObjectRef& row : leaderboardinstantiateditems)
+    if (row) scene().destroy(row);
+  leaderboardinstantiateditems.clear();
+
+  const uint64_t refresh = ++leaderboard_refresh_;
+  backend().get_leaderboard(
+      "ducks", kPageStart, kPageSize,
+      hub_callback(*this,
+                   [refresh](gamemanager& hub, const std::vector<platform::LeaderboardEntry>& entries) {
+                     hub.OnListLeaderboard(refresh, entries);
+                   }),
+      [](const platform::BackendError&) {});
+}
+
+void gamemanager::OnListLeaderboard(uint64_t refresh, const std::vector<platform::LeaderboardEntry>& entries) {
+  // A later refresh has been asked for since: its page (or its failure) decides what shows.
+  if (refresh != leaderboard_refresh_) return;
+  if (!leaderboardcontentprefab || !leaderboardarea) return;
+
+  engine::Transform& area = leaderboardarea->transform();
+  for (const platform::LeaderboardEntry& entry : entries) {
+    engine::ObjectRef row =
+        scene().instantiate(leaderboardcontentprefab, area.position(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    // Parent without keeping the world placement: the template's local values now count
+    // relative to the content area.
+    row->transform().set_parent(&area, false);
+
+    if (engine::Text* name = cell(*row, 0)) {
+      if (entry.account_id == myid) {
+        name->text = playername.value_or("") + " (ME)";
+        name->color = kOwnRowColor;
+        leaderboard_snapmyrect = row;
+      } else {
+        name->text = entry.display_name.value_or("unnamed player");
+      }
+    }
+    if (engine::Text* rank = cell(*row, 1)) rank->text = std::to_string(int64_t{entry.position} + 1);
+    if (engine::Text* value = cell(*row, 2)) value->text = std::to_string(entry.value);
+    leaderboardinstantiateditems.push_back(row);
+  }
+}
+
+void gamemanager::SnapToMyPlace_Leaderboard() {
+  engine::force_update_canvases(scene());
+  // The own row may have been thrown away by a refresh: then the content stays where it is.
+  if (!is_live(leaderboard_snapmyrect) || !leaderboardarea || !leaderboardpanel) return;
+  auto* content = leaderboardarea->get_component<engine::RectTransform>();
+  auto* view = leaderboardpanel->get_component<engine::RectTransform>();
+  auto* own_row = leaderboard_snapmyrect->get_component<engine::RectTransform>();
+  if (content == nullptr || view == nullptr || own_row == nullptr) return;
+
+  // Move the content by the offset between its pivot and the own row, in the view's space.
+  const glm::vec3 a = view->inverse_transform_point(content->world_position());
+  const glm::vec3 b = view->inverse_transform_point(own_row->world_position());
+  content->anchored_position = glm::vec2(a.x - b.x, a.y - b.y);
+}
