@@ -3,6 +3,7 @@
 
 #include "engine/core/component_registry.h"
 #include "gameplay/camera.h"
+#include "gameplay/coinpop.h"
 #include "gameplay/finishinglineattached.h"
 #include "gameplay/lastedtrapsattached.h"
 #include "gameplay/littleduckattached.h"
@@ -11,11 +12,13 @@
 #include "gameplay/rotate.h"
 #include "gameplay/selfdestroy.h"
 #include "gameplay/smalltrapattached.h"
+#include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
 
 void register_gameplay_components() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("player")) return;
+  registry.add<touchmanager>("touchmanager");
   registry.add<player>("player");
   registry.add<camera>("camera");
   registry.add<littleduckattached>("littleduckattached")
@@ -25,6 +28,7 @@ void register_gameplay_components() {
   registry.add<lastedtrapsattached>("lastedtrapsattached");
   registry.add<finishinglineattached>("finishinglineattached").operation("Popcoin", &finishinglineattached::Popcoin);
   registry.add<popcoin_prefab>("popcoin_prefab").operation("SelfDestroy", &popcoin_prefab::SelfDestroy);
+  registry.add<coinpop>("coinpop");
   registry.add<rotate>("rotate");
   registry.add<selfdestroy>("selfdestroy").operation("DestroySelf", &selfdestroy::DestroySelf);
 }

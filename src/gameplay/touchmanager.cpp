@@ -1,0 +1,95 @@
+// Steering step. Everything is worked out from the touch's absolute position and the stored base
+// (never a per-step delta), so reading the same touch in two physics steps of one frame gives the
+// same result as reading it once. The offset and the angle are clamped independently; a touch
+// that ends canceled does not save the base.
+#include "gameplay/touchmanager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/math/rotation.h"
+#include "engine/ui/text.h"
+#include "gameplay/player.h"
+
+namespace {
+
+void set_label(const engine::ObjectRef& label, const std::string& text) {
+  if (engine::GameObject* object = label.get())
+    if (auto* shown = object->get_component<engine::Text>()) shown->text = text;
+}
+
+}  // namespace
+
+std::string format_touch_point(glm::vec2 point) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "(%.1f, %.1f)", point.x, point.y);
+  return buffer;
+}
+
+std::string format_general(float value) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.7g", value);
+  return buffer;
+}
+
+void touchmanager::fixed_update() {
+  engine::TouchInput& input = scene().input();
+  if (input.touch_count() == 0) return;
+  const engine::Touch& touch = input.touch(0);
+  engine::GameObject* duck = player.get();
+
+  if (touch.phase == engine::TouchPhase::began) {
+    touchrefpoint = touch.position;
+    if (tutorialmode) {
+      if (duck)
+        if (auto* swimmer = duck->get_component<::player>()) swimmer->set_enabled(true);
+      if (engine::GameObject* cursor = tutorial_handcursor.get()) cursor->set_active(false);
+    }
+  }
+
+  set_label(textlogger_current,
+            "touch pos:" + format_touch_point(touch.position) + engine::touch_phase_name(touch.phase));
+  set_label(textlogger_start, "touch started" + format_touch_point(touchrefpoint));
+
+  if (touch.phase == engine::TouchPhase::moved)
+    x_axis_difference = std::clamp(oldxdiff + (touch.position.x - touchrefpoint.x), -600.0f, 600.0f);
+
+  if (touchcontrolfield_width > 0.0f) {
+    newy = std::clamp(x_axis_difference / touchcontrolfield_width * 75.0f, -75.0f, 75.0f);
+    if (duck) {
+      // The x and z angles take the quaternion's own x and z components, as the steering always
+      // has: both are 0 while the duck turns only about +y, so this sets a pure heading.
+      const glm::quat q = duck->transform().rotation();
+      duck->transform().set_euler_angles({q.x, newy, q.z});
+    }
+  } else {
+    if (!std::exchange(width_reported_, true))
+      spdlog::error("touchmanager: touchcontrolfield_width must be greater than 0; steering is off");
+  }
+
+  if (touch.phase == engine::TouchPhase::ended) {
+    oldxdiff = x_axis_difference;
+    if (tutorialmode)
+      if (engine::GameObject* cursor = tutorial_handcursor.get()) cursor->set_active(true);
+  }
+
+  set_label(textlogger_dif, "x axis difference:" + format_general(x_axis_difference));
+}
+
+void touchmanager::visit_fields(engine::FieldVisitor& v) {
+  v.field("textlogger_current", textlogger_current);
+  v.field("textlogger_start", textlogger_start);
+  v.field("textlogger_dif", textlogger_dif);
+  v.field("touchrefpoint", touchrefpoint);
+  v.field("x_axis_difference", x_axis_difference);
+  v.field("oldxdiff", oldxdiff);
+  v.field("player", player);
+  v.field("touchcontrolfield_width", touchcontrolfield_width);
+  v.field("tutorialmode", tutorialmode);
+  v.field("tutorial_handcursor", tutorial_handcursor);
+}
