@@ -1,6 +1,7 @@
 // Registers every built-in component type of the engine, once.
 #include "engine/core/component_registry.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/render_components.h"
 
 namespace engine {
 
@@ -9,6 +10,7 @@ void register_engine_components() {
   if (registered) return;
   registered = true;
   register_physics_components();
+  register_render_components();
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,13 @@ class MaterialLibrary {
   static std::shared_ptr<const Material> default_material();
   // Bumped on every add, so renderers know when to look their name up again.
   uint64_t revision() const { return revision_; }
+  // True the first time a missing name is asked about, so it is reported once, not per renderer.
+  bool first_miss(std::string_view name) const { return missed_.emplace(name).second; }
 
  private:
   std::map<std::string, std::shared_ptr<const Material>, std::less<>> materials_;
   uint64_t revision_ = 0;
+  mutable std::set<std::string, std::less<>> missed_;
 };
 
 }  // namespace engine

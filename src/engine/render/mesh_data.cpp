@@ -1,0 +1,187 @@
+// Builders of the procedural meshes. Each shape is made of quads and triangles emitted in the
+// outward counter-clockwise order; segment counts are kept low for the faceted look.
+#include "engine/render/mesh_data.h"
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+
+namespace engine {
+namespace {
+
+constexpr int kRoundSegments = 12;  // around cylinders, cones, capsules and spheres
+constexpr int kSphereRings = 8;
+
+class MeshBuilder {
+ public:
+  // A triangle with counter-clockwise winding about its outward normal.
+  void triangle(MeshVertex a, MeshVertex b, MeshVertex c) {
+    // Degenerate triangles (poles of a sphere, a cone's tip) add nothing visible.
+    if (glm::length(glm::cross(b.position - a.position, c.position - a.position)) < 1e-9f) return;
+    data_.vertices.push_back(a);
+    data_.vertices.push_back(b);
+    data_.vertices.push_back(c);
+  }
+  // A quad a-b-c-d, counter-clockwise about its outward normal.
+  void quad(MeshVertex a, MeshVertex b, MeshVertex c, MeshVertex d) {
+    triangle(a, b, c);
+    triangle(a, c, d);
+  }
+  MeshData take() { return std::move(data_); }
+
+ private:
+  MeshData data_;
+};
+
+MeshVertex vertex(glm::vec3 position, glm::vec2 uv) { return {position, uv}; }
+
+MeshData build_box() {
+  MeshBuilder builder;
+  // For each face: its normal and two in-plane axes (u, v) with u x v = normal.
+  struct Face {
+    glm::vec3 normal, u, v;
+  };
+  const Face faces[] = {
+      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+  };
+  for (const Face& face : faces) {
+    const glm::vec3 centre = face.normal * 0.5f;
+    auto at = [&](float s, float t) {
+      return vertex(centre + face.u * (s - 0.5f) + face.v * (t - 0.5f), {s, t});
+    };
+    builder.quad(at(0, 0), at(1, 0), at(1, 1), at(0, 1));
+  }
+  return builder.take();
+}
+
+// A surface of revolution about +y through the profile points (radius, height), listed from the
+// bottom up; u runs around, v along the profile. Rings of radius 0 close the ends as fans.
+MeshData build_revolution(const std::vector<glm::vec2>& profile, int segments) {
+  MeshBuilder builder;
+  auto at = [&](int ring, int segment) {
+    const float angle = glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(segments);
+    const glm::vec2 p = profile[ring];
+    // Angle measured from +z towards +x, so u grows clockwise seen from above.
+    const glm::vec3 position{p.x * std::sin(angle), p.y, p.x * std::cos(angle)};
+    return vertex(position, {static_cast<float>(segment) / static_cast<float>(segments),
+                             static_cast<float>(ring) / static_cast<float>(profile.size() - 1)});
+  };
+  for (size_t ring = 0; ring + 1 < profile.size(); ++ring) {
+    for (int segment = 0; segment < segments; ++segment) {
+      const int r = static_cast<int>(ring);
+      // Around (from +z towards +x) first, then up the profile: counter-clockwise seen from outside.
+      builder.quad(at(r, segment), at(r, segment + 1), at(r + 1, segment + 1), at(r + 1, segment));
+    }
+  }
+  return builder.take();
+}
+
+// A flat disc cap at height y facing +y (up) or -y.
+void add_cap(MeshBuilder& builder, float radius, float y, bool up, int segments) {
+  const MeshVertex centre = vertex({0, y, 0}, {0.5f, 0.5f});
+  for (int segment = 0; segment < segments; ++segment) {
+    auto rim = [&](int s) {
+      const float angle = glm::two_pi<float>() * static_cast<float>(s) / static_cast<float>(segments);
+      return vertex({radius * std::sin(angle), y, radius * std::cos(angle)},
+                    {0.5f + 0.5f * std::sin(angle), 0.5f + 0.5f * std::cos(angle)});
+    };
+    // Seen from above, angle growing from +z to +x turns clockwise.
+    if (up)
+      builder.triangle(centre, rim(segment), rim(segment + 1));
+    else
+      builder.triangle(centre, rim(segment + 1), rim(segment));
+  }
+}
+
+void append(MeshData& into, const MeshData& from) {
+  into.vertices.insert(into.vertices.end(), from.vertices.begin(), from.vertices.end());
+}
+
+MeshData build_sphere() {
+  std::vector<glm::vec2> profile;
+  for (int ring = 0; ring <= kSphereRings; ++ring) {
+    const float theta = glm::pi<float>() * static_cast<float>(ring) / kSphereRings;  // 0 at the bottom
+    profile.push_back({0.5f * std::sin(theta), -0.5f * std::cos(theta)});
+  }
+  return build_revolution(profile, kRoundSegments);
+}
+
+MeshData build_capsule() {
+  // Two hemispheres of radius 0.5 joined by a straight section from y=-0.5 to 0.5.
+  std::vector<glm::vec2> profile;
+  const int half_rings = kSphereRings / 2;
+  for (int ring = 0; ring <= half_rings; ++ring) {
+    const float theta = glm::half_pi<float>() * static_cast<float>(ring) / half_rings;
+    profile.push_back({0.5f * std::sin(theta), -0.5f - 0.5f * std::cos(theta)});
+  }
+  for (int ring = 0; ring <= half_rings; ++ring) {
+    const float theta = glm::half_pi<float>() * static_cast<float>(ring) / half_rings;
+    profile.push_back({0.5f * std::cos(theta), 0.5f + 0.5f * std::sin(theta)});
+  }
+  return build_revolution(profile, kRoundSegments);
+}
+
+MeshData build_cylinder() {
+  MeshData mesh = build_revolution({{0.5f, -1.0f}, {0.5f, 1.0f}}, kRoundSegments);
+  MeshBuilder caps;
+  add_cap(caps, 0.5f, 1.0f, true, kRoundSegments);
+  add_cap(caps, 0.5f, -1.0f, false, kRoundSegments);
+  append(mesh, caps.take());
+  return mesh;
+}
+
+MeshData build_cone() {
+  MeshData mesh = build_revolution({{0.5f, -0.5f}, {0.0f, 0.5f}}, kRoundSegments);
+  MeshBuilder cap;
+  add_cap(cap, 0.5f, -0.5f, false, kRoundSegments);
+  append(mesh, cap.take());
+  return mesh;
+}
+
+MeshData build_torus() {
+  constexpr int kRing = 16, kTube = 8;
+  constexpr float kRingRadius = 0.5f, kTubeRadius = 0.15f;
+  MeshBuilder builder;
+  auto at = [&](int i, int j) {
+    const float a = glm::two_pi<float>() * static_cast<float>(i) / kRing;  // around the ring
+    const float b = glm::two_pi<float>() * static_cast<float>(j) / kTube;  // around the tube
+    const float r = kRingRadius + kTubeRadius * std::cos(b);
+    return vertex({r * std::sin(a), kTubeRadius * std::sin(b), r * std::cos(a)},
+                  {static_cast<float>(i) / kRing, static_cast<float>(j) / kTube});
+  };
+  for (int i = 0; i < kRing; ++i)
+    for (int j = 0; j < kTube; ++j) builder.quad(at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+  return builder.take();
+}
+
+}  // namespace
+
+MeshData build_grid_plane(int cells) {
+  MeshBuilder builder;
+  const float step = 10.0f / static_cast<float>(cells);
+  auto at = [&](int i, int k) {
+    return vertex({-5.0f + step * static_cast<float>(i), 0.0f, -5.0f + step * static_cast<float>(k)},
+                  {static_cast<float>(i) / static_cast<float>(cells), static_cast<float>(k) / static_cast<float>(cells)});
+  };
+  for (int i = 0; i < cells; ++i)
+    for (int k = 0; k < cells; ++k) builder.quad(at(i, k), at(i, k + 1), at(i + 1, k + 1), at(i + 1, k));
+  return builder.take();
+}
+
+bool is_known_mesh(std::string_view name) { return build_mesh(name).has_value(); }
+
+std::optional<MeshData> build_mesh(std::string_view name) {
+  if (name == "box") return build_box();
+  if (name == "sphere") return build_sphere();
+  if (name == "cylinder") return build_cylinder();
+  if (name == "cone") return build_cone();
+  if (name == "plane") return build_grid_plane(10);
+  if (name == "capsule") return build_capsule();
+  if (name == "torus") return build_torus();
+  return std::nullopt;
+}
+
+}  // namespace engine

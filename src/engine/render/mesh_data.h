@@ -1,0 +1,39 @@
+// Procedural low-poly meshes, built on the CPU as flat triangle lists (three vertices per
+// triangle, no sharing) so every face shades flat. Triangles wind counter-clockwise about their
+// outward normal by the right-hand rule; the renderer sets glFrontFace to match the left-handed
+// view. Sizes follow the usual engine primitives so templates can be composed by eye:
+//   box 1x1x1 centred; sphere diameter 1; cylinder and capsule diameter 1, height 2 (y from -1 to 1);
+//   cone base diameter 1 at y=-0.5, tip at y=0.5; plane 10x10 in x/z facing +y;
+//   torus in the x/z plane, ring radius 0.5, tube radius 0.15.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+struct MeshVertex {
+  glm::vec3 position;
+  glm::vec2 uv;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;  // three per triangle
+  size_t triangle_count() const { return vertices.size() / 3; }
+};
+
+// The names a MeshRenderer may use.
+bool is_known_mesh(std::string_view name);
+
+// The mesh called `name`, or nothing for an unknown name.
+std::optional<MeshData> build_mesh(std::string_view name);
+
+// A plane of 10x10 units split into cells x cells squares: the water surface, whose vertices
+// the water shader moves.
+MeshData build_grid_plane(int cells);
+
+}  // namespace engine
