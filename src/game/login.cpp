@@ -1,0 +1,64 @@
+// The backend login at start-up and its two answers, and the first-time player's entry into the
+// tutorial run. The device identifier is a credential: it goes into the login request only and
+// is never written to any log.
+#include <string>
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "game/gamemanager.h"
+#include "gameplay/touchmanager.h"
+#include "platform/device/device_id.h"
+#include "platform/game_settings.h"
+
+void gamemanager::send_login() {
+  std::string device_id;
+  if (auto* source = scene().services().get<platform::DeviceIdSource>()) {
+    device_id = source->device_id();
+  } else {
+    spdlog::error("gamemanager: no device identifier service is installed; logging in with an empty one");
+  }
+
+  platform::BackendClient& client = backend();
+  if (client.title_id().empty()) {
+    auto* settings = scene().services().get<platform::GameSettings>();
+    client.set_title_id(settings ? settings->title_id : platform::GameSettings{}.title_id);
+  }
+
+  // The answers reach the hub through its object's handle, never through a pointer kept meanwhile.
+  engine::ObjectRef self = object().ref();
+  client.login_with_device(
+      device_id, /*create_account=*/true,
+      [self](const platform::LoginResult& result) {
+        if (auto* hub = self ? self->get_component<gamemanager>() : nullptr) hub->OnLoginSuccess(result);
+      },
+      [self](const platform::BackendError& error) {
+        if (auto* hub = self ? self->get_component<gamemanager>() : nullptr) hub->OnLoginFailure(error);
+      });
+}
+
+void gamemanager::OnLoginSuccess(const platform::LoginResult& result) {
+  // The "ducks" read goes out before myid is set: only the leaderboard list needs myid.
+  GetLeaderBoardstat();
+  scene().log().info("Login Success.");
+  myid = result.account_id;
+  ListLeaderboard();
+  GetPlayerInventory();
+  GetDuckChoice();
+  GetPlayerName();
+}
+
+void gamemanager::OnLoginFailure(const platform::BackendError& error) {
+  scene().log().warning("Login Failure.");
+  scene().log().error("Here's some debug information:");
+  scene().log().error(platform::error_report(error));
+}
+
+void gamemanager::SetFirstLogin() {
+  mainpanel_UI->set_active(false);
+  touchmanager->set_active(true);
+  auto* steering = touchmanager->get_component<::touchmanager>();
+  steering->tutorialmode = true;
+  steering->tutorial_handcursor->set_active(true);
+}
