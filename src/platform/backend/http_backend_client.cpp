@@ -1,0 +1,572 @@
+// The HTTP backend client: a queue of calls served by worker threads, each with its own kept-alive
+// httplib connection. A call's path, body and callbacks are fixed on the main thread when it is
+// made; workers only send, retry, renew the session and post the outcome to the main thread.
+#include "platform/backend/http_backend_client.h"
+
+#include <httplib.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/backend/backend_wire.h"
+#include "platform/platform_log.h"
+
+namespace platform {
+
+namespace {
+
+using nlohmann::json;
+
+// One request as the workers see it.
+struct Call {
+  const char* method = "GET";
+  std::string route;  // for reports, e.g. "/currency/add"
+  std::string path;   // the full request path with title and query
+  std::string body;   // JSON text of a POST
+  bool authenticated = true;
+  std::string idempotency_key;  // set on mutating calls
+  // Login only: what to renew the session with later.
+  bool is_login = false;
+  std::string device_id;
+  bool create_account = true;
+  OnSuccess<LoginResult> login_ok;
+  // Worker thread: reads a 2xx answer and posts the success callback; throws WireError.
+  std::function<void(const json&)> deliver;
+  OnError error;
+};
+
+struct Reply {
+  int status = 0;  // 0: the transport failed
+  std::string body;
+  std::string transport_error;
+};
+
+std::string new_idempotency_key() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    std::random_device device;
+    for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key.push_back(digits[byte >> 4]);
+    key.push_back(digits[byte & 15]);
+  }
+  return key;
+}
+
+std::string describe(httplib::Error error, const HttpBackendSettings& settings, const std::string& host) {
+  switch (error) {
+    case httplib::Error::Connection:
+      return "could not connect to " + host;
+    case httplib::Error::ConnectionTimeout:
+      return "no connection to " + host + " within " + std::to_string(settings.connect_timeout.count()) + " ms";
+    case httplib::Error::Read:
+      return "no answer from " + host + " within " + std::to_string(settings.read_timeout.count()) +
+             " ms, or the connection was cut";
+    case httplib::Error::Write:
+      return "the request could not be sent to " + host + " (connection cut)";
+    case httplib::Error::SSLConnection:
+      return "TLS handshake with " + host + " failed";
+    case httplib::Error::SSLServerVerification:
+      return "the certificate of " + host + " was not accepted";
+    case httplib::Error::SSLLoadingCerts:
+      return "the CA certificates could not be loaded";
+    case httplib::Error::Canceled:
+      return "the request was cancelled";
+    default:
+      return httplib::to_string(error) + " error talking to " + host;
+  }
+}
+
+// Splits "scheme://host[:port][/prefix]"; returns an error text, empty when fine.
+std::string split_base_url(const std::string& url, std::string& scheme_host_port, std::string& prefix) {
+  const auto scheme_end = url.find("://");
+  const std::string scheme = scheme_end == std::string::npos ? "" : url.substr(0, scheme_end);
+  if (scheme != "http" && scheme != "https") {
+    return "the backend address \"" + url + "\" is not an http:// or https:// URL";
+  }
+  const auto path_start = url.find('/', scheme_end + 3);
+  scheme_host_port = url.substr(0, path_start);
+  prefix = path_start == std::string::npos ? "" : url.substr(path_start);
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  if (scheme_host_port.size() == scheme_end + 3) return "the backend address \"" + url + "\" has no host";
+  return "";
+}
+
+}  // namespace
+
+// ============================================================================================
+// [SECTION] State shared by the main thread and the workers
+// ============================================================================================
+
+struct HttpBackendClient::Impl {
+  Impl(engine::MainThreadQueue& queue, HttpBackendSettings chosen) : tasks(queue), settings(std::move(chosen)) {}
+
+  engine::MainThreadQueue& tasks;
+  const HttpBackendSettings settings;
+  std::string configuration_error;
+  std::string scheme_host_port;
+  std::string path_prefix;
+  std::string title_id;  // main thread only
+
+  // Session, guarded by session_mutex.
+  mutable std::mutex session_mutex;
+  std::string ticket;
+  std::string device_id;
+  bool create_account = true;
+  std::string login_path;  // where the session is renewed
+  int logins_in_flight = 0;
+  bool login_failed = false;
+  std::vector<Call> held;  // calls made while the first login was on its way
+
+  std::mutex renew_mutex;  // one session renewal at a time
+
+  // Work queue, guarded by queue_mutex.
+  std::mutex queue_mutex;
+  std::condition_variable queue_changed;
+  std::deque<Call> queue;
+  bool stopping = false;
+  std::vector<httplib::Client*> connections;  // the workers' clients, to cut them on shutdown
+  std::vector<std::thread> workers;
+
+  // ---- Main thread ----
+  void submit(Call call);
+  void refuse(const Call& call, int status, std::string code, std::string message);
+
+  // ---- Workers ----
+  void enqueue(std::vector<Call> calls);
+  void work();
+  void execute(Call& call, httplib::Client& http);
+  void finish_login(Call& call, const Reply& reply);
+  Reply send_with_retries(const Call& call, httplib::Client& http, const std::string& session);
+  Reply send_once(const Call& call, httplib::Client& http, const std::string& session);
+  bool renew_session(httplib::Client& http, const std::string& stale_ticket);
+  void deliver(const Call& call, const Reply& reply);
+  BackendError error_of(const Call& call, const Reply& reply) const;
+  void post_error(const OnError& callback, BackendError error);
+  bool is_stopping() {
+    std::lock_guard lock(queue_mutex);
+    return stopping;
+  }
+  std::unique_ptr<httplib::Client> connect() const;
+};
+
+std::unique_ptr<httplib::Client> HttpBackendClient::Impl::connect() const {
+  auto http = std::make_unique<httplib::Client>(scheme_host_port);
+  http->set_keep_alive(true);
+  http->set_connection_timeout(settings.connect_timeout);
+  http->set_read_timeout(settings.read_timeout);
+  http->set_write_timeout(settings.write_timeout);
+  if (!settings.ca_cert_path.empty()) http->set_ca_cert_path(settings.ca_cert_path);
+  http->enable_server_certificate_verification(settings.verify_certificate);
+  return http;
+}
+
+// ============================================================================================
+// [SECTION] Making calls (main thread)
+// ============================================================================================
+
+void HttpBackendClient::Impl::refuse(const Call& call, int status, std::string code, std::string message) {
+  post_error(call.error, BackendError{call.route, status, std::move(code), std::move(message)});
+}
+
+void HttpBackendClient::Impl::submit(Call call) {
+  if (!configuration_error.empty()) {
+    refuse(call, 0, "network_error", configuration_error);
+    return;
+  }
+  if (title_id.empty()) {
+    refuse(call, 0, "no_title_id", "the backend title id is not set");
+    return;
+  }
+  {
+    std::lock_guard lock(session_mutex);
+    if (call.is_login) {
+      ++logins_in_flight;
+    } else if (call.authenticated && ticket.empty()) {
+      if (logins_in_flight > 0) {
+        held.push_back(std::move(call));  // sent once the login has answered
+        return;
+      }
+      refuse(call, 0, "not_logged_in",
+             login_failed ? "the login failed, so there is no session" : "no login was made yet");
+      return;
+    }
+  }
+  std::vector<Call> one;
+  one.push_back(std::move(call));
+  enqueue(std::move(one));
+}
+
+void HttpBackendClient::Impl::enqueue(std::vector<Call> calls) {
+  {
+    std::lock_guard lock(queue_mutex);
+    if (stopping) return;
+    for (auto& call : calls) queue.push_back(std::move(call));
+  }
+  queue_changed.notify_all();
+}
+
+void HttpBackendClient::Impl::post_error(const OnError& callback, BackendError error) {
+  tasks.post([callback, error = std::move(error)] {
+    if (callback) callback(error);
+  });
+}
+
+// ============================================================================================
+// [SECTION] Workers
+// ============================================================================================
+
+void HttpBackendClient::Impl::work() {
+  auto http = connect();
+  {
+    std::lock_guard lock(queue_mutex);
+    connections.push_back(http.get());
+  }
+  for (;;) {
+    Call call;
+    {
+      std::unique_lock lock(queue_mutex);
+      queue_changed.wait(lock, [&] { return stopping || !queue.empty(); });
+      if (stopping) break;
+      call = std::move(queue.front());
+      queue.pop_front();
+    }
+    execute(call, *http);
+  }
+  // The destructor removes the connections from the list before joining.
+}
+
+void HttpBackendClient::Impl::execute(Call& call, httplib::Client& http) {
+  if (call.is_login) {
+    finish_login(call, send_once(call, http, ""));
+    return;
+  }
+  std::string session;
+  {
+    std::lock_guard lock(session_mutex);
+    session = ticket;
+  }
+  Reply reply = send_with_retries(call, http, session);
+  if (reply.status == 401 && call.authenticated && renew_session(http, session)) {
+    {
+      std::lock_guard lock(session_mutex);
+      session = ticket;
+    }
+    reply = send_with_retries(call, http, session);
+  }
+  deliver(call, reply);
+}
+
+void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
+  std::optional<wire::LoginAnswer> answer;
+  BackendError error;
+  if (reply.status >= 200 && reply.status < 300) {
+    const json parsed = json::parse(reply.body, nullptr, false);
+    try {
+      if (parsed.is_discarded()) throw wire::WireError("the answer is not JSON");
+      answer = wire::parse_login(parsed);
+    } catch (const wire::WireError& bad) {
+      error = BackendError{call.route, reply.status, "bad_response", bad.what()};
+    }
+  } else {
+    error = error_of(call, reply);
+  }
+
+  std::vector<Call> released;
+  {
+    std::lock_guard lock(session_mutex);
+    --logins_in_flight;
+    if (answer) {
+      ticket = answer->session_ticket;
+      device_id = call.device_id;
+      create_account = call.create_account;
+      login_path = call.path;
+      login_failed = false;
+    } else if (ticket.empty()) {
+      login_failed = true;
+    }
+    if (answer || logins_in_flight == 0) released.swap(held);
+  }
+  if (is_stopping()) return;
+
+  // The login's own callback goes first, so the game knows its account before any answer of
+  // the calls that waited for it.
+  if (answer) {
+    platform_log().info("backend: logged in{}", answer->result.newly_created ? " (new account)" : "");
+    tasks.post([ok = call.login_ok, result = answer->result] {
+      if (ok) ok(result);
+    });
+    enqueue(std::move(released));
+  } else {
+    platform_log().warn("backend: {}", error_report(error));
+    post_error(call.error, error);
+    for (const auto& waiting : released) {
+      refuse(waiting, 0, "not_logged_in", "the login failed, so there is no session (" + error_report(error) + ")");
+    }
+  }
+}
+
+Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Client& http, const std::string& session) {
+  const int attempts = std::max(1, settings.max_attempts);
+  auto backoff = settings.retry_backoff;
+  Reply reply;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    reply = send_once(call, http, session);
+    if (reply.status != 0 || attempt == attempts) break;
+    platform_log().info("backend: {} failed in transport (try {} of {}): {}", call.route, attempt, attempts,
+                        reply.transport_error);
+    std::unique_lock lock(queue_mutex);
+    if (queue_changed.wait_for(lock, backoff, [&] { return stopping; })) break;
+    backoff *= 2;
+  }
+  return reply;
+}
+
+Reply HttpBackendClient::Impl::send_once(const Call& call, httplib::Client& http, const std::string& session) {
+  httplib::Headers headers;
+  if (call.authenticated) headers.emplace("Authorization", "Bearer " + session);
+  if (!call.idempotency_key.empty()) headers.emplace("Idempotency-Key", call.idempotency_key);
+  httplib::Result result = std::string_view(call.method) == "GET"
+                               ? http.Get(call.path.c_str(), headers)
+                               : http.Post(call.path.c_str(), headers, call.body, "application/json");
+  if (!result) return Reply{0, "", describe(result.error(), settings, scheme_host_port)};
+  return Reply{result->status, result->body, ""};
+}
+
+bool HttpBackendClient::Impl::renew_session(httplib::Client& http, const std::string& stale_ticket) {
+  std::lock_guard renewing(renew_mutex);
+  Call login;
+  {
+    std::lock_guard lock(session_mutex);
+    if (ticket != stale_ticket) return !ticket.empty();  // another worker renewed it meanwhile
+    if (device_id.empty()) return false;
+    login.method = "POST";
+    login.path = login_path;
+    login.route = "/login/device";
+    login.authenticated = false;
+    login.is_login = true;
+    login.body = json{{"device_id", device_id}, {"create_account", create_account}}.dump();
+  }
+  const Reply reply = send_once(login, http, "");
+  if (reply.status == 200) {
+    const json parsed = json::parse(reply.body, nullptr, false);
+    try {
+      if (parsed.is_discarded()) throw wire::WireError("the answer is not JSON");
+      const auto answer = wire::parse_login(parsed);
+      std::lock_guard lock(session_mutex);
+      ticket = answer.session_ticket;
+      platform_log().info("backend: session renewed");
+      return true;
+    } catch (const wire::WireError& bad) {
+      platform_log().warn("backend: session renewal answer unreadable: {}", bad.what());
+      return false;
+    }
+  }
+  platform_log().warn("backend: session renewal failed: {}", error_report(error_of(login, reply)));
+  return false;
+}
+
+// ============================================================================================
+// [SECTION] Outcomes
+// ============================================================================================
+
+BackendError HttpBackendClient::Impl::error_of(const Call& call, const Reply& reply) const {
+  if (reply.status == 0) return BackendError{call.route, 0, "network_error", reply.transport_error};
+  BackendError error{call.route, reply.status, "", ""};
+  if (!wire::parse_error(reply.body, error.code, error.message)) {
+    error.code = "http_error";
+    std::string excerpt = reply.body.substr(0, 120);
+    error.message = excerpt.empty() ? "an answer without an error body" : "unexpected answer: " + excerpt;
+  }
+  return error;
+}
+
+void HttpBackendClient::Impl::deliver(const Call& call, const Reply& reply) {
+  if (is_stopping()) return;
+  if (reply.status >= 200 && reply.status < 300) {
+    const json parsed = json::parse(reply.body.empty() ? "{}" : reply.body, nullptr, false);
+    try {
+      if (parsed.is_discarded()) throw wire::WireError("the answer is not JSON");
+      call.deliver(parsed);
+      return;
+    } catch (const wire::WireError& bad) {
+      post_error(call.error, BackendError{call.route, reply.status, "bad_response", bad.what()});
+      return;
+    }
+  }
+  const BackendError error = error_of(call, reply);
+  if (reply.status == 0 || reply.status >= 500) platform_log().warn("backend: {}", error_report(error));
+  post_error(call.error, error);
+}
+
+// ============================================================================================
+// [SECTION] The client's operations
+// ============================================================================================
+
+namespace {
+
+// A call of `route` whose 2xx answer is read by `parse` and handed to `ok`.
+template <class T>
+Call make_call(engine::MainThreadQueue& tasks, const char* method, std::string route, T (*parse)(const json&),
+               OnSuccess<T> ok, OnError error) {
+  Call call;
+  call.method = method;
+  call.route = std::move(route);
+  call.error = std::move(error);
+  call.deliver = [&tasks, parse, ok = std::move(ok)](const json& answer) {
+    T value = parse(answer);  // throws WireError before anything is posted
+    tasks.post([ok, value = std::move(value)] {
+      if (ok) ok(value);
+    });
+  };
+  return call;
+}
+
+Call& with_body(Call& call, const json& body, bool mutating) {
+  call.body = body.dump();
+  if (mutating) call.idempotency_key = new_idempotency_key();
+  return call;
+}
+
+}  // namespace
+
+HttpBackendClient::HttpBackendClient(engine::MainThreadQueue& tasks, HttpBackendSettings settings)
+    : impl_(std::make_unique<Impl>(tasks, std::move(settings))) {
+  impl_->title_id = impl_->settings.title_id;
+  impl_->configuration_error = split_base_url(impl_->settings.base_url, impl_->scheme_host_port, impl_->path_prefix);
+  if (impl_->configuration_error.empty() && !impl_->connect()->is_valid()) {
+    impl_->configuration_error = "the backend address \"" + impl_->settings.base_url + "\" cannot be used";
+  }
+  if (!impl_->configuration_error.empty()) {
+    platform_log().error("backend: {}", impl_->configuration_error);
+    return;
+  }
+  const size_t count = std::max<size_t>(1, impl_->settings.worker_threads);
+  for (size_t i = 0; i < count; ++i) impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
+}
+
+HttpBackendClient::~HttpBackendClient() {
+  {
+    std::lock_guard lock(impl_->queue_mutex);
+    impl_->stopping = true;
+    for (httplib::Client* connection : impl_->connections) connection->stop();  // cut requests in progress
+  }
+  impl_->queue_changed.notify_all();
+  for (auto& worker : impl_->workers) worker.join();
+}
+
+const std::string& HttpBackendClient::configuration_error() const { return impl_->configuration_error; }
+
+bool HttpBackendClient::logged_in() const {
+  std::lock_guard lock(impl_->session_mutex);
+  return !impl_->ticket.empty();
+}
+
+const std::string& HttpBackendClient::title_id() const { return impl_->title_id; }
+void HttpBackendClient::set_title_id(std::string title_id) { impl_->title_id = std::move(title_id); }
+
+namespace {
+std::string base_path(const std::string& prefix, const std::string& title_id, const std::string& route) {
+  return prefix + "/v1/" + wire::encode_path_segment(title_id) + route;
+}
+}  // namespace
+
+void HttpBackendClient::login_with_device(const std::string& device_id, bool create_account,
+                                          OnSuccess<LoginResult> ok, OnError error) {
+  Call call;
+  call.method = "POST";
+  call.route = "/login/device";
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  call.body = json{{"device_id", device_id}, {"create_account", create_account}}.dump();
+  call.authenticated = false;
+  call.is_login = true;
+  call.device_id = device_id;
+  call.create_account = create_account;
+  call.login_ok = std::move(ok);
+  call.error = std::move(error);
+  impl_->submit(std::move(call));
+}
+
+void HttpBackendClient::get_inventory(OnSuccess<Inventory> ok, OnError error) {
+  Call call = make_call(impl_->tasks, "GET", "/inventory", &wire::parse_inventory, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  impl_->submit(std::move(call));
+}
+
+void HttpBackendClient::add_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
+                                     OnError error) {
+  Call call = make_call(impl_->tasks, "POST", "/currency/add", &wire::parse_currency, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  impl_->submit(std::move(with_body(call, {{"currency", currency}, {"amount", amount}}, true)));
+}
+
+void HttpBackendClient::subtract_currency(const std::string& currency, int32_t amount,
+                                          OnSuccess<CurrencyResult> ok, OnError error) {
+  Call call =
+      make_call(impl_->tasks, "POST", "/currency/subtract", &wire::parse_currency, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  impl_->submit(std::move(with_body(call, {{"currency", currency}, {"amount", amount}}, true)));
+}
+
+void HttpBackendClient::purchase_item(const std::string& catalog_version, const std::string& item_id,
+                                      int32_t price, const std::string& currency,
+                                      OnSuccess<std::vector<InventoryItem>> ok, OnError error) {
+  Call call = make_call(impl_->tasks, "POST", "/purchase", &wire::parse_purchase, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  const json body{{"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}};
+  impl_->submit(std::move(with_body(call, body, true)));
+}
+
+void HttpBackendClient::get_statistics(const std::vector<std::string>& names,
+                                       OnSuccess<std::vector<StatisticValue>> ok, OnError error) {
+  Call call =
+      make_call(impl_->tasks, "POST", "/statistics/get", &wire::parse_statistics, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  impl_->submit(std::move(with_body(call, {{"names", names}}, false)));
+}
+
+void HttpBackendClient::update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
+                                          OnError error) {
+  Call call =
+      make_call(impl_->tasks, "POST", "/statistics/update", &wire::parse_empty, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  json list = json::array();
+  for (const auto& update : updates) list.push_back({{"name", update.name}, {"value", update.value}});
+  impl_->submit(std::move(with_body(call, {{"updates", list}}, true)));
+}
+
+void HttpBackendClient::get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
+                                        OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) {
+  Call call = make_call(impl_->tasks, "GET", "/leaderboard/" + statistic, &wire::parse_leaderboard, std::move(ok),
+                        std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, "/leaderboard/") + wire::encode_path_segment(statistic) +
+              "?start=" + std::to_string(start) + "&max=" + std::to_string(max_count);
+  impl_->submit(std::move(call));
+}
+
+void HttpBackendClient::get_profile(OnSuccess<Profile> ok, OnError error) {
+  Call call = make_call(impl_->tasks, "GET", "/profile", &wire::parse_profile, std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  impl_->submit(std::move(call));
+}
+
+void HttpBackendClient::update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
+                                            OnError error) {
+  Call call = make_call(impl_->tasks, "POST", "/profile/display-name", &wire::parse_display_name, std::move(ok),
+                        std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
+  impl_->submit(std::move(with_body(call, {{"display_name", display_name}}, true)));
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// The platform services' own diagnostics logger ("ducktrail.platform", spdlog, to stderr). The
+// game's debug log never sees these lines. Device ids and session tickets are never logged.
+#pragma once
+
+#include <memory>
+
+#include <spdlog/logger.h>
+
+namespace platform {
+
+// The shared logger, made on first use; safe from any thread.
+spdlog::logger& platform_log();
+
+}  // namespace platform
