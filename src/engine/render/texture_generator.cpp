@@ -19,9 +19,9 @@ using Painter = std::function<glm::vec4(glm::vec2 uv)>;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-Image paint(int size, const Painter& painter) {
+RgbaImage paint(int size, const Painter& painter) {
   constexpr int kSub = 4;
-  Image image(size, size);
+  RgbaImage image(size, size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       glm::vec4 sum(0.0f);
@@ -191,7 +191,7 @@ glm::vec4 icon_star(glm::vec2 uv) {
 
 }  // namespace
 
-std::optional<Image> generate_texture(std::string_view name) {
+std::optional<RgbaImage> generate_texture(std::string_view name) {
   if (name.starts_with("skin")) {
     const std::string_view digits = name.substr(4);
     if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return std::nullopt;
@@ -210,7 +210,7 @@ std::optional<Image> generate_texture(std::string_view name) {
   if (name == "icon_hand") return paint(128, icon_hand);
   if (name == "icon_star") return paint(128, icon_star);
   if (name == "white") {
-    Image white(4, 4);
+    RgbaImage white(4, 4);
     std::fill(white.rgba.begin(), white.rgba.end(), uint8_t{255});
     return white;
   }
@@ -225,8 +225,8 @@ std::vector<std::string> generated_texture_names() {
   return names;
 }
 
-Image missing_texture_image() {
-  Image image(8, 8);
+RgbaImage missing_texture_image() {
+  RgbaImage image(8, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
       image.set_pixel(x, y, ((x / 2 + y / 2) % 2 == 0) ? glm::vec4(1, 0, 1, 1) : glm::vec4(1, 1, 1, 1));

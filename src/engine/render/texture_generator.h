@@ -17,12 +17,12 @@ constexpr int kDuckSkinCount = 11;
 
 // The image for a generated texture name (without the "generated:" prefix), or nothing when the
 // generator does not know the name.
-std::optional<Image> generate_texture(std::string_view name);
+std::optional<RgbaImage> generate_texture(std::string_view name);
 
 // Every name generate_texture() knows.
 std::vector<std::string> generated_texture_names();
 
 // The texture shown in place of one that cannot be found: a magenta and white checkerboard.
-Image missing_texture_image();
+RgbaImage missing_texture_image();
 
 }  // namespace engine
