@@ -1,0 +1,79 @@
+// Physics-world bookkeeping behind the components' physics_handle (internal to src/engine/physics).
+// Every world collider has a ColliderRecord with a serial number that names it in trigger pairs;
+// a collider on an object without a rigid body owns a standalone Bullet collision object, one on
+// a rigid body's object is a part of that body's shape. Every world Rigidbody has a BodyRecord.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+struct BodyRecord;
+
+enum class ShapeKind : uint8_t { box, sphere };
+
+// What a collider's Bullet shape is built from; a change of any of it rebuilds the shape.
+struct ShapeKey {
+  ShapeKind kind = ShapeKind::box;
+  bool is_trigger = false;
+  glm::vec3 dimensions{0.0f};  // box size, or (radius, 0, 0)
+  glm::vec3 center{0.0f};
+  glm::vec3 scale{1.0f};
+  friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+};
+
+// Tells the two kinds of records apart through btCollisionObject::getUserIndex().
+enum RecordKind : int { kColliderRecord = 1, kBodyRecord = 2 };
+
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  ShapeKind kind = ShapeKind::box;
+  uint32_t serial = 0;
+  BodyRecord* body = nullptr;  // set while the collider is part of a body's shape
+  bool toggled = false;        // enabled or activity changed since the last step
+
+  // Standalone collision object (no rigid body on the object).
+  std::unique_ptr<btCollisionObject> object;
+  std::unique_ptr<btCollisionShape> shape;
+  ShapeKey key;
+  bool has_shape = false;
+  bool in_world = false;
+  uint64_t synced_version = ~uint64_t{0};
+  glm::vec3 scale{1.0f};
+  btVector3 aabb_min{0, 0, 0}, aabb_max{0, 0, 0};
+};
+
+struct BodyRecord {
+  Rigidbody* rigidbody = nullptr;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCollisionShape> shape;                    // the single shape, or the compound
+  std::vector<std::unique_ptr<btCollisionShape>> child_shapes;  // a compound's children
+  bool compound = false;
+  std::vector<ColliderRecord*> parts;  // enabled colliders, in child-shape order
+  std::vector<ShapeKey> part_keys;
+  bool toggled = false;
+
+  bool in_world = false;
+  int group = 0;
+  int mask = 0;
+  uint64_t synced_version = ~uint64_t{0};
+  // Applied settings, compared with the component's fields every step.
+  float applied_mass = -1.0f;
+  bool applied_kinematic = false;
+  bool applied_gravity = false;
+  glm::vec3 linear_factor{1.0f};
+  glm::vec3 angular_factor{1.0f};
+  btVector3 position_before_step{0, 0, 0};
+};
+
+ColliderRecord* record_of(const Collider& collider);
+BodyRecord* record_of(const Rigidbody& body);
+
+}  // namespace engine
