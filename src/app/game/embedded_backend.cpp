@@ -1,0 +1,55 @@
+// Starts the backend library's Server for the game: loopback only, any free port, a modest
+// thread pool (the game holds a handful of connections), quiet logs.
+#include "app/game/embedded_backend.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "server/server.h"
+
+namespace app {
+
+std::filesystem::path EmbeddedBackend::default_data_folder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::filesystem::path(xdg) / "ducktrail";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::filesystem::path(home) / ".local/share/ducktrail";
+  return std::filesystem::current_path() / "ducktrail-data";
+}
+
+std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::path& data_dir,
+                                                        const std::filesystem::path& title_config,
+                                                        std::string* error) {
+  const std::filesystem::path folder = data_dir.empty() ? default_data_folder() : data_dir;
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (failure) {
+    if (error) *error = "cannot create the data folder " + folder.string() + ": " + failure.message();
+    return nullptr;
+  }
+
+  ducktrail::server::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = 0;
+  options.database_path = folder / kDatabaseFile;
+  options.title_config_path = title_config;
+  options.worker_threads = 16;
+  options.log_level = "warn";
+  auto server = std::make_unique<ducktrail::server::Server>(options);
+  if (auto started = server->start(); !started) {
+    if (error) *error = started.error;
+    return nullptr;
+  }
+  return std::unique_ptr<EmbeddedBackend>(new EmbeddedBackend(std::move(server), options.database_path));
+}
+
+EmbeddedBackend::EmbeddedBackend(std::unique_ptr<ducktrail::server::Server> server,
+                                 std::filesystem::path database_path)
+    : server_(std::move(server)), database_path_(std::move(database_path)) {}
+
+EmbeddedBackend::~EmbeddedBackend() { server_->stop(); }
+
+std::string EmbeddedBackend::base_url() const { return server_->base_url(); }
+int EmbeddedBackend::port() const { return server_->port(); }
+
+}  // namespace app

@@ -1,0 +1,50 @@
+// The backend service run inside the game's own process: listening on 127.0.0.1 on a free
+// port, with its SQLite database (and the device-id hash key beside it) in the player's data
+// folder. The game talks HTTP to base_url() exactly as to a hosted backend.
+//
+//   std::string error;
+//   auto embedded = app::EmbeddedBackend::start(data_dir, "assets/title.toml", &error);
+//   if (embedded) url = embedded->base_url();  // else: report `error`, the game still starts
+//
+// start() returns once the server accepts connections, so the first frame's login finds it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ducktrail::server {
+class Server;
+}
+
+namespace app {
+
+class EmbeddedBackend {
+ public:
+  // The database file's name inside the data folder.
+  static constexpr const char* kDatabaseFile = "backend.db";
+
+  // Starts the service with its database in `data_dir` (created when missing; empty means
+  // default_data_folder()) serving the title of `title_config`. Null on failure, with `error`
+  // saying what stopped it.
+  static std::unique_ptr<EmbeddedBackend> start(const std::filesystem::path& data_dir,
+                                                const std::filesystem::path& title_config, std::string* error);
+
+  // $XDG_DATA_HOME/ducktrail, else ~/.local/share/ducktrail, else ./ducktrail-data.
+  static std::filesystem::path default_data_folder();
+
+  ~EmbeddedBackend();  // stops the service, finishing the writes it acknowledged
+  EmbeddedBackend(const EmbeddedBackend&) = delete;
+  EmbeddedBackend& operator=(const EmbeddedBackend&) = delete;
+
+  std::string base_url() const;  // "http://127.0.0.1:<port>"
+  int port() const;
+  const std::filesystem::path& database_path() const { return database_path_; }
+
+ private:
+  EmbeddedBackend(std::unique_ptr<ducktrail::server::Server> server, std::filesystem::path database_path);
+  std::unique_ptr<ducktrail::server::Server> server_;
+  std::filesystem::path database_path_;
+};
+
+}  // namespace app
