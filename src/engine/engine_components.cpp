@@ -2,6 +2,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/render_components.h"
+#include "engine/ui/ui_components.h"
 
 namespace engine {
 
@@ -11,6 +12,7 @@ void register_engine_components() {
   registered = true;
   register_physics_components();
   register_render_components();
+  register_ui_components();
 }
 
 }  // namespace engine

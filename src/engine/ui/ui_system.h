@@ -11,11 +11,13 @@
 #include <map>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/core/frame_system.h"
 #include "engine/core/object_ref.h"
+#include "engine/ui/ui_tree.h"
 
 namespace engine {
 
@@ -64,10 +66,16 @@ class UiSystem : public FrameSystem {
   void apply_text_edits();
   void apply_wheel();
   void refresh_pressed_looks();
+  void refresh_focus();
+  const std::vector<UiElement>& elements();
+  GameObject* topmost_target(glm::vec2 point);
 
   Scene& scene_;
   std::map<int, Press> presses_;  // by touch index
   ObjectRef focused_;
+  std::vector<ObjectRef> pressed_buttons_;  // drawn pressed since the last refresh
+  std::vector<UiElement> elements_;         // this input stage's hit-test list
+  bool elements_valid_ = false;
   std::unique_ptr<UiRenderer> renderer_;
   bool inspector_visible_ = false;
 };

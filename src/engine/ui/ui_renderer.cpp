@@ -1,0 +1,348 @@
+// UI drawing. Elements come in drawing order with their screen rects and clip rects; a pressed
+// button tints and slightly shrinks its whole subtree, a disabled one greys it. Draw lists are
+// split over several full-screen ImGui layer windows when one grows near the 16-bit index
+// limit (the ES 3 backend cannot offset vertices).
+//
+// [SECTION] colours and geometry  [SECTION] images  [SECTION] text  [SECTION] frame
+#include "engine/ui/ui_renderer.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_inspector.h"
+
+#if __has_include("engine/render/renderer.h")
+#include "engine/render/renderer.h"
+#define UI_HAS_RENDERER_TEXTURES 1
+#endif
+
+namespace engine {
+namespace {
+
+// ---- [SECTION] colours and geometry --------------------------------------------------------------
+
+constexpr Color kDisabledTint{0.75f, 0.75f, 0.75f, 0.6f};
+constexpr float kPressedShrink = 0.96f;
+constexpr int kMaxVerticesPerLayer = 50000;
+
+ImU32 to_u32(Color c) {
+  c = glm::clamp(c, Color(0.0f), Color(1.0f));
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+
+// How a subtree is drawn: colour multiplier and a uniform scale about a point (p' = p*factor + offset).
+struct Look {
+  int depth = -1;
+  Color tint{1.0f};
+  float factor = 1.0f;
+  glm::vec2 offset{0.0f};
+  glm::vec2 map(glm::vec2 p) const { return p * factor + offset; }
+  Rect map(const Rect& r) const { return Rect{map(r.min), map(r.max)}; }
+};
+
+struct Screen {
+  float height;
+  ImVec2 top_left(const Rect& r) const { return {r.min.x, height - r.max.y}; }
+  ImVec2 bottom_right(const Rect& r) const { return {r.max.x, height - r.min.y}; }
+};
+
+struct TextureInfo {
+  ImTextureID id = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+std::optional<TextureInfo> texture_of([[maybe_unused]] Scene& scene, [[maybe_unused]] const TextureRef& texture) {
+#ifdef UI_HAS_RENDERER_TEXTURES
+  if (auto* renderer = scene.system<Renderer>()) {
+    const GpuTexture& gpu = renderer->textures().get(texture);
+    return TextureInfo{reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gpu.id)), gpu.width, gpu.height};
+  }
+#endif
+  return std::nullopt;
+}
+
+// ---- [SECTION] images ------------------------------------------------------------------------------
+
+void draw_shadow(ImDrawList& list, const Screen& screen, const Rect& r, float radius, float size, float alpha) {
+  // Stacked, growing translucent rounded rects, offset downwards: a cheap soft shadow.
+  constexpr int kLayers = 8;
+  const float drop = size * 0.35f;
+  for (int i = 0; i < kLayers; ++i) {
+    const float grow = size * static_cast<float>(i + 1) / kLayers;
+    const Rect layer{{r.min.x - grow, r.min.y - grow - drop}, {r.max.x + grow, r.max.y + grow - drop}};
+    list.AddRectFilled(screen.top_left(layer), screen.bottom_right(layer), to_u32({0, 0, 0, alpha * 0.05f}),
+                       radius + grow);
+  }
+}
+
+void draw_image(ImDrawList& list, Scene& scene, const Screen& screen, const Image& image, Rect r, const Look& look,
+                float scale) {
+  const Color color = image.color * look.tint;
+  const float radius =
+      std::clamp(image.corner_radius * scale * look.factor, 0.0f, std::min(r.size().x, r.size().y) * 0.5f);
+  if (image.shadow > 0.0f && color.a > 0.0f)
+    draw_shadow(list, screen, r, radius, image.shadow * scale * look.factor, color.a);
+  if (color.a <= 0.0f) return;
+  const ImDrawFlags corners = radius > 0.0f ? ImDrawFlags_RoundCornersAll : ImDrawFlags_RoundCornersNone;
+  if (!image.texture.empty()) {
+    if (std::optional<TextureInfo> texture = texture_of(scene, image.texture); texture && texture->id) {
+      if (image.preserve_aspect && texture->width > 0 && texture->height > 0) {
+        const float aspect = static_cast<float>(texture->width) / static_cast<float>(texture->height);
+        glm::vec2 size = r.size();
+        if (size.x / size.y > aspect)
+          size.x = size.y * aspect;
+        else
+          size.y = size.x / aspect;
+        const glm::vec2 centre = r.center();
+        r = Rect{centre - size * 0.5f, centre + size * 0.5f};
+      }
+      // Texture rows are stored bottom-up: v = 1 is the top edge.
+      list.AddImageRounded(texture->id, screen.top_left(r), screen.bottom_right(r), ImVec2(0, 1), ImVec2(1, 0),
+                           to_u32(color), radius, corners);
+      return;
+    }
+  }
+  list.AddRectFilled(screen.top_left(r), screen.bottom_right(r), to_u32(color), radius, corners);
+}
+
+// ---- [SECTION] text --------------------------------------------------------------------------------
+
+bool has_wide_script(std::string_view text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xCD && lead <= 0xD3) return true;  // two-byte sequences of U+0340..U+04FF
+  }
+  return false;
+}
+
+struct Line {
+  const char* begin;
+  const char* end;
+  float width;
+};
+
+std::vector<Line> break_lines(const ImFont& font, float pixel_size, std::string_view text, bool wrap, float width) {
+  std::vector<Line> lines;
+  const char* cursor = text.data();
+  const char* const stop = text.data() + text.size();
+  const float scale = pixel_size / font.FontSize;
+  while (true) {
+    const char* paragraph_end = std::find(cursor, stop, '\n');
+    const char* line_begin = cursor;
+    do {
+      const char* line_end = paragraph_end;
+      if (wrap && width > 0.0f && line_begin < paragraph_end) {
+        line_end = font.CalcWordWrapPositionA(scale, line_begin, paragraph_end, width);
+        if (line_end <= line_begin) {  // a word wider than the line: at least one character
+          line_end = line_begin + 1;
+          while (line_end < paragraph_end && (static_cast<unsigned char>(*line_end) & 0xC0) == 0x80) ++line_end;
+        }
+      }
+      const char* trimmed = line_end;
+      while (trimmed > line_begin && trimmed[-1] == ' ' && line_end != paragraph_end) --trimmed;
+      const float line_width = font.CalcTextSizeA(pixel_size, FLT_MAX, 0.0f, line_begin, trimmed).x;
+      lines.push_back({line_begin, trimmed, line_width});
+      line_begin = line_end;
+      while (line_begin < paragraph_end && *line_begin == ' ') ++line_begin;  // no leading blanks after a wrap
+    } while (line_begin < paragraph_end);
+    if (paragraph_end == stop) break;
+    cursor = paragraph_end + 1;
+  }
+  return lines;
+}
+
+void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, const Text& text, const Rect& r,
+               const Look& look, float scale, bool caret) {
+  const float pixel_size = text.font_size * scale * look.factor;
+  if (pixel_size < 1.0f || (text.text.empty() && !caret)) return;
+  ImFont* font = fonts.pick(text.bold, pixel_size, has_wide_script(text.text));
+  const std::vector<Line> lines = break_lines(*font, pixel_size, text.text, text.wrap, r.size().x);
+  const float block = pixel_size * static_cast<float>(lines.size());
+  const float top = (screen.height - r.max.y) + (r.size().y - block) * (1.0f - text.vertical_factor());
+  const float h = text.horizontal_factor();
+  const Color color = text.color * look.tint;
+  const ImU32 fill = to_u32(color);
+  const float outline = text.outline * scale * look.factor;
+  const ImU32 outline_fill = to_u32(text.outline_color * Color(1, 1, 1, color.a));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const ImVec2 at(r.min.x + (r.size().x - line.width) * h, top + pixel_size * static_cast<float>(i));
+    if (outline > 0.0f && color.a > 0.0f) {
+      static constexpr float kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+                                                  {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+      for (const auto& d : kDirections)
+        list.AddText(font, pixel_size, ImVec2(at.x + d[0] * outline, at.y + d[1] * outline), outline_fill,
+                     line.begin, line.end);
+    }
+    list.AddText(font, pixel_size, at, fill, line.begin, line.end);
+  }
+  if (caret) {
+    const Line& last = lines.back();
+    const float x = r.min.x + (r.size().x - last.width) * h + last.width + pixel_size * 0.04f;
+    const float y = top + pixel_size * static_cast<float>(lines.size() - 1);
+    const float thickness = std::max(2.0f, pixel_size * 0.07f);
+    list.AddRectFilled(ImVec2(x, y + pixel_size * 0.1f), ImVec2(x + thickness, y + pixel_size * 0.95f), fill);
+  }
+}
+
+}  // namespace
+
+// ---- [SECTION] frame -------------------------------------------------------------------------------
+
+UiRenderer::UiRenderer(Scene& scene) : scene_(scene) {}
+
+UiRenderer::~UiRenderer() {
+  if (!context_) return;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  // GL objects can only be released while the window's context still exists.
+  if (ready_ && SDL_GL_GetCurrentContext()) ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(context_);
+  ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
+}
+
+bool UiRenderer::ensure_ready() {
+  if (ready_) return true;
+  if (failed_) return false;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  context_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  fonts_.load(*io.Fonts);
+  ImGui::StyleColorsDark();
+  ImGui::GetStyle().WindowRounding = 6.0f;
+  if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
+    spdlog::error("UI: the OpenGL ES 3 drawing backend did not start; the UI is not drawn");
+    failed_ = true;
+  } else {
+    ready_ = true;
+  }
+  ImGui::SetCurrentContext(previous);
+  return ready_;
+}
+
+void UiRenderer::feed_pointer_and_keys(bool& inspector_visible) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+  io.MouseDown[0] = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  const bool f1 = keys && keys[SDL_SCANCODE_F1];
+  if (f1 && !f1_was_down_) inspector_visible = !inspector_visible;
+  f1_was_down_ = f1;
+  if (!inspector_visible) return;
+  int x = 0, y = 0;
+  const Uint32 buttons = SDL_GetMouseState(&x, &y);
+  float sx = 1.0f, sy = 1.0f;
+  if (SDL_Window* window = SDL_GetMouseFocus()) {  // window points to drawable pixels (high-DPI)
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (w > 0 && h > 0) sx = static_cast<float>(dw) / w, sy = static_cast<float>(dh) / h;
+  }
+  io.MousePos = ImVec2(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
+  io.MouseDown[0] = (buttons & SDL_BUTTON_LMASK) != 0;
+}
+
+ImDrawList& UiRenderer::list() {
+  if (!current_list_ || current_list_->VtxBuffer.Size > kMaxVerticesPerLayer) {
+    const ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    char name[32];
+    std::snprintf(name, sizeof name, "##ui_layer_%d", layer_count_++);
+    ImGui::Begin(name, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
+    current_list_ = ImGui::GetWindowDrawList();
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+  }
+  return *current_list_;
+}
+
+void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* focused, bool& inspector_visible) {
+  const glm::vec2 size = scene_.input().screen_size();
+  if (size.x <= 0.0f || size.y <= 0.0f || !ensure_ready()) return;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(size.x, size.y);
+  io.DeltaTime = std::max(scene_.clock().delta_time(), 1e-4f);
+  feed_pointer_and_keys(inspector_visible);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  layer_count_ = 0;
+  current_list_ = nullptr;
+
+  const Screen screen{size.y};
+  const GameObject* caret_label = focused && focused->label() ? &focused->label()->object() : nullptr;
+  const bool caret_on = std::fmod(scene_.clock().time(), 1.0) < 0.55;
+  std::vector<Look> looks{Look{}};
+  for (const UiElement& element : elements) {
+    while (looks.back().depth >= element.depth) looks.pop_back();
+    Look look = looks.back();
+    look.depth = element.depth;
+    GameObject& object = *element.object;
+    if (auto* button = object.get_component<Button>(); button && button->enabled()) {
+      if (!button->interactable) {
+        look.tint *= kDisabledTint;
+      } else if (button->pressed()) {
+        look.tint *= button->pressed_color;
+        const glm::vec2 centre = look.map(element.rect.center());
+        look.offset = look.offset * kPressedShrink + centre * (1.0f - kPressedShrink);
+        look.factor *= kPressedShrink;
+      }
+    }
+    looks.push_back(look);
+    if (element.clip.empty()) continue;
+
+    auto* image = object.get_component<Image>();
+    auto* text = object.get_component<Text>();
+    const bool draw_image_now = image && image->enabled();
+    const bool draw_text_now = text && text->enabled();
+    auto* field = object.get_component<InputField>();
+    const bool focus_ring = field && field == focused;
+    if (!draw_image_now && !draw_text_now && !focus_ring) continue;
+
+    ImDrawList& out = list();
+    out.PushClipRect(screen.top_left(element.clip), screen.bottom_right(element.clip), false);
+    const Rect rect = look.map(element.rect);
+    if (draw_image_now) draw_image(out, scene_, screen, *image, rect, look, element.scale);
+    if (focus_ring) {
+      const float radius = image ? image->corner_radius * element.scale : 0.0f;
+      out.AddRect(screen.top_left(rect), screen.bottom_right(rect), to_u32(Color(1.0f, 0.72f, 0.1f, 1.0f) * look.tint),
+                  radius, 0, std::max(2.0f, 5.0f * element.scale));
+    }
+    if (draw_text_now)
+      draw_text(out, fonts_, screen, *text, rect, look, element.scale, caret_label == &object && caret_on);
+    out.PopClipRect();
+  }
+
+  if (inspector_visible) draw_inspector(scene_, &inspector_visible);
+  ImGui::Render();
+  wants_mouse_ = inspector_visible && io.WantCaptureMouse;
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImGui::SetCurrentContext(previous);
+}
+
+}  // namespace engine
