@@ -1,0 +1,13 @@
+// Where the game's assets (scenes, templates, the backend's title config) are found: the
+// DUCKTRAIL_ASSETS environment variable, else the assets folder next to the build folder of
+// the running binary (build/bin/ducktrail -> assets/), else the source tree it was built from.
+#pragma once
+
+#include <filesystem>
+
+namespace app {
+
+std::filesystem::path asset_root();
+std::filesystem::path asset_path(const std::filesystem::path& relative);
+
+}  // namespace app

@@ -1,0 +1,275 @@
+// The autoplay bot's menu flow and steering.
+//
+// Steering works like a player's thumb: the steering turns the duck by the total horizontal
+// drag, so the bot computes the drag offset that gives the heading it wants and moves its
+// finger to (where the touch began) + (wanted offset - offset when the touch began). When the
+// finger would leave the screen it lifts and puts it down again at the centre.
+#include "app/game/autoplay_bot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iomanip>
+#include <limits>
+
+#include "app/game/hub_view.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/ui/button.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_layout.h"
+
+namespace app {
+namespace {
+
+constexpr float kMaxHeading = 60.0f;       // degrees; the steering allows 75
+constexpr float kHeadingPerUnit = 45.0f;   // degrees of heading per world unit of lateral error
+constexpr float kLookahead = 0.6f;         // seconds of drift taken into account
+constexpr float kDuckHalfWidth = 0.45f;    // mother duck's half width plus a safety margin
+constexpr int kFramesBetweenTaps = 20;
+
+// The x extent and z of the first collider of an object, in world space.
+struct Extent {
+  float min_x, max_x, min_z, max_z;
+};
+
+std::optional<Extent> collider_extent(const engine::GameObject& object) {
+  const engine::Collider* collider = engine::first_collider(object);
+  if (!collider || !collider->enabled()) return std::nullopt;
+  const engine::Transform& transform = object.transform();
+  glm::vec3 half{0.5f};
+  if (auto* box = dynamic_cast<const engine::BoxCollider*>(collider)) half = box->size * 0.5f;
+  if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(collider)) half = glm::vec3(sphere->radius);
+  Extent extent{1e9f, -1e9f, 1e9f, -1e9f};
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 local = collider->center + glm::vec3((corner & 1) ? half.x : -half.x,
+                                                         (corner & 2) ? half.y : -half.y,
+                                                         (corner & 4) ? half.z : -half.z);
+    const glm::vec3 world = transform.transform_point(local);
+    extent.min_x = std::min(extent.min_x, world.x);
+    extent.max_x = std::max(extent.max_x, world.x);
+    extent.min_z = std::min(extent.min_z, world.z);
+    extent.max_z = std::max(extent.max_z, world.z);
+  }
+  return extent;
+}
+
+void for_each_object(const engine::Scene& scene, const std::function<void(engine::GameObject&)>& visit) {
+  std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& object) {
+    visit(object);
+    for (engine::Transform* child : object.transform().children()) walk(child->object());
+  };
+  for (const engine::ObjectRef& root : scene.root_objects())
+    if (root) walk(*root);
+}
+
+}  // namespace
+
+AutoplayBot::AutoplayBot(std::ostream* record) : record_(record) {
+  // Enough digits that a recorded position reads back as the same float.
+  if (record_) *record_ << std::setprecision(std::numeric_limits<float>::max_digits10);
+}
+
+void AutoplayBot::before_frame(engine::Scene& scene) {
+  if (release_next_frame_) {
+    touch(scene, engine::TouchPhase::ended, *release_next_frame_);
+    release_next_frame_.reset();
+    return;
+  }
+  if (!hub_object_) {
+    engine::Component* hub = find_component_by_type(scene, "gamemanager");
+    if (!hub) return;
+    hub_object_ = hub->object().ref();
+  }
+  engine::Component* hub = component_of_type(*hub_object_, "gamemanager");
+  engine::ObjectRef steering_object = read_ref_field(*hub, "touchmanager");
+  if (steering_object && steering_object->active_in_hierarchy()) {
+    if (engine::Component* steering = component_of_type(*steering_object, "touchmanager")) {
+      steer(scene, *hub, *steering);
+      return;
+    }
+  }
+  if (finger_down_) lift_finger(scene);
+  play_menus(scene, *hub);
+}
+
+void AutoplayBot::play_menus(engine::Scene& scene, engine::Component& hub) {
+  if (wait_frames_ > 0) {
+    --wait_frames_;
+    return;
+  }
+  // Give the login and the profile load time to answer, so a first-time player's tutorial
+  // starts by itself rather than after a press of the start button.
+  const uint64_t frame = scene.clock().frame_count();
+  if (!read_string_field(hub, "myid").empty()) {
+    if (logged_in_frame_ == 0) logged_in_frame_ = frame;
+  } else if (frame < 180) {
+    return;
+  }
+  if (logged_in_frame_ != 0 && frame < logged_in_frame_ + 45) return;
+
+  auto shown = [&](const char* field) {
+    engine::ObjectRef object = read_ref_field(hub, field);
+    return object && object->active_in_hierarchy();
+  };
+  if (shown("GrantDuckScreen")) {
+    choose_new_skin_ = true;  // a new duck: wear it, as a player would
+    tap_button_with_operation(scene, "CloseGrantDuckScreen");
+    return;
+  }
+  if (tap_button_with_operation(scene, "tutorial_prizebutton_pressed")) return;
+  if (shown("storepanel_UI")) {
+    if (shown("storepanel_cover_tutorial_prize") && read_int_field(hub, "coins") >= 100 &&
+        tap_button_with_operation(scene, "BuyDuck"))
+      return;
+    if (choose_new_skin_) {
+      // The newest duck is the owned one among ducks 1 to 9 (a fresh account owns one).
+      for (int duck = 9; duck >= 1; --duck) {
+        engine::ObjectRef button = read_ref_field(hub, "storebutton_duck" + std::to_string(duck));
+        if (button && button->active_in_hierarchy()) {
+          choose_new_skin_ = false;
+          tap_button_with_operation(scene, ("pressstorebutton_duck" + std::to_string(duck)).c_str());
+          return;
+        }
+      }
+      choose_new_skin_ = false;
+    }
+    tap_button_with_operation(scene, "StorePanelToMainPanel");
+    return;
+  }
+  if (shown("mainpanel_UI") && choose_new_skin_ && tap_button_with_operation(scene, "OpenStorePanel")) return;
+  static constexpr const char* kBackToMenu[] = {"ClearLevelPanelToMainPanel", "GameOverPanelToMainPanel",
+                                                "LeaderboardPanelToMainPanel", "Pressstart"};
+  for (const char* operation : kBackToMenu)
+    if (tap_button_with_operation(scene, operation)) return;
+}
+
+bool AutoplayBot::tap_button_with_operation(engine::Scene& scene, const char* operation) {
+  engine::Button* found = nullptr;
+  for_each_object(scene, [&](engine::GameObject& object) {
+    if (found || !object.active_in_hierarchy()) return;
+    auto* button = object.get_component<engine::Button>();
+    if (button && button->enabled() && button->interactable && button->operation == operation) found = button;
+  });
+  if (!found) return false;
+  auto* rect = found->object().get_component<engine::RectTransform>();
+  if (!rect) return false;
+  const glm::vec2 point = engine::screen_point_of(*rect);
+  touch(scene, engine::TouchPhase::began, point);
+  release_next_frame_ = point;
+  wait_frames_ = kFramesBetweenTaps;
+  return true;
+}
+
+void AutoplayBot::lift_finger(engine::Scene& scene) {
+  touch(scene, engine::TouchPhase::ended, finger_);
+  finger_down_ = false;
+}
+
+void AutoplayBot::touch(engine::Scene& scene, engine::TouchPhase phase, glm::vec2 position) {
+  engine::TouchInput& input = scene.input();
+  switch (phase) {
+    case engine::TouchPhase::began: input.press(0, position); break;
+    case engine::TouchPhase::moved: input.move(0, position); break;
+    case engine::TouchPhase::ended: input.release(0, position); break;
+    default: return;  // the bot never cancels, and a still finger reads stationary by itself
+  }
+  if (record_) {
+    static constexpr const char* kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
+    *record_ << scene.clock().frame_count() << " touch " << kPhases[static_cast<int>(phase)] << ' ' << position.x
+             << ' ' << position.y << '\n';
+  }
+}
+
+void AutoplayBot::refresh_obstacles(engine::Scene& scene) {
+  obstacles_.clear();
+  float limit = 0.0f;
+  for_each_object(scene, [&](engine::GameObject& object) {
+    if (component_of_type(object, "littleduckattached"))
+      obstacles_.push_back({object.ref(), Obstacle::Kind::duckling});
+    else if (component_of_type(object, "smalltrapattached"))
+      obstacles_.push_back({object.ref(), Obstacle::Kind::small_trap});
+    else if (component_of_type(object, "lastedtrapsattached"))
+      obstacles_.push_back({object.ref(), Obstacle::Kind::lasting_trap});
+    if (engine::Component* slot = component_of_type(object, "trapattached"))
+      for (const engine::ObjectRef& marker : read_ref_list_field(*slot, "positions"))
+        if (marker) limit = std::max(limit, std::abs(marker->transform().position().x));
+  });
+  if (limit > 0.0f) lane_limit_ = limit;
+  obstacles_frame_ = scene.clock().frame_count();
+}
+
+float AutoplayBot::choose_lane(engine::Scene& scene, glm::vec3 duck) {
+  if (obstacles_.empty() || scene.clock().frame_count() >= obstacles_frame_ + 30) refresh_obstacles(scene);
+  constexpr float kAhead = 7.0f;
+  float best_lane = duck.x;
+  float best_score = -1e30f;
+  for (float lane = -lane_limit_; lane <= lane_limit_ + 1e-3f; lane += 0.2f) {
+    float score = -0.3f * std::abs(lane - duck.x);
+    for (const Obstacle& obstacle : obstacles_) {
+      if (!obstacle.object || !obstacle.object->active_in_hierarchy()) continue;
+      const auto extent = collider_extent(*obstacle.object);
+      if (!extent || extent->max_z < duck.z - 0.3f || extent->min_z > duck.z + kAhead) continue;
+      const float distance = std::max(0.0f, extent->min_z - duck.z);
+      const float nearness = 1.0f / (1.0f + distance);
+      const bool in_lane = lane > extent->min_x - kDuckHalfWidth && lane < extent->max_x + kDuckHalfWidth;
+      switch (obstacle.kind) {
+        case Obstacle::Kind::lasting_trap:
+          if (in_lane) score -= 1000.0f * nearness;
+          break;
+        case Obstacle::Kind::small_trap:
+          if (in_lane) score -= 5.0f * nearness;
+          break;
+        case Obstacle::Kind::duckling: {
+          engine::Component* duckling = component_of_type(*obstacle.object, "littleduckattached");
+          if (duckling && !read_bool_field(*duckling, "follow")) {
+            const float centre = 0.5f * (extent->min_x + extent->max_x);
+            if (std::abs(lane - centre) < 0.5f) score += 40.0f * nearness;
+          }
+          break;
+        }
+      }
+    }
+    if (score > best_score) {
+      best_score = score;
+      best_lane = lane;
+    }
+  }
+  return best_lane;
+}
+
+void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Component& steering) {
+  engine::ObjectRef duck = read_ref_field(hub, "player");
+  if (!duck) return;
+  const glm::vec3 position = duck->transform().position();
+  glm::vec3 velocity{0.0f};
+  if (auto* body = duck->get_component<engine::Rigidbody>()) velocity = body->velocity();
+
+  const float lane = choose_lane(scene, position);
+  const float predicted_x = position.x + velocity.x * kLookahead;
+  const float heading = std::clamp((lane - predicted_x) * kHeadingPerUnit, -kMaxHeading, kMaxHeading);
+  const float width = read_float_field(steering, "touchcontrolfield_width");
+  const float wanted_offset = width > 0.0f ? heading / 75.0f * width : 0.0f;
+
+  const glm::vec2 screen = scene.input().screen_size();
+  if (!finger_down_) {
+    finger_ = {screen.x * 0.5f, screen.y * 0.3f};
+    finger_base_offset_ = read_float_field(steering, "oldxdiff");
+    touch(scene, engine::TouchPhase::began, finger_);
+    finger_down_ = true;
+    return;
+  }
+  const float start_x = screen.x * 0.5f;
+  const float target_x = start_x + (wanted_offset - finger_base_offset_);
+  if (target_x < 8.0f || target_x > screen.x - 8.0f) {
+    lift_finger(scene);  // out of reach: lift and put the finger down again at the centre
+    return;
+  }
+  if (std::abs(target_x - finger_.x) > 0.25f) {
+    finger_.x = target_x;
+    touch(scene, engine::TouchPhase::moved, finger_);
+  }
+}
+
+}  // namespace app

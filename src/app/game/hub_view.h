@@ -1,0 +1,37 @@
+// Read-only access to the game's hub from the app layer (bot, replay, run reports, state dump):
+// finds the `gamemanager` component by its registered name and reads its public fields through
+// the field visitor, so the app needs no game header to report on the game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/object_ref.h"
+#include "engine/core/scene.h"
+
+namespace app {
+
+// The first component of the named type among the scene's world objects, or nullptr.
+engine::Component* find_component_by_type(const engine::Scene& scene, std::string_view type_name);
+// Every live world object carrying a component of the named type, in creation order.
+std::vector<engine::Component*> find_components_by_type(const engine::Scene& scene, std::string_view type_name);
+
+int32_t read_int_field(engine::Component& component, std::string_view name);
+float read_float_field(engine::Component& component, std::string_view name);
+std::string read_string_field(engine::Component& component, std::string_view name);
+bool read_bool_field(engine::Component& component, std::string_view name);
+engine::ObjectRef read_ref_field(engine::Component& component, std::string_view name);
+std::vector<engine::ObjectRef> read_ref_list_field(engine::Component& component, std::string_view name);
+
+// Names of the component's object-reference fields whose objects are active (their own flag,
+// as the game sets it: a store button stays "active" while the store panel is closed), in
+// field order.
+std::vector<std::string> active_object_fields(engine::Component& component);
+
+// The named component type on an object, or nullptr.
+engine::Component* component_of_type(const engine::GameObject& object, std::string_view type_name);
+
+}  // namespace app

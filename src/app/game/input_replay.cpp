@@ -1,0 +1,102 @@
+// Replay parsing and playback.
+#include "app/game/input_replay.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/game/hub_view.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/game_object.h"
+
+namespace app {
+namespace {
+
+std::optional<engine::TouchPhase> parse_phase(const std::string& word) {
+  using engine::TouchPhase;
+  if (word == "began") return TouchPhase::began;
+  if (word == "moved") return TouchPhase::moved;
+  if (word == "stationary") return TouchPhase::stationary;
+  if (word == "ended") return TouchPhase::ended;
+  if (word == "canceled") return TouchPhase::canceled;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReplayScript> parse_replay(std::istream& in, std::string* error) {
+  ReplayScript script;
+  std::string text;
+  int line_number = 0;
+  auto fail = [&](const std::string& why) {
+    *error = "replay line " + std::to_string(line_number) + ": " + why + ": \"" + text + "\"";
+    return std::nullopt;
+  };
+  while (std::getline(in, text)) {
+    ++line_number;
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos || text[first] == '#') continue;
+    std::istringstream words(text);
+    long long frame = -1;
+    std::string kind;
+    if (!(words >> frame) || frame < 0) return fail("expected a frame number (0 or more)");
+    if (!(words >> kind)) return fail("expected \"touch\" or \"press\"");
+    ReplayEvent event;
+    event.frame = static_cast<uint64_t>(frame);
+    event.line = line_number;
+    if (kind == "touch") {
+      std::string phase_word;
+      if (!(words >> phase_word)) return fail("expected a touch phase");
+      auto phase = parse_phase(phase_word);
+      if (!phase) return fail("unknown touch phase \"" + phase_word + "\"");
+      event.kind = ReplayEvent::Kind::touch;
+      event.phase = *phase;
+      if (!(words >> event.position.x >> event.position.y)) return fail("expected x and y");
+    } else if (kind == "press") {
+      event.kind = ReplayEvent::Kind::press;
+      if (!(words >> event.operation)) return fail("expected an operation name");
+    } else {
+      return fail("unknown event \"" + kind + "\"");
+    }
+    std::string extra;
+    if (words >> extra) return fail("unexpected text after the event");
+    script.events.push_back(std::move(event));
+  }
+  std::stable_sort(script.events.begin(), script.events.end(),
+                   [](const ReplayEvent& a, const ReplayEvent& b) { return a.frame < b.frame; });
+  return script;
+}
+
+bool ReplayPlayer::validate(const engine::Scene& scene, std::string* error) const {
+  engine::Component* hub = find_component_by_type(scene, "gamemanager");
+  for (const ReplayEvent& event : script_.events) {
+    if (event.kind != ReplayEvent::Kind::press) continue;
+    if (!hub || !hub->type().find_operation(event.operation)) {
+      *error = "replay line " + std::to_string(event.line) + ": the game has no operation \"" +
+               event.operation + "\"";
+      return false;
+    }
+  }
+  return true;
+}
+
+void ReplayPlayer::before_frame(engine::Scene& scene) {
+  const uint64_t frame = scene.clock().frame_count();
+  while (next_ < script_.events.size() && script_.events[next_].frame <= frame) {
+    const ReplayEvent& event = script_.events[next_++];
+    if (event.kind == ReplayEvent::Kind::press) {
+      if (engine::Component* hub = find_component_by_type(scene, "gamemanager"))
+        hub->object().call_operation(event.operation);
+      continue;
+    }
+    engine::TouchInput& input = scene.input();
+    switch (event.phase) {
+      case engine::TouchPhase::began: input.press(0, event.position); break;
+      case engine::TouchPhase::moved: input.move(0, event.position); break;
+      case engine::TouchPhase::stationary: break;  // a finger that is down and still reads stationary
+      case engine::TouchPhase::ended: input.release(0, event.position); break;
+      case engine::TouchPhase::canceled: input.cancel(0, event.position); break;
+    }
+  }
+}
+
+}  // namespace app

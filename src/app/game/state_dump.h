@@ -1,0 +1,13 @@
+// `--dump-state`: one JSON object with the hub's profile mirrors, which of its objects are
+// active, the mother duck's place, heading, chain and skin, and the game's debug log in order.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/scene.h"
+
+namespace app {
+
+nlohmann::json game_state(const engine::Scene& scene);
+
+}  // namespace app

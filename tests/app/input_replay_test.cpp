@@ -1,0 +1,56 @@
+// The replay script format: what parses, and that every bad line is refused naming its line.
+#include "app/game/input_replay.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InputReplay, ParsesTouchesAndPressesInFrameOrder) {
+  std::istringstream in(
+      "# a comment\n"
+      "\n"
+      "12 touch moved 300.5 400\n"
+      "3 press Pressstart\n"
+      "10 touch began 270 500\n"
+      "12 touch ended 300.5 400\n");
+  std::string error;
+  auto script = app::parse_replay(in, &error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->events.size(), 4u);
+  EXPECT_EQ(script->events[0].frame, 3u);
+  EXPECT_EQ(script->events[0].kind, app::ReplayEvent::Kind::press);
+  EXPECT_EQ(script->events[0].operation, "Pressstart");
+  EXPECT_EQ(script->events[1].phase, engine::TouchPhase::began);
+  // Events of one frame keep their order in the file.
+  EXPECT_EQ(script->events[2].phase, engine::TouchPhase::moved);
+  EXPECT_FLOAT_EQ(script->events[2].position.x, 300.5f);
+  EXPECT_EQ(script->events[3].phase, engine::TouchPhase::ended);
+  EXPECT_EQ(script->last_frame(), 12u);
+}
+
+TEST(InputReplay, RefusesBadLinesNamingThem) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"x touch began 1 2", "line 1: expected a frame number"},
+      {"-4 touch began 1 2", "line 1: expected a frame number"},
+      {"5", "line 1: expected \"touch\" or \"press\""},
+      {"5 swipe 1 2", "unknown event \"swipe\""},
+      {"5 touch pressed 1 2", "unknown touch phase \"pressed\""},
+      {"5 touch began 1", "expected x and y"},
+      {"5 press", "expected an operation name"},
+      {"1 press Pressstart\n5 touch began 1 2 3", "line 2: unexpected text after the event"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    std::string error;
+    EXPECT_FALSE(app::parse_replay(in, &error)) << c.text;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " gave: " << error;
+  }
+}
+
+}  // namespace
