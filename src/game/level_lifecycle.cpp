@@ -1,6 +1,8 @@
 // The four steps of a run: Pressstart begins one from the main panel, ClearLevel and GameOver end
 // it (and end the tutorial run when it is on), Clearlevel_restart removes the old course and puts
 // the mother duck, her chain, the panels and the steering back for the next run.
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include <glm/vec3.hpp>
@@ -58,7 +60,8 @@ void gamemanager::ClearLevel() {
   set_label_text(ClearlevelUI_duckscountUI, std::to_string(duckcount));
   GrantCurrency("CO", duckcount);
   GrantCurrency("LA", 1);
-  playerlevel_adjustment += 1;
+  // A mirror already at the top of the 32-bit range stays there rather than wrapping negative.
+  if (playerlevel_adjustment < std::numeric_limits<int32_t>::max()) playerlevel_adjustment += 1;
   UpdateLeaderBoard(duckcount);
   ListLeaderboard();
   ClearlevelUI->set_active(true);

@@ -310,7 +310,17 @@ void HubFixture::answer_inventory(std::map<std::string, int32_t> balances, std::
 }
 
 void HubFixture::press_start() {
+  if (!hub().startbutton->active_in_hierarchy()) {
+    ADD_FAILURE() << "press_start: the start button is not on screen (main panel hidden)";
+    return;
+  }
   hub().startbutton->get_component<engine::Button>()->click();
+  run_frames(1);
+}
+
+void HubFixture::return_to_main_panel() {
+  if (shown(hub().ClearlevelUI)) hub().ClearLevelPanelToMainPanel();
+  if (shown(hub().gameover_UI)) hub().GameOverPanelToMainPanel();
   run_frames(1);
 }
 

@@ -69,8 +69,11 @@ class HubFixture : public ::testing::Test {
   }
   // Answers the latest inventory read with these balances and items and runs a frame.
   void answer_inventory(std::map<std::string, int32_t> balances, std::vector<std::string> item_ids = {});
-  // Starts a normal run from the main panel with the start button, and runs a frame.
+  // Starts a normal run with the start button, and runs a frame. The main panel must be shown
+  // (the button cannot be pressed otherwise): the test fails when it is not.
   void press_start();
+  // Leaves a shown clear-level or game-over panel by its return operation, as its button would.
+  void return_to_main_panel();
 
   // ---- Reading the scene ----
   gamemanager& hub() const;
