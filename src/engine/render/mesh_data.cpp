@@ -63,7 +63,9 @@ MeshData build_revolution(const std::vector<glm::vec2>& profile, int segments) {
   MeshBuilder builder;
   auto at = [&](int ring, int segment) {
     const float angle = glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(segments);
-    const glm::vec2 p = profile[ring];
+    glm::vec2 p = profile[ring];
+    // sin(pi) and cos(pi/2) are not quite zero: close the poles exactly so they leave no slivers.
+    if (std::abs(p.x) < 1e-5f) p.x = 0.0f;
     // Angle measured from +z towards +x, so u grows clockwise seen from above.
     const glm::vec3 position{p.x * std::sin(angle), p.y, p.x * std::cos(angle)};
     return vertex(position, {static_cast<float>(segment) / static_cast<float>(segments),

@@ -155,7 +155,8 @@ void Window::refresh_size(Scene* scene) {
 
 void Window::apply_swap_interval(int vsync_count) {
   const int wanted = std::max(0, vsync_count);
-  if (wanted == swap_interval_) return;
+  if (wanted == requested_vsync_) return;
+  requested_vsync_ = wanted;
   swap_interval_ = wanted;
   if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted > 0) {
     spdlog::warn("window: vsync {} not available ({}), pacing by the target frame rate", wanted, SDL_GetError());

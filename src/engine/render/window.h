@@ -90,7 +90,8 @@ class Window {
   bool mouse_down_ = false;
   std::map<int64_t, int> touch_of_source_;  // mouse (-1) and SDL finger ids -> touch index
   std::map<int64_t, glm::vec2> last_position_;
-  int swap_interval_ = -99;
+  int requested_vsync_ = -1;  // the clock's vsync count last applied
+  int swap_interval_ = 0;     // what the driver accepted
   bool text_input_on_ = false;
   uint64_t last_counter_ = 0;
   uint64_t next_deadline_ = 0;

@@ -1,0 +1,341 @@
+// A real window under Xvfb: the test scene drawn and checked by pixel regions (sky gradient,
+// ground, the red box left and the blue sphere right of centre, flat lit faces), camera layers
+// and the pass over the UI, the missing-texture stand-in, screenshots, and the window's event
+// handling (mouse and fingers to touches, text, pause while minimised, frame pacing).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <glm/gtx/string_cast.hpp>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/game_object.h"
+#include "engine/input/text_input.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture_source.h"
+#include "engine/render/window.h"
+#include "render_test_scene.h"
+
+using engine::Camera;
+using engine::Color;
+using engine::RgbaImage;
+using engine::Scene;
+using engine::TouchPhase;
+using render_test::add_renderer;
+using render_test::build_test_scene;
+using render_test::project;
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+    std::string error;
+    engine::WindowOptions options;
+    options.hidden = true;
+    window_ = engine::Window::open(options, &error).release();
+    ASSERT_NE(window_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_NE(window_, nullptr);
+    scene = std::make_unique<Scene>();
+    window_->install(*scene);
+  }
+  void TearDown() override { scene.reset(); }
+
+  Camera& main_camera() { return *scene->find("Main Camera")->get_component<Camera>(); }
+  glm::vec2 screen() const { return glm::vec2(window_->drawable_size()); }
+  RgbaImage draw(int frames = 2) {
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+    return window_->read_pixels();
+  }
+  // Mean colour of a small square around a screen point.
+  static glm::vec4 around(const RgbaImage& image, glm::vec2 point, int radius = 3) {
+    glm::vec4 sum(0.0f);
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const int x = std::clamp(static_cast<int>(point.x) + dx, 0, image.width - 1);
+        const int y = std::clamp(static_cast<int>(point.y) + dy, 0, image.height - 1);
+        sum += image.pixel(x, y);
+        ++n;
+      }
+    return sum / static_cast<float>(n);
+  }
+  static void push(engine::Window& window, Scene& scene, SDL_Event event) { window.handle_event(scene, event); }
+
+  static engine::Window* window_;
+  std::unique_ptr<Scene> scene;
+};
+engine::Window* WindowTest::window_ = nullptr;
+
+bool reddish(glm::vec4 c) { return c.r > 0.45f && c.r > 2.0f * c.g && c.r > 2.0f * c.b; }
+bool bluish(glm::vec4 c) { return c.b > 0.45f && c.b > 1.6f * c.r && c.b > 1.3f * c.g; }
+bool greenish(glm::vec4 c) { return c.g > 0.4f && c.g > 1.4f * c.r && c.g > 1.4f * c.b; }
+
+TEST_F(WindowTest, TestSceneShowsSkyGroundAndObjectsWhereTheyBelong) {
+  build_test_scene(*scene);
+  const RgbaImage image = draw();
+  const glm::vec2 s = screen();
+  ASSERT_EQ(image.width, static_cast<int>(s.x));
+
+  const float horizon = project(main_camera(), s, {0.0f, 4.0f, 10000.0f}).y;
+  ASSERT_LT(horizon, s.y - 40.0f);
+  const glm::vec4 sky_top = around(image, {s.x * 0.5f, s.y - 4.0f});
+  const glm::vec4 sky_low = around(image, {s.x * 0.5f, horizon + 6.0f});
+  EXPECT_GT(sky_top.b, sky_top.r + 0.3f) << "deep blue overhead";
+  EXPECT_GT(sky_low.r, sky_top.r + 0.1f) << "paler towards the horizon";
+  EXPECT_TRUE(greenish(around(image, {s.x * 0.5f, s.y * 0.1f}))) << "ground in front of the camera";
+
+  // The box stands at -x, the sphere at +x: left and right of the screen in a left-handed view.
+  const glm::vec2 box = project(main_camera(), s, {-2.0f, 0.75f, -0.75f});
+  const glm::vec2 sphere = project(main_camera(), s, {2.0f, 0.75f, 0.0f});
+  EXPECT_LT(box.x, s.x * 0.5f);
+  EXPECT_GT(sphere.x, s.x * 0.5f);
+  EXPECT_TRUE(reddish(around(image, box))) << glm::to_string(around(image, box));
+  EXPECT_TRUE(bluish(around(image, sphere))) << glm::to_string(around(image, sphere));
+  EXPECT_FALSE(reddish(around(image, {s.x - box.x, box.y}))) << "nothing red mirrored to the right";
+
+  // Flat shading: the box's top and front faces are evenly lit inside, and differ from each other.
+  const glm::vec2 top = project(main_camera(), s, {-2.0f, 1.5f, 0.0f});
+  const glm::vec2 front_a = project(main_camera(), s, {-2.3f, 0.4f, -0.75f});
+  const glm::vec2 front_b = project(main_camera(), s, {-1.7f, 1.1f, -0.75f});
+  const glm::vec4 top_colour = around(image, top, 2), a = around(image, front_a, 2), b = around(image, front_b, 2);
+  EXPECT_NEAR(a.r, b.r, 0.02f) << "one flat colour across a face";
+  EXPECT_GT(std::abs(top_colour.r - a.r), 0.04f) << "faces turned differently to the sun differ";
+
+  // The screenshot file holds exactly the frame.
+  const auto png = std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(getpid()) + ".png");
+  std::string error;
+  ASSERT_TRUE(window_->save_screenshot(png, &error)) << error;
+  auto loaded = engine::load_texture_image(engine::TextureRef{png.string()}, &error);
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(loaded->rgba, image.rgba);
+  std::filesystem::remove(png);
+}
+
+TEST_F(WindowTest, ScreenshotToAnUnwritablePlaceFailsAndLeavesNothing) {
+  build_test_scene(*scene);
+  draw(1);
+  const auto png = std::filesystem::temp_directory_path() / "no_such_dir_render_test" / "shot.png";
+  std::string error;
+  EXPECT_FALSE(window_->save_screenshot(png, &error));
+  EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(png.parent_path()));
+}
+
+TEST_F(WindowTest, CamerasDrawTheirLayerAndTheOverUiPassDrawsLast) {
+  build_test_scene(*scene);
+  // A yellow box on layer 1 right in front of the main camera: only a layer-1 camera shows it.
+  auto& yellow = add_renderer(*scene, "Yellow", "box", {0.0f, 3.0f, -6.0f}, {0.8f, 0.8f, 0.8f}, {1.0f, 0.9f, 0.1f, 1.0f});
+  yellow.layer = 1;
+  engine::ObjectRef ui_camera = scene->create_object("Grant Camera");
+  ui_camera->transform().set_position({0.0f, 3.0f, -12.0f});
+  auto& over = ui_camera->add_component<Camera>();
+  over.draw_over_ui = true;
+  over.culling_layer = 1;
+  ui_camera->set_active(false);
+
+  const glm::vec2 s = screen();
+  const glm::vec2 centre = project(main_camera(), s, {0.0f, 3.0f, -6.0f});
+  auto yellowish = [](glm::vec4 c) { return c.r > 0.6f && c.g > 0.5f && c.b < 0.35f; };
+  RgbaImage image = draw();
+  EXPECT_FALSE(yellowish(around(image, centre))) << "the main camera skips layer 1";
+  EXPECT_EQ(scene->system<engine::Renderer>()->last_stats().drawn, 3);
+
+  ui_camera->set_active(true);
+  image = draw();
+  EXPECT_TRUE(yellowish(around(image, s * 0.5f))) << "the layer-1 camera looks straight at it";
+  EXPECT_TRUE(reddish(around(image, project(main_camera(), s, {-2.0f, 0.75f, -0.75f}))))
+      << "the world stays drawn under the over-UI pass";
+  EXPECT_TRUE(bluish(around(image, project(main_camera(), s, {2.0f, 0.75f, 0.0f}))));
+}
+
+TEST_F(WindowTest, MissingTextureShowsTheCheckerboardAndWarnsOnce) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(128);
+  spdlog::default_logger()->sinks().push_back(sink);
+  build_test_scene(*scene);
+  engine::Material broken;
+  broken.set_texture("_MainTex", engine::TextureRef{"textures/not_there.png"});
+  scene->extension<engine::MaterialLibrary>().add("broken", broken);
+  for (float x : {-1.0f, 1.0f}) {
+    auto& r = add_renderer(*scene, "Broken", "box", {x, 3.0f, -6.0f}, {0.9f, 0.9f, 0.9f}, Color(1.0f));
+    r.material_name = "broken";
+  }
+  const RgbaImage image = draw(3);
+  spdlog::default_logger()->sinks().pop_back();
+
+  int warnings = 0;
+  for (const std::string& line : sink->last_formatted()) warnings += line.find("textures/not_there.png") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  int magenta = 0, pixels = 0;
+  const glm::vec2 at = project(main_camera(), screen(), {-1.0f, 3.0f, -6.45f});
+  for (int dy = -12; dy <= 12; ++dy)
+    for (int dx = -12; dx <= 12; ++dx, ++pixels) {
+      const glm::vec4 c = image.pixel(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy);
+      magenta += c.r > 0.5f && c.b > 0.5f && c.g < 0.3f;
+    }
+  EXPECT_GT(magenta, pixels / 5) << "magenta squares on the stand-in";
+  EXPECT_LT(magenta, pixels * 4 / 5) << "alternating with white";
+}
+
+SDL_Event mouse_button(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event mouse_motion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+SDL_Event window_event(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  return e;
+}
+
+TEST_F(WindowTest, MouseAndFingersBecomeTouchesWithYUp) {
+  const glm::vec2 s = screen();
+  const glm::vec2 per_point = s / glm::vec2(540.0f, 960.0f);
+  struct Step {
+    SDL_Event event;
+    int index;
+    TouchPhase phase;
+    glm::vec2 position;  // screen pixels
+  };
+  const Step steps[] = {
+      {mouse_button(SDL_MOUSEBUTTONDOWN, 100, 200), 0, TouchPhase::began, glm::vec2(100, 760) * per_point},
+      {mouse_motion(120, 260), 0, TouchPhase::moved, glm::vec2(120, 700) * per_point},
+      {finger(SDL_FINGERDOWN, 77, 0.25f, 0.25f), 1, TouchPhase::began, {s.x * 0.25f, s.y * 0.75f}},
+      {mouse_button(SDL_MOUSEBUTTONUP, 130, 300), 0, TouchPhase::ended, glm::vec2(130, 660) * per_point},
+      {finger(SDL_FINGERDOWN, 78, 0.5f, 1.0f), 0, TouchPhase::began, {s.x * 0.5f, 0.0f}},
+      {finger(SDL_FINGERMOTION, 77, 0.3f, 0.2f), 1, TouchPhase::moved, {s.x * 0.3f, s.y * 0.8f}},
+      {finger(SDL_FINGERUP, 77, 0.3f, 0.2f), 1, TouchPhase::ended, {s.x * 0.3f, s.y * 0.8f}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(static_cast<int>(&step - steps));
+    push(*window_, *scene, step.event);
+    ASSERT_TRUE(window_->run_frame(*scene));
+    const auto& events = scene->input().frame_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].index, step.index);
+    EXPECT_EQ(events[0].phase, step.phase);
+    EXPECT_NEAR(events[0].position.x, step.position.x, 0.01f);
+    EXPECT_NEAR(events[0].position.y, step.position.y, 0.01f);
+  }
+  // Motion without a pressed button and a right click are not touches.
+  push(*window_, *scene, mouse_motion(10, 10));
+  SDL_Event right = mouse_button(SDL_MOUSEBUTTONDOWN, 10, 10);
+  right.button.button = SDL_BUTTON_RIGHT;
+  push(*window_, *scene, right);
+  ASSERT_TRUE(window_->run_frame(*scene));
+  EXPECT_TRUE(scene->input().frame_events().empty());
+}
+
+TEST_F(WindowTest, MinimisedWindowRunsNoFramesAndCancelsHeldTouches) {
+  build_test_scene(*scene);
+  draw(2);
+  push(*window_, *scene, mouse_button(SDL_MOUSEBUTTONDOWN, 50, 50));
+  push(*window_, *scene, window_event(SDL_WINDOWEVENT_MINIMIZED));
+  EXPECT_TRUE(window_->paused());
+  const uint64_t frames = scene->clock().frame_count();
+  const double time = scene->clock().time();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+  EXPECT_EQ(scene->clock().frame_count(), frames) << "no frames while minimised";
+  EXPECT_EQ(scene->clock().time(), time) << "the clock stands still";
+
+  push(*window_, *scene, window_event(SDL_WINDOWEVENT_RESTORED));
+  EXPECT_FALSE(window_->paused());
+  ASSERT_TRUE(window_->run_frame(*scene));
+  EXPECT_EQ(scene->clock().frame_count(), frames + 1);
+  EXPECT_LT(scene->clock().delta_time(), 0.1f) << "the time away is not replayed";
+  const auto& events = scene->input().frame_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].phase, TouchPhase::began);
+  EXPECT_EQ(events[1].phase, TouchPhase::canceled) << "a press held into the pause is cancelled";
+}
+
+TEST_F(WindowTest, TextEventsReachTheTextInputOnlyWhileAFieldWantsThem) {
+  auto& text = scene->extension<engine::TextInput>();
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_BACKSPACE;
+  push(*window_, *scene, key);
+  EXPECT_FALSE(text.has_pending()) << "backspace without a focused field does nothing";
+
+  text.set_wants_text(true);
+  ASSERT_TRUE(window_->run_frame(*scene));
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", "Entchen ü");
+  push(*window_, *scene, typed);
+  push(*window_, *scene, key);
+  const auto edits = text.take();
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].text, "Entchen ü");
+  EXPECT_EQ(edits[1].kind, engine::TextEdit::Kind::backspace);
+
+  text.set_wants_text(false);
+  ASSERT_TRUE(window_->run_frame(*scene));
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(WindowTest, FrameLimiterHoldsTheTargetRateWithoutVsync) {
+  scene->clock().set_vsync_count(0);
+  scene->clock().set_target_frame_rate(20);
+  ASSERT_TRUE(window_->run_frame(*scene));
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(window_->run_frame(*scene));
+    // Sleeping never ends early, so each paced frame spans at least most of its 50 ms.
+    EXPECT_GE(scene->clock().delta_time(), 0.045f) << i;
+  }
+}
+
+TEST_F(WindowTest, CloseRequestEndsTheLoop) {
+  // A window of its own: once asked to close, a window stays closed.
+  std::string error;
+  engine::WindowOptions options;
+  options.hidden = true;
+  options.width = 200;
+  options.height = 300;
+  auto closing = engine::Window::open(options, &error);
+  ASSERT_TRUE(closing) << error;
+  Scene local;
+  closing->install(local);
+  EXPECT_TRUE(closing->run_frame(local));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(*closing, local, quit);
+  EXPECT_FALSE(closing->run_frame(local));
+  EXPECT_EQ(local.clock().frame_count(), 1u);
+}
+
+}  // namespace
