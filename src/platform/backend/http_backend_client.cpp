@@ -323,7 +323,7 @@ Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Clie
   Reply reply;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     reply = send_once(call, http, session);
-    if (reply.status != 0 || attempt == attempts) break;
+    if (reply.status != 0 || attempt == attempts || is_stopping()) break;
     platform_log().info("backend: {} failed in transport (try {} of {}): {}", call.route, attempt, attempts,
                         reply.transport_error);
     std::unique_lock lock(queue_mutex);

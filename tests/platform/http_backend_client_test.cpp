@@ -1,0 +1,589 @@
+// The HTTP backend client against the real backend server on loopback: every operation's answer,
+// refusals and their report text, the session rules (no login, failed login, calls made while
+// logging in, expiry), callbacks only when the main thread pumps, answers out of order, retries
+// that apply once, timeouts, a server that is down, and shutting down with calls in flight.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "backend_fixture.h"
+#include "engine/core/scene.h"
+#include "platform/backend/http_backend_client.h"
+
+namespace platform_test {
+namespace {
+
+using platform::BackendError;
+using platform::CurrencyResult;
+using platform::Empty;
+using platform::HttpBackendClient;
+using platform::HttpBackendSettings;
+using platform::Inventory;
+using platform::InventoryItem;
+using platform::LeaderboardEntry;
+using platform::LoginResult;
+using platform::Profile;
+using platform::StatisticValue;
+
+class HttpBackendTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<HttpBackendClient> client_for(const std::string& url,
+                                                const std::function<void(HttpBackendSettings&)>& tweak = {}) {
+    HttpBackendSettings settings;
+    settings.base_url = url;
+    settings.title_id = "ducktrail";
+    settings.retry_backoff = 20ms;
+    if (tweak) tweak(settings);
+    return std::make_unique<HttpBackendClient>(queue, settings);
+  }
+
+  // Logs in and waits for the answer; the test fails unless it succeeded.
+  LoginResult login(HttpBackendClient& client, const std::string& device_id) {
+    Outcome<LoginResult> outcome;
+    client.login_with_device(device_id, true, outcome.ok(), outcome.fail());
+    EXPECT_TRUE(pump_until(queue, [&] { return outcome.done(); }));
+    EXPECT_EQ(outcome.successes, 1) << (outcome.error ? platform::error_report(*outcome.error) : "");
+    return outcome.value.value_or(LoginResult{});
+  }
+
+  template <class T>
+  void wait(Outcome<T>& outcome) {
+    ASSERT_TRUE(pump_until(queue, [&] { return outcome.done(); }));
+  }
+
+  int32_t balance(HttpBackendClient& client, const std::string& currency) {
+    Outcome<Inventory> inventory;
+    client.get_inventory(inventory.ok(), inventory.fail());
+    wait(inventory);
+    EXPECT_TRUE(inventory.value.has_value());
+    return inventory.value ? inventory.value->balances.at(currency) : INT32_MIN;
+  }
+
+  BackendServer server;
+  engine::MainThreadQueue queue;
+};
+
+// ---- Every operation's success ------------------------------------------------------------------
+
+TEST_F(HttpBackendTest, EveryOperationReturnsWhatTheServerStored) {
+  auto client = client_for(server.base_url());
+  const LoginResult first = login(*client, "device-every-operation");
+  EXPECT_FALSE(first.account_id.empty());
+  EXPECT_TRUE(first.newly_created);
+  EXPECT_TRUE(client->logged_in());
+
+  Outcome<CurrencyResult> added;
+  client->add_currency("CO", 120, added.ok(), added.fail());
+  wait(added);
+  ASSERT_TRUE(added.value);
+  EXPECT_EQ(added.value->currency, "CO");
+  EXPECT_EQ(added.value->balance, 120);
+
+  Outcome<CurrencyResult> subtracted;
+  client->subtract_currency("CO", 100, subtracted.ok(), subtracted.fail());
+  wait(subtracted);
+  ASSERT_TRUE(subtracted.value);
+  EXPECT_EQ(subtracted.value->balance, 20);
+
+  Outcome<std::vector<InventoryItem>> bought;
+  client->purchase_item("1", "duck3", 0, "CO", bought.ok(), bought.fail());
+  wait(bought);
+  ASSERT_TRUE(bought.value);
+  ASSERT_EQ(bought.value->size(), 1u);
+  EXPECT_EQ((*bought.value)[0].item_id, "duck3");
+  EXPECT_EQ((*bought.value)[0].catalog_version, "1");
+  EXPECT_FALSE((*bought.value)[0].instance_id.empty());
+
+  Outcome<Inventory> inventory;
+  client->get_inventory(inventory.ok(), inventory.fail());
+  wait(inventory);
+  ASSERT_TRUE(inventory.value);
+  ASSERT_EQ(inventory.value->items.size(), 1u);
+  EXPECT_EQ(inventory.value->items[0].instance_id, (*bought.value)[0].instance_id);
+  EXPECT_EQ(inventory.value->balances, (std::map<std::string, int32_t>{{"CO", 20}, {"LA", 0}, {"LV", 0}}));
+
+  Outcome<Empty> updated;
+  client->update_statistics({{"ducks", 7}, {"duckchoice", 3}}, updated.ok(), updated.fail());
+  wait(updated);
+  EXPECT_EQ(updated.successes, 1);
+
+  Outcome<std::vector<StatisticValue>> statistics;
+  client->get_statistics({"ducks", "duckchoice"}, statistics.ok(), statistics.fail());
+  wait(statistics);
+  ASSERT_TRUE(statistics.value);
+  std::map<std::string, int32_t> read;
+  for (const auto& statistic : *statistics.value) read[statistic.name] = statistic.value;
+  EXPECT_EQ(read, (std::map<std::string, int32_t>{{"ducks", 7}, {"duckchoice", 3}}));
+
+  Outcome<Profile> unnamed;
+  client->get_profile(unnamed.ok(), unnamed.fail());
+  wait(unnamed);
+  ASSERT_TRUE(unnamed.value);
+  EXPECT_EQ(unnamed.value->account_id, first.account_id);
+  EXPECT_FALSE(unnamed.value->display_name.has_value());
+
+  Outcome<std::string> renamed;
+  client->update_display_name("Captain Quack", renamed.ok(), renamed.fail());
+  wait(renamed);
+  EXPECT_EQ(renamed.value, "Captain Quack");
+
+  Outcome<Profile> named;
+  client->get_profile(named.ok(), named.fail());
+  wait(named);
+  ASSERT_TRUE(named.value);
+  EXPECT_EQ(named.value->display_name, "Captain Quack");
+
+  // A second player below the first on the board, without a name.
+  auto other = client_for(server.base_url());
+  const LoginResult second = login(*other, "device-every-operation-2");
+  Outcome<Empty> other_update;
+  other->update_statistics({{"ducks", 2}}, other_update.ok(), other_update.fail());
+  wait(other_update);
+
+  Outcome<std::vector<LeaderboardEntry>> board;
+  client->get_leaderboard("ducks", 0, 20, board.ok(), board.fail());
+  wait(board);
+  ASSERT_TRUE(board.value);
+  ASSERT_EQ(board.value->size(), 2u);
+  EXPECT_EQ((*board.value)[0].account_id, first.account_id);
+  EXPECT_EQ((*board.value)[0].display_name, "Captain Quack");
+  EXPECT_EQ((*board.value)[0].position, 0);
+  EXPECT_EQ((*board.value)[0].value, 7);
+  EXPECT_EQ((*board.value)[1].account_id, second.account_id);
+  EXPECT_FALSE((*board.value)[1].display_name.has_value());
+  EXPECT_EQ((*board.value)[1].position, 1);
+
+  Outcome<std::vector<LeaderboardEntry>> page;
+  client->get_leaderboard("ducks", 1, 20, page.ok(), page.fail());
+  wait(page);
+  ASSERT_TRUE(page.value);
+  ASSERT_EQ(page.value->size(), 1u);
+  EXPECT_EQ((*page.value)[0].account_id, second.account_id);
+
+  // Logging in again on the same device finds the same account.
+  auto again = client_for(server.base_url());
+  const LoginResult returning = login(*again, "device-every-operation");
+  EXPECT_EQ(returning.account_id, first.account_id);
+  EXPECT_FALSE(returning.newly_created);
+}
+
+// ---- Refusals -----------------------------------------------------------------------------------
+
+struct RefusalCase {
+  const char* name;
+  std::function<void(HttpBackendClient&, std::function<void()>, platform::OnError)> call;
+  const char* route;
+  int status;
+  const char* code;
+};
+
+class HttpBackendRefusalTest : public HttpBackendTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(HttpBackendRefusalTest, ErrorCallbackCarriesTheServersAnswer) {
+  const RefusalCase& refusal = GetParam();
+  auto client = client_for(server.base_url());
+  login(*client, std::string("device-refusal-") + refusal.name);
+
+  int successes = 0;
+  Outcome<Empty> outcome;
+  refusal.call(*client, [&] { ++successes; }, outcome.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return outcome.done() || successes > 0; }));
+  ASSERT_EQ(successes, 0);
+  ASSERT_TRUE(outcome.error);
+  const BackendError& error = *outcome.error;
+  EXPECT_EQ(error.route, refusal.route);
+  EXPECT_EQ(error.http_status, refusal.status);
+  EXPECT_EQ(error.code, refusal.code);
+  EXPECT_FALSE(error.message.empty());
+  EXPECT_EQ(platform::error_report(error), std::string(refusal.route) + ": " + std::to_string(refusal.status) +
+                                               " " + refusal.code + ": " + error.message);
+  // Nothing was applied.
+  EXPECT_EQ(balance(*client, "CO"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, HttpBackendRefusalTest,
+    ::testing::Values(
+        RefusalCase{"insufficient_funds",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.subtract_currency("CO", 100, [ok](const CurrencyResult&) { ok(); }, fail);
+                    },
+                    "/currency/subtract", 409, "insufficient_funds"},
+        RefusalCase{"unknown_currency",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.add_currency("XX", 1, [ok](const CurrencyResult&) { ok(); }, fail);
+                    },
+                    "/currency/add", 400, "unknown_currency"},
+        RefusalCase{"negative_amount",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.add_currency("CO", -5, [ok](const CurrencyResult&) { ok(); }, fail);
+                    },
+                    "/currency/add", 400, "invalid_amount"},
+        RefusalCase{"price_mismatch",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.purchase_item("1", "duck1", 5, "CO", [ok](const std::vector<InventoryItem>&) { ok(); }, fail);
+                    },
+                    "/purchase", 400, "price_mismatch"},
+        RefusalCase{"unknown_item",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.purchase_item("1", "duck99", 0, "CO", [ok](const std::vector<InventoryItem>&) { ok(); }, fail);
+                    },
+                    "/purchase", 400, "unknown_item"},
+        RefusalCase{"unknown_statistic_read",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.get_statistics({"ducks", "geese"}, [ok](const std::vector<StatisticValue>&) { ok(); }, fail);
+                    },
+                    "/statistics/get", 400, "unknown_statistic"},
+        RefusalCase{"unknown_statistic_update",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.update_statistics({{"geese", 1}}, [ok](const Empty&) { ok(); }, fail);
+                    },
+                    "/statistics/update", 400, "unknown_statistic"},
+        RefusalCase{"unknown_leaderboard",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.get_leaderboard("geese", 0, 20, [ok](const std::vector<LeaderboardEntry>&) { ok(); }, fail);
+                    },
+                    "/leaderboard/geese", 404, "unknown_statistic"},
+        RefusalCase{"short_display_name",
+                    [](HttpBackendClient& c, auto ok, auto fail) {
+                      c.update_display_name("ab", [ok](const std::string&) { ok(); }, fail);
+                    },
+                    "/profile/display-name", 400, "invalid_display_name"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HttpBackendTest, RefusedLoginReportsTheServersCode) {
+  struct Case {
+    std::string device_id;
+    bool create_account;
+    int status;
+    std::string code;
+  };
+  for (const Case& refusal : {Case{"short", true, 400, "invalid_device_id"},
+                              Case{"device-never-seen-before", false, 404, "account_not_found"}}) {
+    SCOPED_TRACE(refusal.code);
+    auto client = client_for(server.base_url());
+    Outcome<LoginResult> outcome;
+    client->login_with_device(refusal.device_id, refusal.create_account, outcome.ok(), outcome.fail());
+    wait(outcome);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.error->http_status, refusal.status);
+    EXPECT_EQ(outcome.error->code, refusal.code);
+    EXPECT_EQ(platform::error_report(*outcome.error).rfind("/login/device: " + std::to_string(refusal.status) + " " +
+                                                               refusal.code + ": ",
+                                                           0),
+              0u);
+    EXPECT_FALSE(client->logged_in());
+  }
+}
+
+// ---- Session rules ------------------------------------------------------------------------------
+
+TEST_F(HttpBackendTest, CallsWithoutASessionAreRefusedWithoutReachingTheServer) {
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url());
+
+  Outcome<Inventory> before;
+  client->get_inventory(before.ok(), before.fail());
+  EXPECT_FALSE(before.done()) << "the callback must wait for the main thread's next pump";
+  wait(before);
+  ASSERT_TRUE(before.error);
+  EXPECT_EQ(before.error->code, "not_logged_in");
+  EXPECT_EQ(before.error->http_status, 0);
+  EXPECT_EQ(platform::error_report(*before.error), "/inventory: not_logged_in: no login was made yet");
+
+  Outcome<LoginResult> refused;
+  client->login_with_device("bad", true, refused.ok(), refused.fail());
+  wait(refused);
+  ASSERT_TRUE(refused.error);
+
+  Outcome<CurrencyResult> after;
+  client->add_currency("CO", 1, after.ok(), after.fail());
+  wait(after);
+  ASSERT_TRUE(after.error);
+  EXPECT_EQ(after.error->code, "not_logged_in");
+  EXPECT_EQ(platform::error_report(*after.error), "/currency/add: not_logged_in: the login failed, so there is no session");
+
+  EXPECT_EQ(proxy.count_seen("/inventory"), 0u);
+  EXPECT_EQ(proxy.count_seen("/currency"), 0u);
+  EXPECT_EQ(proxy.count_seen("/login/device"), 1u);
+}
+
+TEST_F(HttpBackendTest, CallsMadeWhileTheLoginIsOnItsWayWaitForItsOutcome) {
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url());
+  std::vector<std::string> order;
+
+  proxy.hold("/login/device");  // so the calls below are surely made before the login answers
+  client->login_with_device("device-waiting-calls", true, [&](const LoginResult&) { order.push_back("login"); },
+                            [&](const BackendError&) { order.push_back("login failed"); });
+  client->add_currency("CO", 3, [&](const CurrencyResult& r) { order.push_back("add " + std::to_string(r.balance)); },
+                       [&](const BackendError& e) { order.push_back("add failed " + e.code); });
+  ASSERT_TRUE(proxy.wait_seen("/login/device", 1));
+  proxy.release();
+  ASSERT_TRUE(pump_until(queue, [&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"login", "add 3"}));
+
+  // The same when the login fails: the waiting call is refused after the login's own error.
+  auto failing = client_for(proxy.base_url());
+  order.clear();
+  proxy.hold("/login/device");
+  failing->login_with_device("bad", true, [&](const LoginResult&) { order.push_back("login"); },
+                             [&](const BackendError& e) { order.push_back("login failed " + e.code); });
+  failing->get_profile([&](const Profile&) { order.push_back("profile"); },
+                       [&](const BackendError& e) { order.push_back("profile failed " + e.code); });
+  ASSERT_TRUE(proxy.wait_seen("/login/device", 2));
+  proxy.release();
+  ASSERT_TRUE(pump_until(queue, [&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"login failed invalid_device_id", "profile failed not_logged_in"}));
+  EXPECT_EQ(proxy.count_seen("/profile"), 0u);
+}
+
+TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCallSentAgain) {
+  BackendServer short_sessions(std::chrono::milliseconds(400));
+  TestProxy proxy(short_sessions.port());
+  engine::MainThreadQueue queue;
+  HttpBackendSettings settings;
+  settings.base_url = proxy.base_url();
+  settings.title_id = "ducktrail";
+  HttpBackendClient client(queue, settings);
+
+  Outcome<LoginResult> login;
+  client.login_with_device("device-long-session", true, login.ok(), login.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
+  ASSERT_TRUE(login.value);
+
+  std::this_thread::sleep_for(600ms);  // the ticket expires
+  Outcome<CurrencyResult> added;
+  client.add_currency("CO", 4, added.ok(), added.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return added.done(); }));
+  ASSERT_TRUE(added.value) << platform::error_report(*added.error);
+  EXPECT_EQ(added.value->balance, 4);
+  EXPECT_EQ(added.calls(), 1);
+
+  const auto seen = proxy.seen();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[1].upstream_status, 401);
+  EXPECT_NE(seen[2].path.find("/login/device"), std::string::npos);
+  EXPECT_EQ(seen[3].upstream_status, 200);
+
+  // The renewal logged in to the same account.
+  Outcome<Profile> profile;
+  client.get_profile(profile.ok(), profile.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return profile.done(); }));
+  ASSERT_TRUE(profile.value);
+  EXPECT_EQ(profile.value->account_id, login.value->account_id);
+}
+
+// ---- Threads and order --------------------------------------------------------------------------
+
+TEST_F(HttpBackendTest, CallbacksRunOnlyWhenTheSceneRunsAFrame) {
+  engine::Scene scene;
+  HttpBackendSettings settings;
+  settings.base_url = server.base_url();
+  settings.title_id = "ducktrail";
+  HttpBackendClient client(scene.tasks(), settings);
+
+  Outcome<LoginResult> login;
+  client.login_with_device("device-frame-pump", true, login.ok(), login.fail());
+  ASSERT_TRUE(wait_posted(scene.tasks(), 1));  // the answer is in...
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(login.done());  // ...but nothing runs until a frame drains the queue
+  scene.run_headless_frames(1);
+  EXPECT_EQ(login.successes, 1);
+  EXPECT_EQ(login.thread, std::this_thread::get_id());
+}
+
+TEST_F(HttpBackendTest, AnswersArriveInAnyOrderEachToItsOwnCall) {
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url());
+  login(*client, "device-out-of-order");
+
+  proxy.hold("/inventory");
+  Outcome<Inventory> slow;
+  client->get_inventory(slow.ok(), slow.fail());
+  ASSERT_TRUE(proxy.wait_seen("/inventory", 1));
+  Outcome<CurrencyResult> fast;
+  client->add_currency("LV", 1, fast.ok(), fast.fail());
+  wait(fast);
+  ASSERT_TRUE(fast.value);
+  EXPECT_EQ(fast.value->currency, "LV");
+  EXPECT_EQ(fast.value->balance, 1);
+  EXPECT_FALSE(slow.done());
+
+  proxy.release();
+  wait(slow);
+  ASSERT_TRUE(slow.value);
+  EXPECT_EQ(slow.value->balances.at("LV"), 1);  // read after the add, answered after it too
+  EXPECT_EQ(slow.calls(), 1);
+  EXPECT_EQ(fast.calls(), 1);
+}
+
+// ---- Transport failures -------------------------------------------------------------------------
+
+struct CutCase {
+  const char* name;
+  const char* path_part;
+  std::function<void(HttpBackendClient&, Outcome<Empty>&)> call;
+  std::function<void(HttpBackendTest&, HttpBackendClient&)> check_applied_once;
+};
+
+class HttpBackendCutTest : public HttpBackendTest, public ::testing::WithParamInterface<CutCase> {
+ public:
+  void expect_coins(HttpBackendClient& client, int32_t coins) { EXPECT_EQ(balance(client, "CO"), coins); }
+  void expect_ducks(HttpBackendClient& client, int32_t ducks) {
+    Outcome<std::vector<StatisticValue>> read;
+    client.get_statistics({"ducks"}, read.ok(), read.fail());
+    wait(read);
+    ASSERT_TRUE(read.value);
+    ASSERT_EQ(read.value->size(), 1u);
+    EXPECT_EQ((*read.value)[0].value, ducks);
+  }
+};
+
+TEST_P(HttpBackendCutTest, AnAnswerLostInTransportIsRetriedAndAppliedOnce) {
+  const CutCase& cut = GetParam();
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url());
+  login(*client, std::string("device-cut-") + cut.name);
+
+  proxy.cut_after_answer(cut.path_part, 1);
+  Outcome<Empty> outcome;
+  cut.call(*client, outcome);
+  wait(outcome);
+  EXPECT_EQ(outcome.successes, 1) << (outcome.error ? platform::error_report(*outcome.error) : "");
+  queue.drain();
+  EXPECT_EQ(outcome.calls(), 1);
+
+  std::vector<TestProxy::Seen> tries;
+  for (const auto& request : proxy.seen())
+    if (request.path.find(cut.path_part) != std::string::npos) tries.push_back(request);
+  ASSERT_EQ(tries.size(), 2u);
+  EXPECT_EQ(tries[0].upstream_status, 200);  // applied, then the answer was lost
+  EXPECT_FALSE(tries[0].idempotency_key.empty());
+  EXPECT_EQ(tries[1].idempotency_key, tries[0].idempotency_key);
+
+  cut.check_applied_once(*this, *client);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MutatingCalls, HttpBackendCutTest,
+    ::testing::Values(
+        CutCase{"add", "/currency/add",
+                [](HttpBackendClient& c, Outcome<Empty>& o) {
+                  c.add_currency("CO", 5, [&o](const CurrencyResult&) { o.ok()(Empty{}); }, o.fail());
+                },
+                [](HttpBackendTest& t, HttpBackendClient& c) {
+                  static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
+                }},
+        CutCase{"statistics_sum", "/statistics/update",
+                [](HttpBackendClient& c, Outcome<Empty>& o) { c.update_statistics({{"ducks", 4}}, o.ok(), o.fail()); },
+                [](HttpBackendTest& t, HttpBackendClient& c) {
+                  static_cast<HttpBackendCutTest&>(t).expect_ducks(c, 4);  // "ducks" sums: twice would be 8
+                }}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url(), [](HttpBackendSettings& s) {
+    s.read_timeout = 300ms;
+    s.max_attempts = 3;
+  });
+  login(*client, "device-silent-server");
+  proxy.set_silent(true);
+
+  Outcome<CurrencyResult> added;
+  client->add_currency("CO", 2, added.ok(), added.fail());
+  wait(added);
+  ASSERT_TRUE(added.error);
+  EXPECT_EQ(added.error->code, "network_error");
+  EXPECT_EQ(added.error->http_status, 0);
+  EXPECT_EQ(platform::error_report(*added.error), "/currency/add: network error: no answer from " + proxy.base_url() +
+                                                      " within 300 ms, or the connection was cut");
+  queue.drain();
+  EXPECT_EQ(added.calls(), 1);
+
+  std::vector<std::string> keys;
+  for (const auto& request : proxy.seen())
+    if (request.path.find("/currency/add") != std::string::npos) keys.push_back(request.idempotency_key);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[1], keys[0]);
+  EXPECT_EQ(keys[2], keys[0]);
+}
+
+TEST_F(HttpBackendTest, ASilentServerTimesOutTheLoginWithoutRetrying) {
+  TestProxy proxy(server.port());
+  proxy.set_silent(true);
+  auto client = client_for(proxy.base_url(), [](HttpBackendSettings& s) { s.read_timeout = 200ms; });
+  Outcome<LoginResult> login;
+  client->login_with_device("device-silent-login", true, login.ok(), login.fail());
+  wait(login);
+  ASSERT_TRUE(login.error);
+  EXPECT_EQ(login.error->code, "network_error");
+  EXPECT_EQ(proxy.count_seen("/login/device"), 1u);
+}
+
+TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
+  const int port = closed_port();
+  auto client = client_for("http://127.0.0.1:" + std::to_string(port));
+  Outcome<LoginResult> login;
+  client->login_with_device("device-server-down", true, login.ok(), login.fail());
+  wait(login);
+  ASSERT_TRUE(login.error);
+  EXPECT_EQ(platform::error_report(*login.error),
+            "/login/device: network error: could not connect to http://127.0.0.1:" + std::to_string(port));
+
+  // A server that goes away during the session: the retries fail too, and one error arrives.
+  auto connected = client_for(server.base_url(), [](HttpBackendSettings& s) { s.max_attempts = 2; });
+  this->login(*connected, "device-server-goes-down");
+  server.stop();
+  Outcome<CurrencyResult> added;
+  connected->add_currency("CO", 1, added.ok(), added.fail());
+  wait(added);
+  ASSERT_TRUE(added.error);
+  EXPECT_EQ(added.error->code, "network_error");
+  queue.drain();
+  EXPECT_EQ(added.calls(), 1);
+}
+
+TEST_F(HttpBackendTest, AnHttpsAddressSpeaksTls) {
+  // The plain-HTTP server cannot complete a TLS handshake: the failure names TLS.
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
+  auto client = client_for(url, [](HttpBackendSettings& s) { s.verify_certificate = false; });
+  EXPECT_EQ(client->configuration_error(), "");
+  Outcome<LoginResult> login;
+  client->login_with_device("device-https", true, login.ok(), login.fail());
+  wait(login);
+  ASSERT_TRUE(login.error);
+  EXPECT_EQ(login.error->code, "network_error");
+  EXPECT_NE(login.error->message.find("TLS"), std::string::npos) << login.error->message;
+}
+
+TEST_F(HttpBackendTest, AnUnusableAddressFailsEveryCallWithTheReason) {
+  for (const std::string url : {"ftp://127.0.0.1:1", "127.0.0.1:8470", "http://"}) {
+    SCOPED_TRACE(url);
+    auto client = client_for(url);
+    EXPECT_NE(client->configuration_error(), "");
+    Outcome<LoginResult> login;
+    client->login_with_device("device-bad-address", true, login.ok(), login.fail());
+    wait(login);
+    ASSERT_TRUE(login.error);
+    EXPECT_EQ(login.error->message, client->configuration_error());
+  }
+}
+
+TEST_F(HttpBackendTest, DestroyingTheClientDropsTheCallbacksOfUnfinishedCalls) {
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url());
+  login(*client, "device-shutdown");
+  proxy.set_silent(true);
+  Outcome<Inventory> pending[6];
+  for (auto& outcome : pending) client->get_inventory(outcome.ok(), outcome.fail());
+  ASSERT_TRUE(proxy.wait_seen("/inventory", 4));  // every worker is waiting on an answer
+  client.reset();
+  queue.drain();
+  for (const auto& outcome : pending) EXPECT_EQ(outcome.calls(), 0);
+}
+
+}  // namespace
+}  // namespace platform_test

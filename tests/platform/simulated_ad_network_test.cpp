@@ -1,0 +1,176 @@
+// The simulated ad network in a headless scene: fill, load time, the overlay's countdown and
+// Close button, one reward for an ad watched to the end, none for one closed early, and a
+// reward that still reaches its handler after the game replaced the handle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/text.h"
+#include "platform/ads/simulated_ad_network.h"
+
+namespace {
+
+using platform::Reward;
+using platform::RewardedAd;
+using platform::SimulatedAdNetwork;
+using platform::SimulatedAdSettings;
+
+constexpr double kFrame = 1.0 / 45.0;
+
+// Headless frames until `seconds` have surely passed, plus the frame whose step 2 runs what the
+// timer posted.
+int frames_for(double seconds) { return static_cast<int>(std::ceil(seconds / kFrame)) + 2; }
+
+struct Rewards {
+  std::vector<Reward> paid;
+  std::vector<const RewardedAd*> senders;
+  RewardedAd::RewardHandler handler() {
+    return [this](RewardedAd& sender, const Reward& reward) {
+      paid.push_back(reward);
+      senders.push_back(&sender);
+    };
+  }
+};
+
+class SimulatedAdNetworkTest : public ::testing::Test {
+ protected:
+  SimulatedAdNetworkTest() { engine::register_engine_components(); }
+
+  SimulatedAdSettings settings(double fill_rate) {
+    SimulatedAdSettings chosen;
+    chosen.fill_rate = fill_rate;
+    chosen.load_time = 0.5;
+    chosen.ad_length = 2.0;
+    return chosen;
+  }
+  std::string countdown_text(SimulatedAdNetwork& ads) {
+    engine::ObjectRef overlay = ads.overlay();
+    for (engine::Transform* child : overlay->transform().children())
+      if (child->object().name() == "Countdown") return child->object().get_component<engine::Text>()->text;
+    return "<no countdown>";
+  }
+  engine::GameObject* close_button(SimulatedAdNetwork& ads) {
+    for (engine::Transform* child : ads.overlay()->transform().children())
+      if (child->object().name() == "CloseButton") return &child->object();
+    return nullptr;
+  }
+
+  engine::Scene scene;
+};
+
+TEST_F(SimulatedAdNetworkTest, AnAdLoadsAfterTheLoadTimeUnlessThereIsNoFill) {
+  SimulatedAdNetwork filled(scene, settings(1.0));
+  filled.initialize("app");
+  auto ad = filled.create_rewarded_ad("unit");
+  ad->load({});
+  scene.run_headless_frames(frames_for(0.5) - 3);
+  EXPECT_FALSE(ad->is_loaded());
+  scene.run_headless_frames(4);
+  EXPECT_TRUE(ad->is_loaded());
+
+  SimulatedAdNetwork empty(scene, settings(0.0));
+  auto unfilled = empty.create_rewarded_ad("unit");
+  unfilled->load({});
+  scene.run_headless_frames(frames_for(3.0));
+  EXPECT_FALSE(unfilled->is_loaded());
+  unfilled->show();  // ignored: nothing to show
+  EXPECT_FALSE(empty.ad_showing());
+}
+
+TEST_F(SimulatedAdNetworkTest, AnAdWatchedToTheEndPaysOnceAndThenOffersClose) {
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  auto ad = ads.create_rewarded_ad("unit");
+  Rewards rewards;
+  ad->on_user_earned_reward(rewards.handler());
+  ad->load({});
+  scene.run_headless_frames(frames_for(0.5));
+  ASSERT_TRUE(ad->is_loaded());
+
+  ad->show();
+  ASSERT_TRUE(ads.ad_showing());
+  EXPECT_FALSE(ad->is_loaded());  // an ad is shown once
+  engine::ObjectRef overlay = ads.overlay();
+  ASSERT_TRUE(overlay);
+  EXPECT_GE(overlay->get_component<engine::Canvas>()->sort_order, 1000);
+  scene.run_headless_frames(3);
+  EXPECT_EQ(countdown_text(ads), "Reward in 2");
+  EXPECT_FALSE(close_button(ads)->active_self());
+
+  scene.run_headless_frames(frames_for(2.0));
+  ASSERT_EQ(rewards.paid.size(), 1u);
+  EXPECT_EQ(rewards.paid[0].type, "coins");
+  EXPECT_EQ(rewards.paid[0].amount, 1.0);
+  EXPECT_EQ(rewards.senders[0], ad.get());
+  EXPECT_EQ(countdown_text(ads), "Reward earned");
+  ASSERT_TRUE(close_button(ads)->active_self());
+
+  scene.run_headless_frames(frames_for(3.0));  // staying on the ad pays nothing more
+  EXPECT_EQ(rewards.paid.size(), 1u);
+
+  ASSERT_TRUE(close_button(ads)->get_component<engine::Button>()->click());
+  EXPECT_FALSE(ads.ad_showing());
+  scene.run_headless_frames(1);
+  EXPECT_FALSE(overlay);  // destroyed at the end of the frame
+  EXPECT_EQ(rewards.paid.size(), 1u);
+}
+
+TEST_F(SimulatedAdNetworkTest, AnAdClosedBeforeTheEndPaysNothing) {
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  auto ad = ads.create_rewarded_ad("unit");
+  Rewards rewards;
+  ad->on_user_earned_reward(rewards.handler());
+  ad->load({});
+  scene.run_headless_frames(frames_for(0.5));
+  ad->show();
+  scene.run_headless_frames(frames_for(1.0));
+  EXPECT_TRUE(ads.close_current_ad());
+  scene.run_headless_frames(frames_for(3.0));
+  EXPECT_TRUE(rewards.paid.empty());
+  EXPECT_FALSE(ads.close_current_ad());
+}
+
+TEST_F(SimulatedAdNetworkTest, TheRewardReachesItsHandlerAfterTheHandleWasReplaced) {
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  Rewards rewards;
+  std::shared_ptr<RewardedAd> current = ads.create_rewarded_ad("unit");
+  current->on_user_earned_reward(rewards.handler());
+  current->load({});
+  scene.run_headless_frames(frames_for(0.5));
+  current->show();
+
+  // The game asks for the next ad at once, dropping its only reference to the one on screen.
+  current = ads.create_rewarded_ad("unit");
+  Rewards next_rewards;
+  current->on_user_earned_reward(next_rewards.handler());
+  current->load({});
+
+  scene.run_headless_frames(frames_for(2.0));
+  EXPECT_EQ(rewards.paid.size(), 1u);
+  EXPECT_TRUE(next_rewards.paid.empty());
+  EXPECT_TRUE(current->is_loaded());  // the next ad loaded while the first was on screen
+}
+
+TEST_F(SimulatedAdNetworkTest, RewardsArriveOnTheMainThreadQueueAtTheNextFrame) {
+  SimulatedAdSettings chosen = settings(1.0);
+  chosen.load_time = 0.0;
+  chosen.ad_length = 0.0;
+  SimulatedAdNetwork ads(scene, chosen);
+  auto ad = ads.create_rewarded_ad("unit");
+  Rewards rewards;
+  ad->on_user_earned_reward(rewards.handler());
+  ad->load({});
+  scene.run_headless_frames(2);  // the driver starts, then the load completes
+  ASSERT_TRUE(ad->is_loaded());
+  ad->show();
+  scene.run_headless_frames(1);  // the countdown completes in this frame's hooks...
+  EXPECT_TRUE(rewards.paid.empty());
+  EXPECT_EQ(scene.tasks().pending(), 1u);
+  scene.run_headless_frames(1);  // ...and the handler runs at the next frame's step 2
+  EXPECT_EQ(rewards.paid.size(), 1u);
+}
+
+}  // namespace
