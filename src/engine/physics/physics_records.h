@@ -38,6 +38,8 @@ struct ColliderRecord {
   uint32_t serial = 0;
   BodyRecord* body = nullptr;  // set while the collider is part of a body's shape
   bool toggled = false;        // enabled or activity changed since the last step
+  bool live = false;           // enabled and its object active, as of the last toggle
+  bool live_known = false;
 
   // Standalone collision object (no rigid body on the object).
   std::unique_ptr<btCollisionObject> object;

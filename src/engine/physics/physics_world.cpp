@@ -152,6 +152,7 @@ void PhysicsWorld::Impl::relink() {
     forget_pairs_of(record->serial);
     record->body = body;
     record->has_shape = false;
+    record->live_known = false;
     record->synced_version = ~uint64_t{0};
   }
   relink_needed = false;
@@ -280,11 +281,15 @@ void PhysicsWorld::Impl::sync_body(BodyRecord& record, float dt) {
 
 void PhysicsWorld::Impl::sync_collider(ColliderRecord& record) {
   Collider& collider = *record.collider;
-  if (record.toggled) {
-    forget_pairs_of(record.serial);
+  // Whether it takes part changes only through its enabled flag and its object's activity, and
+  // both report it: the flag is worked out again only then, which keeps this per-step walk short.
+  if (record.toggled || !record.live_known) {
+    if (record.toggled) forget_pairs_of(record.serial);
     record.toggled = false;
+    record.live = collider.is_active_and_enabled();
+    record.live_known = true;
   }
-  if (!live(collider)) {
+  if (!record.live) {
     if (record.in_world) {
       world.removeCollisionObject(record.object.get());
       record.in_world = false;
