@@ -22,7 +22,7 @@ float coinpop::rise_at(float t) const {
 
 float coinpop::alpha_at(float t) const {
   t = std::clamp(t, 0.0f, 1.0f);
-  return t < 0.6f ? 1.0f : 1.0f - (t - 0.6f) / 0.4f;
+  return t < 0.6f ? 1.0f : (1.0f - t) / 0.4f;
 }
 
 void coinpop::start() {

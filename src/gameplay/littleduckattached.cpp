@@ -10,6 +10,8 @@
 #include "gameplay/player.h"
 
 void littleduckattached::on_trigger_enter(engine::Collider& other) {
+  // Joined ducklings have their trigger off; the flag also guards a collider switched on again.
+  if (follow) return;
   engine::GameObject* target = player.get();
   if (!target || &other != engine::first_collider(*target)) return;
   auto* chain = target->get_component<::player>();

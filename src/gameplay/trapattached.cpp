@@ -6,6 +6,9 @@
 // the river's, so a restart removes them too.
 #include "gameplay/trapattached.h"
 
+#include <string>
+#include <utility>
+
 #include <spdlog/spdlog.h>
 
 #include "course/spawner.h"
@@ -20,6 +23,12 @@
 namespace {
 
 constexpr int32_t kMarkers = 5;
+
+// A misconfigured slot template shows in every slot of every course: say so once.
+void report_once(const std::string& text) {
+  static bool reported = false;
+  if (!std::exchange(reported, true)) spdlog::error("{}", text);
+}
 
 struct SlotContext {
   engine::Scene& scene;
@@ -48,8 +57,7 @@ void trapattached::start() {
   const int32_t k = position_index_;
 
   if (static_cast<int32_t>(positions.size()) < kMarkers || !hub) {
-    spdlog::error("trapattached '{}': needs {} markers and a spawner that names the game manager",
-                  object().name(), kMarkers);
+    report_once("trapattached '" + object().name() + "': needs 5 markers and a spawner that names the game manager");
     return;
   }
   const bool river = hub->currentlevel == 0;
@@ -57,7 +65,7 @@ void trapattached::start() {
   auto marker = [&](int32_t index) { return positions[index]->transform().position(); };
   auto pick = [&](const std::vector<engine::ObjectRef>& templates) -> engine::ObjectRef {
     if (templates.empty()) {
-      spdlog::error("trapattached '{}': a trap template list of this course kind is empty", object().name());
+      report_once("trapattached '" + object().name() + "': a trap template list of this course kind is empty");
       return {};
     }
     return templates[world.random().range(0, static_cast<int32_t>(templates.size()))];
