@@ -1,0 +1,118 @@
+// What backend requests in flight cost the frame: draining an empty main-thread queue, and one
+// headless frame of a 400-object scene with no request pending against the same frame with
+// 1,000 requests sent to a backend that takes its time (a stub that answers the login and then
+// holds every other request until the benchmark ends).
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/scene.h"
+#include "platform/backend/http_backend_client.h"
+
+namespace {
+
+// A frame hook with a little work, as the game's per-frame counters have.
+class Ticker : public engine::Component {
+ public:
+  int32_t frames = 0;
+  void update() override { frames += static_cast<int32_t>(transform().position().z) + 1; }
+};
+
+void register_bench_components() {
+  auto& registry = engine::ComponentRegistry::instance();
+  if (registry.find("bench_backend_ticker")) return;
+  registry.add<Ticker>("bench_backend_ticker");
+}
+
+// Answers the login at once and holds every other request until released.
+class StallingBackend {
+ public:
+  StallingBackend() {
+    server_.Post("/v1/ducktrail/login/device", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(R"({"account_id":"bench","session_ticket":"ticket","newly_created":false})",
+                           "application/json");
+    });
+    auto hold = [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock lock(mutex_);
+      released_.wait(lock, [this] { return released_flag_; });
+      response.status = 503;
+    };
+    server_.Get(".*", hold);
+    server_.Post(".*", hold);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~StallingBackend() {
+    {
+      std::lock_guard lock(mutex_);
+      released_flag_ = true;
+    }
+    released_.notify_all();
+    server_.stop();
+    thread_.join();
+  }
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool released_flag_ = false;
+};
+
+void BM_DrainEmptyTaskQueue(benchmark::State& state) {
+  engine::MainThreadQueue queue;
+  for (auto _ : state) benchmark::DoNotOptimize(queue.drain());
+}
+BENCHMARK(BM_DrainEmptyTaskQueue);
+
+// Arg: requests in flight during the measured frames.
+void BM_FrameWithRequestsInFlight(benchmark::State& state) {
+  register_bench_components();
+  engine::Scene scene;
+  scene.log().set_echo_to_stderr(false);
+  for (int i = 0; i < 400; ++i) {
+    auto object = scene.create_object("object");
+    object->transform().set_position({0.0f, 0.0f, static_cast<float>(i % 7)});
+    object->add_component<Ticker>();
+  }
+  scene.run_headless_frames(2);  // start hooks out of the way
+
+  auto backend = std::make_unique<StallingBackend>();
+  platform::HttpBackendSettings settings;
+  settings.base_url = backend->base_url();
+  settings.title_id = "ducktrail";
+  settings.read_timeout = std::chrono::minutes(5);
+  auto client = std::make_unique<platform::HttpBackendClient>(scene.tasks(), settings);
+  std::atomic<bool> logged_in{false};
+  client->login_with_device("bench-device-0001", true, [&](const platform::LoginResult&) { logged_in = true; },
+                            [](const platform::BackendError&) {});
+  while (!logged_in) scene.run_headless_frames(1);
+
+  const int in_flight = static_cast<int>(state.range(0));
+  int answered = 0;
+  for (int i = 0; i < in_flight; ++i) {
+    client->add_currency("CO", 1, [&](const platform::CurrencyResult&) { ++answered; },
+                         [&](const platform::BackendError&) { ++answered; });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers are waiting on answers
+
+  for (auto _ : state) scene.run_headless_frames(1);
+
+  state.counters["answered_during_run"] = answered;
+  client.reset();  // cut the held requests first, then let the stub go
+  backend.reset();
+}
+BENCHMARK(BM_FrameWithRequestsInFlight)->Arg(0)->Arg(1000)->MinTime(2.0)->Repetitions(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
