@@ -1,0 +1,162 @@
+// The display name: the read after login (label and own row), and the name typed on the
+// leaderboard panel, sent exactly as typed when it is 3 to 25 UTF-16 units long.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ui/text.h"
+#include "hub_fixture.h"
+
+namespace {
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+class DisplayName : public HubFixture {
+ protected:
+  void SetUp() override {
+    start_game();
+    log_in("me-1");
+  }
+  static void set_label(const engine::ObjectRef& label, const std::string& text) {
+    label->get_component<engine::Text>()->text = text;
+  }
+  void type(const std::string& text) { set_label(hub().InputField_text, text); }
+  void set_prompt(const std::string& text) { set_label(hub().prompttext, text); }
+  std::string own_row_name() const {
+    return hub().leaderboard_snapmyrect->transform().child(0).object().get_component<engine::Text>()->text;
+  }
+  void answer_page_with_own_entry() {
+    answer("leaderboard", std::vector<platform::LeaderboardEntry>{{"me-1", "at backend", 0, 4}});
+  }
+};
+
+TEST_F(DisplayName, TypedNameIsSentOnlyWithThreeToTwentyFiveUnits) {
+  const std::string duck = "\xF0\x9F\xA6\x86";  // two UTF-16 units
+  struct Case {
+    const char* label;
+    std::string typed;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"empty", "", false},
+      {"2 characters", "ab", false},
+      {"3 characters", "abc", true},
+      {"25 characters", repeat("q", 25), true},
+      {"26 characters", repeat("q", 26), false},
+      {"two spaces and two letters", "  jo", true},
+      {"25 two-byte letters", repeat("\xC3\xA9", 25), true},
+      {"12 emoji and a letter: 25 units", repeat(duck, 12) + "a", true},
+      {"13 emoji: 26 units", repeat(duck, 13), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const size_t sent_before = backend.count("profile/display-name");
+    hub().playername = "Old";
+    set_prompt("");
+    type(c.typed);
+
+    hub().UpdateDisplayName_LeaderboardUI();
+
+    ASSERT_EQ(backend.count("profile/display-name") - sent_before, c.sent ? 1u : 0u);
+    if (c.sent) {
+      EXPECT_EQ(backend.last("profile/display-name").arguments, (nlohmann::json{{"display_name", c.typed}}));
+      EXPECT_EQ(text_of(hub().prompttext), "");
+    } else {
+      EXPECT_EQ(text_of(hub().prompttext), "please use name between 3-25 chars");
+    }
+    EXPECT_EQ(hub().playername, "Old") << "nothing changes before an answer";
+  }
+}
+
+TEST_F(DisplayName, AcceptedNameShowsOnTheLabelThePromptAndTheOwnRow) {
+  type("Daisy");
+  hub().UpdateDisplayName_LeaderboardUI();
+  const size_t refreshes = backend.count("leaderboard");
+
+  answer("profile/display-name", std::string("Daisy D."));  // the name as the backend stored it
+
+  EXPECT_TRUE(shown(hub().UIdisplayname));
+  EXPECT_EQ(text_of(hub().UIdisplayname), "Daisy D.");
+  EXPECT_EQ(hub().playername, "Daisy D.");
+  EXPECT_EQ(text_of(hub().prompttext), "Yayy! New name!");
+  ASSERT_EQ(backend.count("leaderboard"), refreshes + 1);
+  answer_page_with_own_entry();
+  EXPECT_EQ(own_row_name(), "Daisy D. (ME)");
+}
+
+TEST_F(DisplayName, RefusedNameChangesNothing) {
+  hub().playername = "Old";
+  set_prompt("earlier message");
+  type("Taken name");
+  hub().UpdateDisplayName_LeaderboardUI();
+  const size_t refreshes = backend.count("leaderboard");
+  const size_t mark = log_texts().size();
+
+  backend.fail(backend.last("profile/display-name").index, "name_taken", "display name in use");
+  run_frames(1);
+
+  EXPECT_EQ(hub().playername, "Old");
+  EXPECT_FALSE(shown(hub().UIdisplayname));
+  EXPECT_EQ(text_of(hub().prompttext), "earlier message");
+  EXPECT_EQ(backend.count("leaderboard"), refreshes);
+  EXPECT_TRUE(log_since(mark).empty());
+}
+
+TEST_F(DisplayName, ConfirmationsInFlightApplyInTheOrderTheyAnswer) {
+  type("First");
+  hub().UpdateDisplayName_LeaderboardUI();
+  const size_t first = backend.last("profile/display-name").index;
+  type("Second");
+  hub().UpdateDisplayName_LeaderboardUI();
+  const size_t second = backend.last("profile/display-name").index;
+
+  backend.succeed(second, std::string("Second"));
+  run_frames(1);
+  backend.succeed(first, std::string("First"));
+  run_frames(1);
+
+  EXPECT_EQ(hub().playername, "First");
+  EXPECT_EQ(text_of(hub().UIdisplayname), "First");
+}
+
+TEST_F(DisplayName, ReadAfterLoginFillsTheLabelAndRebuildsTheList) {
+  struct Case {
+    const char* label;
+    std::optional<std::string> name;
+    std::string own_row;
+  };
+  const Case cases[] = {{"named", "Mallard", "Mallard (ME)"}, {"never named", std::nullopt, " (ME)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    hub().UIdisplayname->set_active(false);
+    set_label(hub().UIdisplayname, "scene text");
+    hub().GetPlayerName();
+    const size_t refreshes = backend.count("leaderboard");
+
+    answer("profile", platform::Profile{"me-1", c.name});
+
+    EXPECT_EQ(hub().playername, c.name);
+    EXPECT_EQ(shown(hub().UIdisplayname), c.name.has_value());
+    EXPECT_EQ(text_of(hub().UIdisplayname), c.name.value_or("scene text"));
+    ASSERT_EQ(backend.count("leaderboard"), refreshes + 1);
+    answer_page_with_own_entry();
+    EXPECT_EQ(own_row_name(), c.own_row);
+  }
+}
+
+TEST_F(DisplayName, FailedReadLeavesEverythingAsItWas) {
+  const size_t refreshes = backend.count("leaderboard");
+  backend.fail_network(backend.last("profile").index);
+  run_frames(1);
+  EXPECT_EQ(hub().playername, std::nullopt);
+  EXPECT_FALSE(shown(hub().UIdisplayname));
+  EXPECT_EQ(backend.count("leaderboard"), refreshes);
+}
+
+}  // namespace
