@@ -89,6 +89,7 @@ void gamemanager::visit_fields(engine::FieldVisitor& v) {
 void gamemanager::start() {
   scene().clock().set_vsync_count(0);
   scene().clock().set_target_frame_rate(45);
+  report_scene_mistakes();
   // The first course lies behind the main panel from the first frame on, whatever the login does.
   Preload();
   send_login();
@@ -99,15 +100,16 @@ int32_t gamemanager::trap_slot_count(int32_t levels_cleared) {
 }
 
 void gamemanager::Preload() {
-  Camera->get_component<camera>()->set_enabled(true);
+  if (auto* follow = component_of<camera>(Camera)) follow->set_enabled(true);
   currentlevel = 0;
   scene().log().info(std::to_string(currentlevel));
-  spawner->get_component<::spawner>()->SpawnLevel("river", trap_slot_count(playerlevel_adjustment));
-  adx2_button->set_active(true);
+  if (auto* layout = component_of<::spawner>(spawner))
+    layout->SpawnLevel("river", trap_slot_count(playerlevel_adjustment));
+  set_object_active(adx2_button, true);
 }
 
 void gamemanager::update() {
-  duckcount = static_cast<int32_t>(player->get_component<::player>()->LittleDucks.size());
+  if (auto* mother = component_of<::player>(player)) duckcount = static_cast<int32_t>(mother->LittleDucks.size());
   set_label_text(duckscount_ingame, std::to_string(duckcount));
   set_label_text(mainUI_coin_text, std::to_string(coins));
 }

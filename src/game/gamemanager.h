@@ -14,6 +14,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/field_visitor.h"
+#include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
 #include "platform/backend/backend_client.h"
 
@@ -181,6 +182,17 @@ class gamemanager : public engine::Component {
   static void set_label_text(const engine::ObjectRef& label, const std::string& text);
   // Activates or deactivates every object of `objects`, in list order.
   static void set_all_active(const std::vector<engine::ObjectRef>& objects, bool active);
+  // Activates or deactivates one object. A reference the scene left unset is skipped (the start
+  // hook has already reported it), so a scene mistake costs one step, not the game.
+  static void set_object_active(const engine::ObjectRef& object, bool active);
+  // The component T of `object`, or nullptr when the reference is unset or lacks it.
+  template <class T>
+  static T* component_of(const engine::ObjectRef& object) {
+    return object ? object->get_component<T>() : nullptr;
+  }
+  // Reports on the engine log every scene reference of the hub that is unset or whose object
+  // lacks the component the hub needs on it. Run once by the start hook.
+  void report_scene_mistakes();
 
   // ==== [login] private ====
   void send_login();

@@ -1,8 +1,9 @@
 // Writing a number or a line into one of the hub's labels: the engine::Text on the label object.
+// A label without one was reported at start and is skipped.
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"
 #include "game/gamemanager.h"
 
 void gamemanager::set_label_text(const engine::ObjectRef& label, const std::string& text) {
-  label->get_component<engine::Text>()->text = text;
+  if (auto* label_text = component_of<engine::Text>(label)) label_text->text = text;
 }

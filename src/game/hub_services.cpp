@@ -28,8 +28,10 @@ platform::BackendClient& gamemanager::backend() const {
   return *slot.client;
 }
 
+void gamemanager::set_object_active(const engine::ObjectRef& object, bool active) {
+  if (object) object->set_active(active);
+}
+
 void gamemanager::set_all_active(const std::vector<engine::ObjectRef>& objects, bool active) {
-  for (const engine::ObjectRef& object : objects) {
-    if (object) object->set_active(active);
-  }
+  for (const engine::ObjectRef& object : objects) set_object_active(object, active);
 }

@@ -26,37 +26,41 @@ constexpr glm::vec3 kStartPosition{0.0f, 0.616f, -10.54f};
 
 void gamemanager::Pressstart() {
   Clearlevel_restart();
-  mainpanel_UI->set_active(false);
-  touchmanager->set_active(true);
-  player->get_component<::player>()->set_enabled(true);
+  set_object_active(mainpanel_UI, false);
+  set_object_active(touchmanager, true);
+  if (auto* mother = component_of<::player>(player)) mother->set_enabled(true);
 }
 
 void gamemanager::Clearlevel_restart() {
   // Objects already gone (e.g. destroyed by an earlier restart) are skipped; the list is emptied
   // so it holds the new course only.
-  auto& course = spawner->get_component<::spawner>()->allprefabs;
-  for (const engine::ObjectRef& piece : course) {
-    if (piece) scene().destroy(piece);
+  if (auto* layout = component_of<::spawner>(spawner)) {
+    for (const engine::ObjectRef& piece : layout->allprefabs) {
+      if (piece) scene().destroy(piece);
+    }
+    layout->allprefabs.clear();
   }
-  course.clear();
 
-  player->transform().set_position(kStartPosition);
-  player->transform().set_rotation(engine::quat_from_euler(glm::vec3(0.0f)));
+  if (player) {
+    player->transform().set_position(kStartPosition);
+    player->transform().set_rotation(engine::quat_from_euler(glm::vec3(0.0f)));
+  }
   duckcount = 0;
   Preload();
-  ClearlevelUI->set_active(false);
-  gameover_UI->set_active(false);
-  auto* mother = player->get_component<::player>();
-  mother->LittleDucks.clear();
-  mother->set_enabled(true);
-  player->get_component<engine::BoxCollider>()->set_enabled(true);
-  touchmanager->set_active(true);
-  Reward_UIGroup->set_active(false);
+  set_object_active(ClearlevelUI, false);
+  set_object_active(gameover_UI, false);
+  if (auto* mother = component_of<::player>(player)) {
+    mother->LittleDucks.clear();
+    mother->set_enabled(true);
+  }
+  if (auto* body = component_of<engine::BoxCollider>(player)) body->set_enabled(true);
+  set_object_active(touchmanager, true);
+  set_object_active(Reward_UIGroup, false);
 }
 
 void gamemanager::ClearLevel() {
-  touchmanager->set_active(false);
-  Camera->get_component<camera>()->set_enabled(false);
+  set_object_active(touchmanager, false);
+  if (auto* follow = component_of<camera>(Camera)) follow->set_enabled(false);
   set_label_text(ClearlevelUI_duckscountUI, std::to_string(duckcount));
   GrantCurrency("CO", duckcount);
   GrantCurrency("LA", 1);
@@ -64,25 +68,26 @@ void gamemanager::ClearLevel() {
   if (playerlevel_adjustment < std::numeric_limits<int32_t>::max()) playerlevel_adjustment += 1;
   UpdateLeaderBoard(duckcount);
   ListLeaderboard();
-  ClearlevelUI->set_active(true);
+  set_object_active(ClearlevelUI, true);
 
-  auto* steering = touchmanager->get_component<::touchmanager>();
-  if (!steering->tutorialmode) return;
-  tutorial_prize_button_ClearlevelUI->set_active(true);
-  adx2_button->set_active(false);  // the tutorial run offers no coin doubling
+  // The end of the tutorial run: a prize in place of part of the panel, and the first level.
+  auto* steering = component_of<::touchmanager>(touchmanager);
+  if (steering == nullptr || !steering->tutorialmode) return;
+  set_object_active(tutorial_prize_button_ClearlevelUI, true);
+  set_object_active(adx2_button, false);  // the tutorial run offers no coin doubling
   set_all_active(Disable_on_tutorial_Clearlevelpanel, false);
   GrantCurrency("LV", 1);
   steering->tutorialmode = false;
 }
 
 void gamemanager::GameOver() {
-  gameover_UI->set_active(true);
-  touchmanager->set_active(false);
-  player->get_component<::player>()->set_enabled(false);
+  set_object_active(gameover_UI, true);
+  set_object_active(touchmanager, false);
+  if (auto* mother = component_of<::player>(player)) mother->set_enabled(false);
 
-  auto* steering = touchmanager->get_component<::touchmanager>();
-  if (!steering->tutorialmode) return;
-  tutorial_prize_button_gameoverUI->set_active(true);
+  auto* steering = component_of<::touchmanager>(touchmanager);
+  if (steering == nullptr || !steering->tutorialmode) return;
+  set_object_active(tutorial_prize_button_gameoverUI, true);
   set_all_active(Disable_on_tutorial_Gameoverpanel, false);
   steering->tutorialmode = false;
   GrantCurrency("LV", 1);

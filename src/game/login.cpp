@@ -56,9 +56,10 @@ void gamemanager::OnLoginFailure(const platform::BackendError& error) {
 }
 
 void gamemanager::SetFirstLogin() {
-  mainpanel_UI->set_active(false);
-  touchmanager->set_active(true);
-  auto* steering = touchmanager->get_component<::touchmanager>();
-  steering->tutorialmode = true;
-  steering->tutorial_handcursor->set_active(true);
+  set_object_active(mainpanel_UI, false);
+  set_object_active(touchmanager, true);
+  if (auto* steering = component_of<::touchmanager>(touchmanager)) {
+    steering->tutorialmode = true;
+    set_object_active(steering->tutorial_handcursor, true);
+  }
 }

@@ -5,39 +5,39 @@
 #include "game/gamemanager.h"
 
 void gamemanager::OpenStorePanel() {
-  storepanel_UI->set_active(true);
-  mainpanel_UI->set_active(false);
+  set_object_active(storepanel_UI, true);
+  set_object_active(mainpanel_UI, false);
 }
 
 void gamemanager::StorePanelToMainPanel() {
-  storepanel_UI->set_active(false);
-  mainpanel_UI->set_active(true);
+  set_object_active(storepanel_UI, false);
+  set_object_active(mainpanel_UI, true);
   set_all_active(Disable_on_tutorial_Storepanel, true);
-  storepanel_cover_tutorial_prize->set_active(false);
+  set_object_active(storepanel_cover_tutorial_prize, false);
 }
 
 void gamemanager::ClearLevelPanelToMainPanel() {
-  ClearlevelUI->set_active(false);
-  mainpanel_UI->set_active(true);
+  set_object_active(ClearlevelUI, false);
+  set_object_active(mainpanel_UI, true);
   set_all_active(Disable_on_tutorial_Storepanel, true);
-  storepanel_cover_tutorial_prize->set_active(false);
+  set_object_active(storepanel_cover_tutorial_prize, false);
 }
 
 void gamemanager::GameOverPanelToMainPanel() {
-  gameover_UI->set_active(false);
-  mainpanel_UI->set_active(true);
+  set_object_active(gameover_UI, false);
+  set_object_active(mainpanel_UI, true);
   set_all_active(Disable_on_tutorial_Storepanel, true);
-  storepanel_cover_tutorial_prize->set_active(false);
+  set_object_active(storepanel_cover_tutorial_prize, false);
 }
 
 // Opening the leaderboard shows the rows as they are; the list is refreshed elsewhere.
 void gamemanager::OpenLeaderboardPanel() {
-  leaderboard_UI->set_active(true);
-  mainpanel_UI->set_active(false);
+  set_object_active(leaderboard_UI, true);
+  set_object_active(mainpanel_UI, false);
 }
 
 void gamemanager::LeaderboardPanelToMainPanel() {
-  leaderboard_UI->set_active(false);
-  mainpanel_UI->set_active(true);
+  set_object_active(leaderboard_UI, false);
+  set_object_active(mainpanel_UI, true);
   set_label_text(prompttext, "");
 }

@@ -7,7 +7,7 @@
 
 void gamemanager::AD_HandleRewardVideoResult() {
   GrantCurrency("CO", duckcount);
-  Reward_UIGroup->set_active(true);
+  set_object_active(Reward_UIGroup, true);
   // The level's clear already paid duckcount once, so one reward makes the level's total twice it.
   set_label_text(ClearlevelUI_RewardduckscountUI, std::to_string(2 * static_cast<int64_t>(duckcount)));
 }

@@ -8,9 +8,9 @@ void gamemanager::tutorial_prizebutton_pressed() {
   set_all_active(Disable_on_tutorial_Storepanel, false);
   set_all_active(Disable_on_tutorial_Gameoverpanel, true);
   set_all_active(Disable_on_tutorial_Clearlevelpanel, true);
-  storepanel_cover_tutorial_prize->set_active(true);
-  storepanel_UI->set_active(true);
-  tutorial_prize_button_gameoverUI->set_active(false);
-  tutorial_prize_button_ClearlevelUI->set_active(false);
+  set_object_active(storepanel_cover_tutorial_prize, true);
+  set_object_active(storepanel_UI, true);
+  set_object_active(tutorial_prize_button_gameoverUI, false);
+  set_object_active(tutorial_prize_button_ClearlevelUI, false);
   GrantCurrency("CO", 100);
 }

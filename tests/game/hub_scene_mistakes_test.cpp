@@ -1,0 +1,72 @@
+// A scene with mistakes in the hub's references: the start names each one on the engine log,
+// and the flow skips the steps that need the missing pieces instead of stopping the game.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/core/game_object.h"
+#include "engine/ui/text.h"
+#include "hub_fixture.h"
+
+namespace {
+
+class HubSceneMistakes : public HubFixture {
+ protected:
+  void SetUp() override {
+    sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    spdlog::default_logger()->sinks().push_back(sink_);
+  }
+  void TearDown() override {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  bool engine_log_mentions(const std::string& text) const {
+    for (const auto& line : sink_->last_formatted())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
+};
+
+TEST_F(HubSceneMistakes, MistakesAreNamedAndTheFlowGoesOn) {
+  gamemanager& h = hub();
+  h.adx2_button = {};
+  h.Camera = {};
+  h.Disable_on_tutorial_Gameoverpanel.push_back({});
+  // A label object without its Text.
+  h.ClearlevelUI_duckscountUI = scene.create_object("BareLabel", canvas);
+
+  start_game();
+  EXPECT_TRUE(engine_log_mentions("adx2_button is not set"));
+  EXPECT_TRUE(engine_log_mentions("Camera is not set"));
+  EXPECT_TRUE(engine_log_mentions("Disable_on_tutorial_Gameoverpanel[2] is not set"));
+  EXPECT_TRUE(engine_log_mentions("ClearlevelUI_duckscountUI ('BareLabel') has no Text"));
+  EXPECT_FALSE(engine_log_mentions("mainpanel_UI")) << "only the mistakes are reported";
+
+  // A tutorial run lost, then an ordinary run cleared, through the broken pieces.
+  log_in("me");
+  answer_inventory({});
+  h.GameOver();
+  EXPECT_TRUE(shown(h.tutorial_prize_button_gameoverUI));
+  EXPECT_EQ(h.playerlevel, 1);
+  h.GameOverPanelToMainPanel();
+  press_start();
+  fill_chain(2);
+  run_frames(1);
+  h.ClearLevel();
+  EXPECT_TRUE(shown(h.ClearlevelUI));
+  EXPECT_EQ(h.coins, 2);
+  EXPECT_EQ(h.playerlevel_adjustment, 1);
+}
+
+TEST_F(HubSceneMistakes, ACompleteSceneReportsNothing) {
+  start_game();
+  EXPECT_FALSE(engine_log_mentions("gamemanager on")) << "the fixture's scene is complete";
+}
+
+}  // namespace
