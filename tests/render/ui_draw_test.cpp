@@ -1,0 +1,224 @@
+// The UI drawn in a real window (Xvfb + Mesa): rounded panels, bold labels where their alignment
+// puts them, textures the right way up, clipping by a scroll view's viewport, the pressed look
+// and the draw order over the 3D world. Checked by pixel regions of the window's last frame.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include "engine/core/component_registry.h"
+#include "engine/core/scene.h"
+#include "engine/render/window.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_view.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+
+namespace {
+
+using engine::RgbaImage;
+
+struct Box {
+  glm::vec2 min, max;  // screen pixels, origin bottom-left
+};
+
+class UiDrawTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
+    engine::register_engine_components();
+    std::string error;
+    engine::WindowOptions options;
+    options.hidden = true;
+    window_ = engine::Window::open(options, &error).release();
+    ASSERT_NE(window_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    ASSERT_NE(window_, nullptr);
+    scene = std::make_unique<engine::Scene>();
+    window_->install(*scene);
+    ui = &scene->add_system(std::make_unique<engine::UiSystem>(*scene));
+    canvas = scene->create_object("Canvas");
+    canvas->add_component<engine::Canvas>();
+    screen = glm::vec2(window_->drawable_size());
+    scale = engine::canvas_scale_factor({1080, 1920}, screen, 0.5f);
+  }
+  void TearDown() override { scene.reset(); }
+
+  // A rect in reference units from the canvas's bottom-left corner.
+  engine::ObjectRef add(const char* name, engine::ObjectRef parent, glm::vec2 position, glm::vec2 size) {
+    engine::ObjectRef object = scene->create_object(name, parent);
+    auto& rect = object->add_component<engine::RectTransform>();
+    rect.anchor_min = rect.anchor_max = rect.pivot = {0, 0};
+    rect.anchored_position = position;
+    rect.size_delta = size;
+    return object;
+  }
+  engine::Image& add_image(engine::ObjectRef object, engine::Color color, float radius = 0) {
+    auto& image = object->add_component<engine::Image>();
+    image.color = color;
+    image.corner_radius = radius;
+    return image;
+  }
+  Box box_of(engine::ObjectRef object) {
+    const engine::Rect r = object->get_component<engine::RectTransform>()->world_rect();
+    return {r.min, r.max};
+  }
+  RgbaImage draw(int frames = 2) {
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+    return window_->read_pixels();
+  }
+  static glm::vec4 at(const RgbaImage& image, glm::vec2 p) {
+    return image.pixel(std::clamp(static_cast<int>(p.x), 0, image.width - 1),
+                       std::clamp(static_cast<int>(p.y), 0, image.height - 1));
+  }
+  // Pixels in the box whose colour passes `test`.
+  template <class Test>
+  static int count(const RgbaImage& image, Box box, Test test) {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(box.min.y)); y < std::min(image.height, static_cast<int>(box.max.y)); ++y)
+      for (int x = std::max(0, static_cast<int>(box.min.x)); x < std::min(image.width, static_cast<int>(box.max.x)); ++x)
+        if (test(image.pixel(x, y))) ++n;
+    return n;
+  }
+
+  static engine::Window* window_;
+  std::unique_ptr<engine::Scene> scene;
+  engine::UiSystem* ui = nullptr;
+  engine::ObjectRef canvas;
+  glm::vec2 screen{0.0f};
+  float scale = 1.0f;
+};
+engine::Window* UiDrawTest::window_ = nullptr;
+
+bool near_colour(glm::vec4 c, glm::vec4 expected, float tolerance = 0.06f) {
+  return std::abs(c.r - expected.r) < tolerance && std::abs(c.g - expected.g) < tolerance &&
+         std::abs(c.b - expected.b) < tolerance;
+}
+bool whitish(glm::vec4 c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; }
+
+const glm::vec4 kRed{0.9f, 0.1f, 0.1f, 1.0f};
+const glm::vec4 kBlue{0.1f, 0.2f, 0.9f, 1.0f};
+
+TEST_F(UiDrawTest, RoundedPanelWithABoldLabelAlignedInside) {
+  // A red panel with rounded corners over the whole scene, and a white label in its upper half.
+  auto panel = add("Panel", canvas, {140, 560}, {800, 800});
+  add_image(panel, kRed, 120);
+  auto label = add("Label", panel, {0, 400}, {800, 400});
+  auto& text = label->add_component<engine::Text>();
+  text.text = "DUCK";
+  text.font_size = 160;
+  text.bold = true;
+  text.color = {1, 1, 1, 1};
+  text.alignment = "left";
+  const RgbaImage image = draw();
+  const Box p = box_of(panel), l = box_of(label);
+  const glm::vec2 lower_centre{(p.min.x + p.max.x) / 2, p.min.y + (p.max.y - p.min.y) * 0.25f};
+  EXPECT_TRUE(near_colour(at(image, lower_centre), kRed)) << "panel colour";
+  EXPECT_FALSE(near_colour(at(image, p.min + glm::vec2(3, 3)), kRed, 0.2f)) << "bottom-left corner is rounded off";
+  EXPECT_FALSE(near_colour(at(image, p.max - glm::vec2(3, 3)), kRed, 0.2f)) << "top-right corner too";
+  EXPECT_TRUE(near_colour(at(image, {p.min.x + 2, lower_centre.y}), kRed)) << "straight edge reaches the rect";
+
+  // The label's glyphs: white pixels in the left part of its rect, none in the right part or
+  // outside it, and the text is about as tall as its size says.
+  const float mid = (l.min.x + l.max.x) / 2;
+  const int left = count(image, {l.min, {mid, l.max.y}}, whitish);
+  const int right = count(image, {{mid + 40 * scale, l.min.y}, l.max}, whitish);
+  EXPECT_GT(left, 400) << "bold glyphs in the left half";
+  EXPECT_EQ(right, 0) << "left-aligned: nothing on the right";
+  EXPECT_EQ(count(image, {{0, 0}, {screen.x, l.min.y}}, whitish), 0) << "nothing below the label";
+  int top = 0, bottom = static_cast<int>(screen.y);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = static_cast<int>(l.min.x); x < static_cast<int>(mid); ++x)
+      if (whitish(image.pixel(x, y))) top = std::max(top, y), bottom = std::min(bottom, y);
+  const float glyph_height = static_cast<float>(top - bottom);
+  EXPECT_GT(glyph_height, 160 * scale * 0.55f) << "capitals fill most of the line";
+  EXPECT_LT(glyph_height, 160 * scale * 0.9f);
+  const float centre_y = (top + bottom) / 2.0f;
+  EXPECT_NEAR(centre_y, (l.min.y + l.max.y) / 2, 160 * scale * 0.2f) << "middle of the rect";
+
+  text.alignment = "right";
+  const RgbaImage moved = draw();
+  EXPECT_EQ(count(moved, {l.min, {mid - 40 * scale, l.max.y}}, whitish), 0) << "right-aligned: left half empty";
+  EXPECT_GT(count(moved, {{mid, l.min.y}, l.max}, whitish), 400);
+}
+
+TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
+  // A PNG file whose top half is red and bottom half blue.
+  const int w = 16, h = 16;
+  std::vector<unsigned char> pixels(w * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      unsigned char* p = &pixels[(y * w + x) * 4];
+      const bool top = y < h / 2;  // PNG rows run top-down
+      p[0] = top ? 230 : 25, p[1] = top ? 25 : 50, p[2] = top ? 25 : 230, p[3] = 255;
+    }
+  const auto png = std::filesystem::temp_directory_path() / ("ui_draw_test_" + std::to_string(getpid()) + ".png");
+  ASSERT_TRUE(stbi_write_png(png.c_str(), w, h, 4, pixels.data(), w * 4));
+  auto picture = add("Picture", canvas, {340, 760}, {400, 400});
+  add_image(picture, {1, 1, 1, 1}).texture = engine::TextureRef{png.string()};
+  const RgbaImage image = draw();
+  std::filesystem::remove(png);
+  const Box b = box_of(picture);
+  const float cx = (b.min.x + b.max.x) / 2;
+  EXPECT_TRUE(near_colour(at(image, {cx, b.max.y - 0.2f * (b.max.y - b.min.y)}), {0.9f, 0.1f, 0.1f, 1}, 0.12f))
+      << "top half red";
+  EXPECT_TRUE(near_colour(at(image, {cx, b.min.y + 0.2f * (b.max.y - b.min.y)}), {0.1f, 0.2f, 0.9f, 1}, 0.12f))
+      << "bottom half blue";
+}
+
+TEST_F(UiDrawTest, ViewportClipsScrolledContent) {
+  // A 400x400 viewport; its content is a blue 400x1200 column sticking out above and below it.
+  auto view = add("View", canvas, {340, 760}, {400, 400});
+  auto& scroll = view->add_component<engine::ScrollView>();
+  auto content = add("Content", view, {0, -400}, {400, 1200});
+  add_image(content, kBlue);
+  scroll.content = content;
+  const RgbaImage image = draw();
+  const Box v = box_of(view);
+  const float cx = (v.min.x + v.max.x) / 2;
+  EXPECT_TRUE(near_colour(at(image, {cx, (v.min.y + v.max.y) / 2}), kBlue));
+  EXPECT_FALSE(near_colour(at(image, {cx, v.max.y + 20}), kBlue, 0.2f)) << "above the viewport";
+  EXPECT_FALSE(near_colour(at(image, {cx, v.min.y - 20}), kBlue, 0.2f)) << "below the viewport";
+}
+
+TEST_F(UiDrawTest, PressedButtonIsDarkerAndLaterSiblingsDrawOnTop) {
+  auto button_object = add("Button", canvas, {340, 760}, {400, 400});
+  add_image(button_object, {1, 1, 1, 1});
+  auto& button = button_object->add_component<engine::Button>();
+  button.pressed_color = {0.5f, 0.5f, 0.5f, 1};
+  auto badge = add("Badge", canvas, {440, 860}, {50, 50});  // over the button's lower-left part
+  add_image(badge, kRed).raycast_target = false;
+  const Box b = box_of(button_object), r = box_of(badge);
+  const glm::vec2 centre = (b.min + b.max) * 0.5f;
+
+  const RgbaImage idle = draw();
+  EXPECT_TRUE(near_colour(at(idle, centre), {1, 1, 1, 1}));
+  EXPECT_TRUE(near_colour(at(idle, (r.min + r.max) * 0.5f), kRed)) << "the later sibling covers the button";
+
+  scene->input().press(0, centre);
+  const RgbaImage held = draw();
+  EXPECT_TRUE(near_colour(at(held, centre), {0.5f, 0.5f, 0.5f, 1})) << "pressed look";
+  EXPECT_FALSE(near_colour(at(held, b.max - glm::vec2(2, 2)), {0.5f, 0.5f, 0.5f, 1}, 0.1f))
+      << "and slightly shrunk: its corner is uncovered";
+  scene->input().move(0, {5, 5});  // slides off: the look goes, and the release clicks nothing
+  const RgbaImage slid_off = draw();
+  EXPECT_TRUE(near_colour(at(slid_off, centre), {1, 1, 1, 1}));
+  scene->input().release(0, {5, 5});
+  const RgbaImage released = draw();
+  EXPECT_TRUE(near_colour(at(released, centre), {1, 1, 1, 1}));
+}
+
+}  // namespace
