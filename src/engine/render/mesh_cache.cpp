@@ -11,7 +11,7 @@
 namespace engine {
 namespace {
 
-constexpr int kWaterCells = 40;
+constexpr int kWaterCells = 16;
 constexpr float kWaveHeight = 0.2f;  // the water shader's largest lift, for culling
 
 GpuMesh upload(const MeshData& data, float extra_radius) {

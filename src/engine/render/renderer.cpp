@@ -1,5 +1,6 @@
 // The renderer's passes. Sections: [set-up] GL objects made on first draw; [passes] world and
 // over-UI passes; [collect] visible renderers into sorted lists; [draw] sky and instanced runs.
+// Order within a pass: opaque runs, then the sky on the far plane, then see-through objects.
 #include "engine/render/renderer.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr int kFloatsPerInstance = 20;  // model matrix (16) + colour (4)
 struct Renderer::Item {
   ShaderProgram* program;
   GLuint texture;
+  bool textured;  // false: the texture is plain white
   const GpuMesh* mesh;
   glm::mat4 model;
   glm::vec4 color;
@@ -172,7 +174,6 @@ void Renderer::draw_pass(Camera& camera, bool with_sky) {
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glClearDepthf(1.0f);
-  if (with_sky) draw_sky(pass);
   glClear(GL_DEPTH_BUFFER_BIT);
 
   opaque_.clear();
@@ -186,6 +187,10 @@ void Renderer::draw_pass(Camera& camera, bool with_sky) {
   // that on screen, so front faces appear clockwise.
   glFrontFace(GL_CW);
   draw_items(pass, opaque_, false);
+  // The sky sits on the far plane after the opaque objects, so only uncovered pixels shade it.
+  if (with_sky) draw_sky(pass);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -236,7 +241,7 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
     const GpuTexture& texture = textures_.get(material.texture("_MainTex"));
     const glm::vec4 color = material.color * renderer.color_tint;
     const float depth = (pass.view * glm::vec4(centre, 1.0f)).z;
-    Item item{program, texture.id, mesh, model, color, depth};
+    Item item{program, texture.id, !texture.plain_white, mesh, model, color, depth};
     if (color.a < 0.999f || texture.has_alpha)
       blended.push_back(item);
     else
@@ -245,7 +250,8 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
   std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
     if (a.program != b.program) return a.program < b.program;
     if (a.texture != b.texture) return a.texture < b.texture;
-    return a.mesh < b.mesh;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.depth < b.depth;  // near first inside a run, so hidden pixels fail the depth test early
   });
   std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
 }
@@ -253,7 +259,8 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
 // ---- [draw] -----------------------------------------------------------------------------------
 
 void Renderer::draw_sky(const Pass& pass) {
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
   glUseProgram(sky_->id());
@@ -284,6 +291,7 @@ void Renderer::draw_items(const Pass& pass, std::vector<Item>& items, bool blend
 
   ShaderProgram* bound_program = nullptr;
   GLuint bound_texture = ~0u;
+  int bound_textured = -1;
   size_t i = 0;
   while (i < items.size()) {
     // A run: consecutive items with the same program, texture and mesh (blended: one each, in
@@ -306,6 +314,11 @@ void Renderer::draw_items(const Pass& pass, std::vector<Item>& items, bool blend
       glUniform3fv(bound_program->uniform("u_light_color"), 1, glm::value_ptr(pass.light_color));
       glUniform3fv(bound_program->uniform("u_ambient"), 1, glm::value_ptr(pass.ambient));
       glUniform1f(bound_program->uniform("u_time"), pass.time);
+      bound_textured = -1;
+    }
+    if (static_cast<int>(first.textured) != bound_textured) {
+      bound_textured = first.textured;
+      glUniform1i(bound_program->uniform("u_textured"), bound_textured);
     }
     if (first.texture != bound_texture) {
       bound_texture = first.texture;

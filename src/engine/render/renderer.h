@@ -2,7 +2,8 @@
 // by the first active, enabled Camera whose draw_over_ui is false (the renderers of its
 // culling_layer); in late_draw_stage, after the UI, each active camera marked draw_over_ui over
 // a cleared depth buffer. Opaque renderers are sorted by program, texture and mesh and drawn
-// instanced, one draw per run; see-through ones follow back to front. Added by Window::install.
+// instanced, one draw per run (near to far inside a run); see-through ones follow back to front.
+// Added by Window::install.
 // Needs a current GL ES 3 context in the drawing stages only.
 #pragma once
 

@@ -53,10 +53,12 @@ void main() {
   "in vec2 v_uv;\n"                                                                     \
   "in vec4 v_color;\n"                                                                  \
   "uniform sampler2D u_main_tex;\n"                                                     \
+  "uniform bool u_textured;\n" /* false: plain white, skip the lookup */                 \
   "uniform vec3 u_camera_position;\n"                                                   \
   "uniform vec3 u_fog_color;\n"                                                         \
   "uniform vec2 u_fog_range;\n"                                                         \
   "out vec4 o_color;\n"                                                                 \
+  "vec4 base_color() { return u_textured ? texture(u_main_tex, v_uv) * v_color : v_color; }\n" \
   "vec3 apply_fog(vec3 color) {\n"                                                      \
   "  float d = distance(v_world, u_camera_position);\n"                                 \
   "  float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);\n" \
@@ -77,7 +79,7 @@ void main() {
 const char* const kLitFragment = R"(#version 300 es
 )" FRAGMENT_COMMON LIGHT_COMMON R"(
 void main() {
-  vec4 base = texture(u_main_tex, v_uv) * v_color;
+  vec4 base = base_color();
   o_color = vec4(apply_fog(base.rgb * light(flat_normal())), base.a);
 }
 )";
@@ -85,7 +87,7 @@ void main() {
 const char* const kUnlitFragment = R"(#version 300 es
 )" FRAGMENT_COMMON R"(
 void main() {
-  vec4 base = texture(u_main_tex, v_uv) * v_color;
+  vec4 base = base_color();
   o_color = vec4(apply_fog(base.rgb), base.a);
 }
 )";
@@ -94,7 +96,7 @@ const char* const kWaterFragment = R"(#version 300 es
 )" FRAGMENT_COMMON LIGHT_COMMON R"(
 in float v_wave;
 void main() {
-  vec4 base = texture(u_main_tex, v_uv) * v_color;
+  vec4 base = base_color();
   vec3 n = flat_normal();
   // Crests lighter, troughs deeper; a sun glint on faces turned towards the light.
   vec3 color = base.rgb * mix(0.82, 1.15, v_wave * 0.5 + 0.5);
@@ -111,7 +113,8 @@ void main() {
   // One triangle that covers the screen.
   vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
   v_ndc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
+  // On the far plane: drawn after the opaque objects, only where none of them is.
+  gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 

@@ -1,4 +1,5 @@
-// Texture uploads: RGBA8 with mipmaps and repeat wrapping; the checkerboard stays sharp.
+// Texture uploads: RGBA8 with mipmaps (nearest level: much cheaper on software GL, and the
+// low-poly look hides the difference) and repeat wrapping; the checkerboard stays sharp.
 #include "engine/render/texture_cache.h"
 
 #include <spdlog/spdlog.h>
@@ -28,7 +29,7 @@ GpuTexture upload(const RgbaImage& image, bool sharp) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   } else {
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -50,6 +51,7 @@ const GpuTexture& TextureCache::get(const TextureRef& texture) {
   GpuTexture made;
   if (image) {
     made = upload(*image, false);
+    made.plain_white = key == "generated:white";
   } else {
     spdlog::warn("texture '{}' not found ({}): showing the checkerboard instead", key, error);
     made = upload(missing_texture_image(), true);

@@ -17,6 +17,7 @@ struct GpuTexture {
   int height = 0;
   bool has_alpha = false;  // some pixel is not fully opaque
   bool missing = false;    // the checkerboard stands in for it
+  bool plain_white = false;  // sampling it changes nothing: shaders may skip the lookup
 };
 
 class TextureCache {

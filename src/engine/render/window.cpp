@@ -19,7 +19,6 @@
 #include "engine/input/text_input.h"
 #include "engine/input/wheel_input.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -367,11 +366,8 @@ void Window::handle_event(Scene& scene, const SDL_Event& event) {
       TextInput& text = scene.extension<TextInput>();
       const SDL_Keycode key = event.key.keysym.sym;
       const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
-      if (key == SDLK_F1 && !event.key.repeat) {
-        if (auto* ui = scene.system<UiSystem>()) ui->set_inspector_visible(!ui->inspector_visible());
-      } else if (!text.wants_text()) {
-        break;
-      } else if (key == SDLK_BACKSPACE) {
+      if (!text.wants_text()) break;
+      if (key == SDLK_BACKSPACE) {
         text.backspace();
       } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
         text.submit();
