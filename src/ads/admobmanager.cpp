@@ -3,10 +3,10 @@
 // ad that pays after the manager's object is gone pays nothing instead of touching freed memory.
 #include "ads/admobmanager.h"
 
+#include <spdlog/spdlog.h>
+
 #include <cstdio>
 #include <string>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"

@@ -14,7 +14,8 @@ void register_gamemanager() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("gamemanager") != nullptr) return;
   using G = gamemanager;
-  registry.add<G>("gamemanager")
+  registry
+      .add<G>("gamemanager")
       // hub and start-up
       .operation("Preload", &G::Preload)
       // login

@@ -109,7 +109,8 @@ void gamemanager::Preload() {
 }
 
 void gamemanager::update() {
-  if (auto* mother = component_of<::player>(player)) duckcount = static_cast<int32_t>(mother->LittleDucks.size());
+  if (auto* mother = component_of<::player>(player))
+    duckcount = static_cast<int32_t>(mother->LittleDucks.size());
   set_label_text(duckscount_ingame, std::to_string(duckcount));
   set_label_text(mainUI_coin_text, std::to_string(coins));
 }

@@ -1,10 +1,10 @@
 // The start hook's check of the hub's scene references: every object field the scene must set,
 // and the components the hub fetches from those objects. Each mistake is one line on the engine
 // log naming the field, so a broken scene says what is wrong before any step skips over it.
+#include <spdlog/spdlog.h>
+
 #include <string>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 #include "ads/admobmanager.h"
 #include "course/spawner.h"
@@ -90,5 +90,6 @@ void gamemanager::report_scene_mistakes() {
     mistakes.push_back("button_selected_frames holds " + std::to_string(button_selected_frames.size()) +
                        " frames, one per duck (11) expected");
 
-  for (const std::string& mistake : mistakes) spdlog::error("gamemanager on '{}': {}", object().name(), mistake);
+  for (const std::string& mistake : mistakes)
+    spdlog::error("gamemanager on '{}': {}", object().name(), mistake);
 }

@@ -1,9 +1,9 @@
 // The hub's small shared helpers: reaching the backend client the app installed, and switching a
 // list of objects on or off. Without an installed client the hub talks to an offline one, so
 // every request takes its failure path instead of the game stopping.
-#include <memory>
-
 #include <spdlog/spdlog.h>
+
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"

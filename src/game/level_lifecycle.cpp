@@ -2,10 +2,9 @@
 // it (and end the tutorial run when it is on), Clearlevel_restart removes the old course and puts
 // the mother duck, her chain, the panels and the steering back for the next run.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <limits>
 #include <string>
-
-#include <glm/vec3.hpp>
 
 #include "course/spawner.h"
 #include "engine/core/game_object.h"

@@ -1,9 +1,9 @@
 // The backend login at start-up and its two answers, and the first-time player's entry into the
 // tutorial run. The device identifier is a credential: it goes into the login request only and
 // is never written to any log.
-#include <string>
-
 #include <spdlog/spdlog.h>
+
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"

@@ -8,19 +8,22 @@ void OfflineBackendClient::refuse(const char* route, platform::OnError error) {
   });
 }
 
-void OfflineBackendClient::login_with_device(const std::string&, bool, platform::OnSuccess<platform::LoginResult>,
+void OfflineBackendClient::login_with_device(const std::string&, bool,
+                                             platform::OnSuccess<platform::LoginResult>,
                                              platform::OnError error) {
   refuse("/login/device", std::move(error));
 }
 void OfflineBackendClient::get_inventory(platform::OnSuccess<platform::Inventory>, platform::OnError error) {
   refuse("/inventory", std::move(error));
 }
-void OfflineBackendClient::add_currency(const std::string&, int32_t, platform::OnSuccess<platform::CurrencyResult>,
+void OfflineBackendClient::add_currency(const std::string&, int32_t,
+                                        platform::OnSuccess<platform::CurrencyResult>,
                                         platform::OnError error) {
   refuse("/currency/add", std::move(error));
 }
 void OfflineBackendClient::subtract_currency(const std::string&, int32_t,
-                                             platform::OnSuccess<platform::CurrencyResult>, platform::OnError error) {
+                                             platform::OnSuccess<platform::CurrencyResult>,
+                                             platform::OnError error) {
   refuse("/currency/subtract", std::move(error));
 }
 void OfflineBackendClient::purchase_item(const std::string&, const std::string&, int32_t, const std::string&,

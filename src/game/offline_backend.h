@@ -22,8 +22,10 @@ class OfflineBackendClient : public platform::BackendClient {
   void subtract_currency(const std::string&, int32_t, platform::OnSuccess<platform::CurrencyResult>,
                          platform::OnError error) override;
   void purchase_item(const std::string&, const std::string&, int32_t, const std::string&,
-                     platform::OnSuccess<std::vector<platform::InventoryItem>>, platform::OnError error) override;
-  void get_statistics(const std::vector<std::string>&, platform::OnSuccess<std::vector<platform::StatisticValue>>,
+                     platform::OnSuccess<std::vector<platform::InventoryItem>>,
+                     platform::OnError error) override;
+  void get_statistics(const std::vector<std::string>&,
+                      platform::OnSuccess<std::vector<platform::StatisticValue>>,
                       platform::OnError error) override;
   void update_statistics(const std::vector<platform::StatisticValue>&, platform::OnSuccess<platform::Empty>,
                          platform::OnError error) override;
@@ -31,7 +33,8 @@ class OfflineBackendClient : public platform::BackendClient {
                        platform::OnSuccess<std::vector<platform::LeaderboardEntry>>,
                        platform::OnError error) override;
   void get_profile(platform::OnSuccess<platform::Profile>, platform::OnError error) override;
-  void update_display_name(const std::string&, platform::OnSuccess<std::string>, platform::OnError error) override;
+  void update_display_name(const std::string&, platform::OnSuccess<std::string>,
+                           platform::OnError error) override;
 
  private:
   void refuse(const char* route, platform::OnError error);

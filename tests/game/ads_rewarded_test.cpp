@@ -1,9 +1,9 @@
 // Rewarded ads: the ad manager's start and requests, the watch-ad button with and without a
 // loaded ad, and the payout of each earned reward (also one paid by an ad no longer current).
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ads/admobmanager.h"
 #include "engine/core/game_object.h"

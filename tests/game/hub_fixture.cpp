@@ -42,8 +42,8 @@ ObjectRef ui_object(engine::Scene& scene, const std::string& name, ObjectRef par
   return object;
 }
 
-ObjectRef ui_label(engine::Scene& scene, const std::string& name, ObjectRef parent, const std::string& text = "",
-                   bool active = true) {
+ObjectRef ui_label(engine::Scene& scene, const std::string& name, ObjectRef parent,
+                   const std::string& text = "", bool active = true) {
   ObjectRef label = ui_object(scene, name, parent, active);
   label->add_component<engine::Text>().text = text;
   return label;
@@ -219,30 +219,37 @@ void HubFixture::build_ui() {
   manager.adx2_button = ui_button(scene, "Adx2Button", manager.ClearlevelUI, ad_object, "UserChoseToWatchAd");
   manager.Reward_UIGroup = ui_object(scene, "RewardGroup", manager.ClearlevelUI, false);
   manager.ClearlevelUI_RewardduckscountUI = ui_label(scene, "RewardDucksCount", manager.Reward_UIGroup, "0");
-  manager.tutorial_prize_button_ClearlevelUI = ui_button(scene, "PrizeButton", manager.ClearlevelUI, hub_object,
-                                                         "tutorial_prizebutton_pressed", false);
-  manager.Disable_on_tutorial_Clearlevelpanel = panel_elements(scene, "ClearLevelExtra", manager.ClearlevelUI);
+  manager.tutorial_prize_button_ClearlevelUI = ui_button(scene, "PrizeButton", manager.ClearlevelUI,
+                                                         hub_object, "tutorial_prizebutton_pressed", false);
+  manager.Disable_on_tutorial_Clearlevelpanel =
+      panel_elements(scene, "ClearLevelExtra", manager.ClearlevelUI);
   ui_button(scene, "HomeButton", manager.ClearlevelUI, hub_object, "ClearLevelPanelToMainPanel");
   ObjectRef placeholder = ui_object(scene, "PopcoinPlaceholder", manager.ClearlevelUI);
 
   // Game-over panel.
   manager.gameover_UI = ui_object(scene, "GameOverPanel", canvas, false);
-  manager.tutorial_prize_button_gameoverUI = ui_button(scene, "PrizeButton", manager.gameover_UI, hub_object,
-                                                       "tutorial_prizebutton_pressed", false);
+  manager.tutorial_prize_button_gameoverUI =
+      ui_button(scene, "PrizeButton", manager.gameover_UI, hub_object, "tutorial_prizebutton_pressed", false);
   manager.Disable_on_tutorial_Gameoverpanel = panel_elements(scene, "GameOverExtra", manager.gameover_UI);
   ui_button(scene, "HomeButton", manager.gameover_UI, hub_object, "GameOverPanelToMainPanel");
 
   // Store panel: eleven duck buttons (1 to 9 locked), their frames, the buy button, the cover.
   manager.storepanel_UI = ui_object(scene, "StorePanel", canvas, false);
   ObjectRef* owned_buttons[] = {nullptr,
-                                &manager.storebutton_duck1, &manager.storebutton_duck2, &manager.storebutton_duck3,
-                                &manager.storebutton_duck4, &manager.storebutton_duck5, &manager.storebutton_duck6,
-                                &manager.storebutton_duck7, &manager.storebutton_duck8, &manager.storebutton_duck9,
+                                &manager.storebutton_duck1,
+                                &manager.storebutton_duck2,
+                                &manager.storebutton_duck3,
+                                &manager.storebutton_duck4,
+                                &manager.storebutton_duck5,
+                                &manager.storebutton_duck6,
+                                &manager.storebutton_duck7,
+                                &manager.storebutton_duck8,
+                                &manager.storebutton_duck9,
                                 nullptr};
   for (int n = 0; n <= 10; ++n) {
     const bool free_duck = n == 0 || n == 10;
-    ObjectRef button = ui_button(scene, "StoreButtonDuck" + std::to_string(n), manager.storepanel_UI, hub_object,
-                                 "pressstorebutton_duck" + std::to_string(n), free_duck);
+    ObjectRef button = ui_button(scene, "StoreButtonDuck" + std::to_string(n), manager.storepanel_UI,
+                                 hub_object, "pressstorebutton_duck" + std::to_string(n), free_duck);
     if (owned_buttons[n]) *owned_buttons[n] = button;
     store_buttons.push_back(button);
     manager.button_selected_frames.push_back(
@@ -266,7 +273,8 @@ void HubFixture::build_ui() {
   manager.UIdisplayname = ui_label(scene, "DisplayName", manager.leaderboard_UI, "", false);
   manager.InputField_text = ui_label(scene, "InputFieldText", manager.leaderboard_UI);
   manager.prompttext = ui_label(scene, "Prompt", manager.leaderboard_UI);
-  ui_button(scene, "LeaderboardHomeButton", manager.leaderboard_UI, hub_object, "LeaderboardPanelToMainPanel");
+  ui_button(scene, "LeaderboardHomeButton", manager.leaderboard_UI, hub_object,
+            "LeaderboardPanelToMainPanel");
 
   // One leaderboard row: name, rank and value cells.
   leaderboard_row_template = scene.create_template("LeaderboardRow");
@@ -300,7 +308,8 @@ void HubFixture::log_in(const std::string& account_id) {
   answer("login/device", platform::LoginResult{account_id, false});
 }
 
-void HubFixture::answer_inventory(std::map<std::string, int32_t> balances, std::vector<std::string> item_ids) {
+void HubFixture::answer_inventory(std::map<std::string, int32_t> balances,
+                                  std::vector<std::string> item_ids) {
   platform::Inventory inventory;
   inventory.balances = std::move(balances);
   int instance = 0;
@@ -330,7 +339,9 @@ gamemanager& HubFixture::hub() const { return *hub_object->get_component<gameman
 ::spawner& HubFixture::course() const { return *spawner_object->get_component<::spawner>(); }
 admobmanager& HubFixture::ad_manager() const { return *ad_object->get_component<admobmanager>(); }
 
-std::string HubFixture::text_of(const ObjectRef& label) const { return label->get_component<engine::Text>()->text; }
+std::string HubFixture::text_of(const ObjectRef& label) const {
+  return label->get_component<engine::Text>()->text;
+}
 
 bool HubFixture::shown(const ObjectRef& object) { return object && object->active_self(); }
 

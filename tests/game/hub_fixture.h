@@ -16,12 +16,12 @@
 // `player` component disabled. Nothing runs until the first frame, so a test may set fields first.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/object_ref.h"
 #include "engine/core/scene.h"

@@ -1,11 +1,11 @@
 // A run from the start button to its end and the restart between runs: what ClearLevel and
 // GameOver change (and what they leave), and exactly what Clearlevel_restart puts back.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
@@ -151,13 +151,13 @@ TEST_F(HubLifecycle, ClearLevelPaysCountsAndReportsTheChain) {
     EXPECT_TRUE(shown(hub().adx2_button));
     EXPECT_FALSE(shown(hub().tutorial_prize_button_ClearlevelUI));
 
-    const std::vector<std::string> expected = {"currency/add", "currency/add", "statistics/update", "leaderboard",
-                                               "leaderboard"};
+    const std::vector<std::string> expected = {"currency/add", "currency/add", "statistics/update",
+                                               "leaderboard", "leaderboard"};
     ASSERT_EQ(sent_since_mark(), expected);
     EXPECT_EQ(sent(0).arguments, (nlohmann::json{{"currency", "CO"}, {"amount", c.ducklings}}));
     EXPECT_EQ(sent(1).arguments, (nlohmann::json{{"currency", "LA"}, {"amount", 1}}));
-    EXPECT_EQ(sent(2).arguments["updates"], nlohmann::json::parse(
-                                                R"([{"name":"ducks","value":)" + std::to_string(c.ducklings) + "}]"));
+    EXPECT_EQ(sent(2).arguments["updates"],
+              nlohmann::json::parse(R"([{"name":"ducks","value":)" + std::to_string(c.ducklings) + "}]"));
   }
 }
 

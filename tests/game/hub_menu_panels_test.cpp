@@ -1,10 +1,10 @@
 // The panel switches between runs, as a table: which objects each operation shows and hides,
 // including the store elements the tutorial prize hid, and the prompt the leaderboard clears.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"
@@ -48,12 +48,14 @@ TEST_F(HubMenuPanels, EachOperationSwitchesItsPanels) {
       {"StorePanelToMainPanel", &G::storepanel_UI, &G::mainpanel_UI, &G::storepanel_UI, false, true, true},
       {"ClearLevelPanelToMainPanel", &G::ClearlevelUI, &G::mainpanel_UI, &G::ClearlevelUI, false, true, true},
       {"GameOverPanelToMainPanel", &G::gameover_UI, &G::mainpanel_UI, &G::gameover_UI, false, true, true},
-      {"LeaderboardPanelToMainPanel", &G::leaderboard_UI, &G::mainpanel_UI, &G::leaderboard_UI, false, false, true},
+      {"LeaderboardPanelToMainPanel", &G::leaderboard_UI, &G::mainpanel_UI, &G::leaderboard_UI, false, false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     gamemanager& h = hub();
-    for (auto panel : {&G::mainpanel_UI, &G::storepanel_UI, &G::leaderboard_UI, &G::ClearlevelUI, &G::gameover_UI})
+    for (auto panel :
+         {&G::mainpanel_UI, &G::storepanel_UI, &G::leaderboard_UI, &G::ClearlevelUI, &G::gameover_UI})
       (h.*panel)->set_active(false);
     h.mainpanel_UI->set_active(c.main_panel_before);
     if (c.opened_before) (h.*c.opened_before)->set_active(true);

@@ -1,13 +1,13 @@
 // A scene with mistakes in the hub's references: the start names each one on the engine log,
 // and the flow skips the steps that need the missing pieces instead of stopping the game.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"

@@ -1,11 +1,11 @@
 // The hub's start: frame-rate settings, the first course behind the main panel, the login
 // request with the device id and title id, the per-frame counters, the five profile requests
 // after a login and their answers in any order, and a failed login.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "course/spawner.h"
 #include "engine/core/game_object.h"

@@ -1,10 +1,10 @@
 // The first-time player's tutorial: entry when the profile finds "LV" 0, the end of the tutorial
 // run lost or cleared, the prize that pays one duck's price and restores the panels, and the
 // ordinary runs that follow it.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
@@ -87,7 +87,8 @@ TEST_F(HubTutorial, LostTutorialRunOffersThePrizeOnTheGameOverPanelAndGrantsTheL
   EXPECT_TRUE(all_shown(hub().Disable_on_tutorial_Gameoverpanel, false));
   EXPECT_TRUE(all_shown(hub().Disable_on_tutorial_Clearlevelpanel, true));
   EXPECT_FALSE(steering().tutorialmode);
-  EXPECT_EQ(currency_adds_since_mark(), std::vector<nlohmann::json>{add("LV", 1)}) << "no coins for a lost run";
+  EXPECT_EQ(currency_adds_since_mark(), std::vector<nlohmann::json>{add("LV", 1)})
+      << "no coins for a lost run";
   EXPECT_EQ(hub().playerlevel, 1);
   EXPECT_EQ(hub().coins, coins);
 }
@@ -103,7 +104,8 @@ TEST_F(HubTutorial, ClearedTutorialRunPaysItsDucklingsAndHidesTheAdButton) {
   EXPECT_FALSE(shown(hub().adx2_button)) << "no coin doubling after the tutorial run";
   EXPECT_TRUE(all_shown(hub().Disable_on_tutorial_Clearlevelpanel, false));
   EXPECT_FALSE(steering().tutorialmode);
-  EXPECT_EQ(currency_adds_since_mark(), (std::vector<nlohmann::json>{add("CO", 3), add("LA", 1), add("LV", 1)}));
+  EXPECT_EQ(currency_adds_since_mark(),
+            (std::vector<nlohmann::json>{add("CO", 3), add("LA", 1), add("LV", 1)}));
   EXPECT_EQ(backend.requests().back().arguments, add("LV", 1)) << "the level is granted last";
   EXPECT_EQ(hub().coins, 3);
   EXPECT_EQ(hub().playerlevel, 1);
