@@ -1,0 +1,116 @@
+// The backend embedded in the game's process: it listens before start() returns, keeps the
+// player's progress in the data folder across restarts, explains why it cannot start, and finds
+// the default data folder from the environment.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "app/game/embedded_backend.h"
+#include "engine/core/main_thread_queue.h"
+#include "platform/backend/http_backend_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class EmbeddedBackendTest : public ::testing::Test {
+ protected:
+  EmbeddedBackendTest() {
+    root_ = std::filesystem::temp_directory_path() /
+            ("ducktrail-embedded-" + std::to_string(std::random_device{}()) + "-" + std::to_string(::getpid()));
+  }
+  ~EmbeddedBackendTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  static std::filesystem::path title() { return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml"; }
+
+  // Logs in on `url` with `device`, adds `coins` and returns the balance the backend reports.
+  int32_t add_coins(const std::string& url, const std::string& device, int32_t coins) {
+    engine::MainThreadQueue queue;
+    platform::HttpBackendSettings settings;
+    settings.base_url = url;
+    settings.title_id = "ducktrail";
+    platform::HttpBackendClient client(queue, settings);
+    int32_t balance = -1;
+    bool done = false;
+    // The login is sent before anything waits: the server must already listen.
+    client.login_with_device(device, true, [](const platform::LoginResult&) {},
+                             [&](const platform::BackendError& e) {
+                               ADD_FAILURE() << platform::error_report(e);
+                               done = true;
+                             });
+    client.add_currency("CO", coins, [&](const platform::CurrencyResult& r) { balance = r.balance, done = true; },
+                        [&](const platform::BackendError&) { done = true; });
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < until) {
+      if (queue.drain() == 0) std::this_thread::sleep_for(1ms);
+    }
+    return balance;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
+  const auto data = root_ / "nested" / "ducktrail";  // created on demand
+  std::string error;
+  auto first = app::EmbeddedBackend::start(data, title(), &error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(first->base_url(), "http://127.0.0.1:" + std::to_string(first->port()));
+  EXPECT_NE(first->port(), 0);
+  EXPECT_EQ(first->database_path(), data / "backend.db");
+  EXPECT_EQ(add_coins(first->base_url(), "embedded-device-1", 30), 30);
+  first.reset();
+  EXPECT_TRUE(std::filesystem::exists(data / "backend.db"));
+
+  auto second = app::EmbeddedBackend::start(data, title(), &error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(add_coins(second->base_url(), "embedded-device-1", 5), 35);
+}
+
+TEST_F(EmbeddedBackendTest, ReportsWhyItCannotStart) {
+  std::filesystem::create_directories(root_);
+  std::ofstream(root_ / "a-file") << "not a folder";
+  struct Case {
+    std::filesystem::path data;
+    std::filesystem::path title;
+    std::string mentions;
+  };
+  const std::vector<Case> cases = {
+      {root_ / "a-file" / "data", title(), "cannot create the data folder"},
+      {root_ / "data", root_ / "missing-title.toml", "missing-title.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mentions);
+    std::string error;
+    EXPECT_FALSE(app::EmbeddedBackend::start(c.data, c.title, &error));
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(EmbeddedBackendFolderTest, TheDefaultDataFolderFollowsTheEnvironment) {
+  const char* old_xdg = std::getenv("XDG_DATA_HOME");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_xdg = old_xdg ? old_xdg : "";
+  const std::string saved_home = old_home ? old_home : "";
+
+  setenv("HOME", "/home/player", 1);
+  setenv("XDG_DATA_HOME", "/data/xdg", 1);
+  EXPECT_EQ(app::EmbeddedBackend::default_data_folder(), "/data/xdg/ducktrail");
+  setenv("XDG_DATA_HOME", "relative/ignored", 1);
+  EXPECT_EQ(app::EmbeddedBackend::default_data_folder(), "/home/player/.local/share/ducktrail");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(app::EmbeddedBackend::default_data_folder(), "/home/player/.local/share/ducktrail");
+
+  if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
+}
+
+}  // namespace
