@@ -228,12 +228,14 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->Iterations(1);
 
+// Argument: 1 with the UI panel over the course, 0 the course alone.
 void BM_CourseFrameUncapped(benchmark::State& state) {
   Bench& b = bench();
   if (!b.window) {
     state.SkipWithError("no window (run under xvfb-run)");
     return;
   }
+  b.scene->find("Canvas")->set_active(state.range(0) != 0);
   for (auto _ : state) b.window->run_frame(*b.scene);
   const auto& stats = b.scene->system<engine::Renderer>()->last_stats();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -243,7 +245,7 @@ void BM_CourseFrameUncapped(benchmark::State& state) {
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["peak_rss_mb"] = peak_memory_mb();
 }
-BENCHMARK(BM_CourseFrameUncapped)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_CourseFrameUncapped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Writes what the benchmark draws, to look at: RENDER_BENCH_SHOT=path.png
 void BM_Screenshot(benchmark::State& state) {

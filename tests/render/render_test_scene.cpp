@@ -1,38 +1,23 @@
-// The window tests' scene.
+// The window tests' scene, loaded from assets/scenes/render_test.json through the scene loader.
 #include "render_test_scene.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/game_object.h"
-#include "engine/render/directional_light.h"
-#include "engine/render/environment.h"
+#include "engine/scene_io/scene_loader.h"
 
 namespace render_test {
 
 TestScene build_test_scene(engine::Scene& scene) {
+  const auto error = engine::load_scene_file(scene, std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/scenes/render_test.json");
+  EXPECT_FALSE(error) << (error ? error->text() : "");
   TestScene built;
-  built.camera = scene.create_object("Main Camera");
-  built.camera->transform().set_position({0.0f, 4.0f, -9.0f});
-  built.camera->transform().look_at({0.0f, 0.5f, 0.0f});
-  built.camera->add_component<engine::Camera>();
-
-  engine::ObjectRef environment = scene.create_object("Environment");
-  auto& env = environment->add_component<engine::Environment>();
-  env.sky_top = {0.15f, 0.4f, 0.9f, 1.0f};
-  env.sky_horizon = {0.8f, 0.9f, 1.0f, 1.0f};
-  env.fog_start = 60.0f;
-  env.fog_end = 200.0f;
-
-  built.light = scene.create_object("Sun");
-  built.light->transform().look_at(glm::vec3(0.4f, -1.0f, 0.6f));  // from the origin: down, away, right
-  built.light->add_component<engine::DirectionalLight>();
-
-  built.ground = add_renderer(scene, "Ground", "plane", {0, 0, 0}, {4, 1, 4}, {0.35f, 0.8f, 0.35f, 1.0f}).object().ref();
-  built.red_box = add_renderer(scene, "RedBox", "box", {-2.0f, 0.75f, 0.0f}, {1.5f, 1.5f, 1.5f}, {0.9f, 0.15f, 0.1f, 1.0f})
-                      .object()
-                      .ref();
-  built.blue_sphere =
-      add_renderer(scene, "BlueSphere", "sphere", {2.0f, 0.75f, 0.0f}, {1.5f, 1.5f, 1.5f}, {0.15f, 0.3f, 0.95f, 1.0f})
-          .object()
-          .ref();
+  built.camera = scene.find("Main Camera");
+  built.light = scene.find("Sun");
+  built.ground = scene.find("Ground");
+  built.red_box = scene.find("RedBox");
+  built.blue_sphere = scene.find("BlueSphere");
+  EXPECT_TRUE(built.camera && built.light && built.ground && built.red_box && built.blue_sphere);
   return built;
 }
 

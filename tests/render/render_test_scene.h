@@ -1,5 +1,6 @@
-// A small lit test scene built in code for the window tests: sky, a green ground plane, a red box
-// on the left (-x) and a blue sphere on the right (+x), seen by a camera looking along +z.
+// The window tests' small lit scene (assets/scenes/render_test.json): sky, a green ground plane, a
+// red box on the left (-x) and a blue sphere on the right (+x), seen by a camera looking along +z;
+// and helpers to add renderers and to find where a world point lands on the screen.
 #pragma once
 
 #include <glm/mat4x4.hpp>
