@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
 
@@ -67,6 +68,44 @@ TEST_F(HubSceneMistakes, MistakesAreNamedAndTheFlowGoesOn) {
 TEST_F(HubSceneMistakes, ACompleteSceneReportsNothing) {
   start_game();
   EXPECT_FALSE(engine_log_mentions("gamemanager on")) << "the fixture's scene is complete";
+}
+
+}  // namespace
+
+namespace {
+
+// The app installed no backend client, ad network or device id source: the game still runs, the
+// login takes its failure path and the watch-ad button finds no ad.
+class HubWithoutServices : public HubFixture {
+ protected:
+  void SetUp() override {
+    scene.services().set<platform::BackendClient>(nullptr);
+    scene.services().set<platform::AdNetwork>(nullptr);
+    scene.services().set<platform::DeviceIdSource>(nullptr);
+  }
+};
+
+TEST_F(HubWithoutServices, LoginFailsCleanlyAndTheAdButtonShowsThePrompt) {
+  start_game();
+  run_frames(1);
+  const std::vector<std::string> expected = {
+      "0", "Login Failure.",
+      "Here's some debug information:", "/login/device: no_backend: the game runs without a backend client"};
+  EXPECT_EQ(log_texts(), expected);
+  EXPECT_TRUE(backend.requests().empty());
+  EXPECT_EQ(ads.ad_count(), 0u);
+
+  press_start();
+  fill_chain(1);
+  run_frames(1);
+  hub().ClearLevel();
+  run_frames(1);
+  EXPECT_TRUE(shown(hub().ClearlevelUI));
+  EXPECT_EQ(hub().coins, 1) << "local mirrors change even when the request is refused";
+  EXPECT_EQ(log_texts().back(), "error at adding other currencies");
+
+  hub().adx2_button->get_component<engine::Button>()->click();
+  EXPECT_TRUE(shown(noads_prompt));
 }
 
 }  // namespace
