@@ -2,6 +2,8 @@
 // writes it like any other label.
 #include "engine/ui/input_field.h"
 
+#include <spdlog/spdlog.h>
+
 #include "engine/core/game_object.h"
 #include "engine/ui/text.h"
 #include "engine/ui/utf8_text.h"
@@ -17,7 +19,13 @@ void InputField::visit_fields(FieldVisitor& visitor) {
 
 Text* InputField::label() const {
   GameObject* holder = text_component.get();
-  return holder ? holder->get_component<Text>() : nullptr;
+  Text* found = holder ? holder->get_component<Text>() : nullptr;
+  if (!found && !reported_missing_label_) {
+    reported_missing_label_ = true;
+    spdlog::warn("InputField '{}': text_component {}; typing is ignored", object().name(),
+                 holder ? "'" + holder->name() + "' has no Text" : std::string("is not set"));
+  }
+  return found;
 }
 
 std::string InputField::text() const {

@@ -47,6 +47,7 @@ class InputField : public Component {
 
  private:
   bool focused_ = false;
+  mutable bool reported_missing_label_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // Font baking. Glyph ranges: Latin (with Latin Extended-A), Greek, Cyrillic and the punctuation
-// and symbols that labels use, the largest bake Latin only; oversampling is reduced on the
+// and symbols that labels use, the largest bake Latin-1 only; oversampling is reduced on the
 // large bakes, where it no longer shows, to keep the atlas small.
 #include "engine/ui/ui_fonts.h"
 
@@ -14,9 +14,9 @@ namespace {
 constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// The large bake holds Latin only (titles and numbers); other scripts scale up from the middle one.
+// The large bake holds Latin-1 only (titles and numbers); other letters scale up from the middle one.
 const ImWchar kLatinRanges[] = {
-    0x0020, 0x017F,  // Basic Latin, Latin-1, Latin Extended-A
+    0x0020, 0x00FF,  // Basic Latin, Latin-1
     0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
     0x20AC, 0x20AC,  // euro
     0x2190, 0x2193,  // arrows

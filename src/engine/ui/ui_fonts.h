@@ -17,8 +17,8 @@ class UiFonts {
   // Adds the fonts to the atlas (before it is built). Missing font files fall back to ImGui's
   // built-in font and are reported once.
   void load(ImFontAtlas& atlas);
-  // The bake to draw `pixel_size` text with; `wide_script` (Greek or Cyrillic in the text)
-  // limits the choice to the bakes that hold those scripts.
+  // The bake to draw `pixel_size` text with; `wide_script` (letters past Latin-1 in the text:
+  // Latin Extended-A, Greek, Cyrillic) limits the choice to the bakes that hold them.
   ImFont* pick(bool bold, float pixel_size, bool wide_script = false) const;
 
  private:

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include <GLES3/gl3.h>
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -124,7 +125,7 @@ void draw_image(ImDrawList& list, Scene& scene, const Screen& screen, const Imag
 bool has_wide_script(std::string_view text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xCD && lead <= 0xD3) return true;  // two-byte sequences of U+0340..U+04FF
+    if (lead >= 0xC4 && lead <= 0xD3) return true;  // two-byte sequences of U+0100..U+04FF
   }
   return false;
 }
@@ -210,7 +211,10 @@ UiRenderer::~UiRenderer() {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
   // GL objects can only be released while the window's context still exists.
-  if (ready_ && SDL_GL_GetCurrentContext()) ImGui_ImplOpenGL3_Shutdown();
+  if (ready_ && SDL_GL_GetCurrentContext()) {
+    glDeleteTextures(1, &font_texture_);
+    ImGui_ImplOpenGL3_Shutdown();
+  }
   ImGui::DestroyContext(context_);
   ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
 }
@@ -227,14 +231,41 @@ bool UiRenderer::ensure_ready() {
   fonts_.load(*io.Fonts);
   ImGui::StyleColorsDark();
   ImGui::GetStyle().WindowRounding = 6.0f;
-  if (!ImGui_ImplOpenGL3_Init("#version 300 es")) {
+  if (!ImGui_ImplOpenGL3_Init("#version 300 es") || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
     spdlog::error("UI: the OpenGL ES 3 drawing backend did not start; the UI is not drawn");
     failed_ = true;
   } else {
+    upload_font_atlas();
     ready_ = true;
   }
   ImGui::SetCurrentContext(previous);
   return ready_;
+}
+
+void UiRenderer::upload_font_atlas() {
+  // The backend uploads the atlas as RGBA; one channel is enough for coverage. Replace it by a
+  // single-channel texture read as white with that alpha, and drop the CPU copies.
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGuiIO& io = ImGui::GetIO();
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glGenTextures(1, &font_texture_);
+  glBindTexture(GL_TEXTURE_2D, font_texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_texture_)));
+  io.Fonts->ClearTexData();
+  spdlog::info("UI: font atlas {}x{} ({:.1f} MB)", width, height, width * height / 1048576.0);
 }
 
 void UiRenderer::feed_pointer_and_keys(bool& inspector_visible) {

@@ -30,6 +30,7 @@ class UiRenderer {
 
  private:
   bool ensure_ready();
+  void upload_font_atlas();
   void feed_pointer_and_keys(bool& inspector_visible);
   ImDrawList& list();
 
@@ -42,6 +43,7 @@ class UiRenderer {
   bool wants_mouse_ = false;
   int layer_count_ = 0;
   ImDrawList* current_list_ = nullptr;
+  unsigned int font_texture_ = 0;
 };
 
 }  // namespace engine
