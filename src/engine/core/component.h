@@ -61,6 +61,7 @@ class Component {
  private:
   friend class Scene;
   friend class GameObject;
+  friend class SceneBuilder;  // scene loading sets the enabled flag before on_created
   GameObject* object_ = nullptr;
   const ComponentType* type_ = nullptr;
   bool enabled_ = true;

@@ -62,6 +62,7 @@ class GameObject {
  private:
   friend class Scene;
   friend class Transform;
+  friend class SceneBuilder;  // scene loading adds components before on_created, like template copies
   void refresh_active_in_hierarchy();
   // Adds without calling on_created: scene loading and template copies set the fields first.
   Component& add_component_internal(const ComponentType& type);
