@@ -191,6 +191,38 @@ TEST_F(WindowTest, MissingTextureShowsTheCheckerboardAndWarnsOnce) {
   EXPECT_LT(magenta, pixels * 4 / 5) << "alternating with white";
 }
 
+TEST_F(WindowTest, WaterMovesAndVariesInShade) {
+  build_test_scene(*scene);
+  engine::Material water;
+  water.shader = "water";
+  water.color = {0.2f, 0.55f, 0.85f, 1.0f};
+  scene->extension<engine::MaterialLibrary>().add("water", water);
+  scene->find("Ground")->get_component<engine::MeshRenderer>()->material_name = "water";
+  scene->find("Ground")->get_component<engine::MeshRenderer>()->color_tint = Color(1.0f);
+  scene->clock().set_vsync_count(0);
+  scene->clock().set_target_frame_rate(20);
+
+  const glm::vec2 s = screen();
+  auto water_patch = [&](const RgbaImage& image) {
+    std::vector<glm::vec4> patch;
+    for (int y = 20; y < static_cast<int>(s.y * 0.25f); y += 6)
+      for (int x = 20; x < static_cast<int>(s.x) - 20; x += 6) patch.push_back(image.pixel(x, y));
+    return patch;
+  };
+  const auto before = water_patch(draw(2));
+  float lightest = 0.0f, darkest = 1.0f;
+  for (const glm::vec4& c : before) {
+    EXPECT_GT(c.b, c.r) << "water is blue";
+    lightest = std::max(lightest, c.b);
+    darkest = std::min(darkest, c.b);
+  }
+  EXPECT_GT(lightest - darkest, 0.05f) << "waves give the surface lighter and darker facets";
+  const auto after = water_patch(draw(6));
+  int changed = 0;
+  for (size_t i = 0; i < before.size(); ++i) changed += glm::length(before[i] - after[i]) > 0.01f;
+  EXPECT_GT(changed, static_cast<int>(before.size()) / 10) << "the waves move with time";
+}
+
 SDL_Event mouse_button(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;

@@ -31,14 +31,14 @@ void main() {
 const char* const kWaterVertex = R"(#version 300 es
 )" MESH_INPUTS R"(
 uniform float u_time;
-out float v_wave;
+flat out float v_wave;  // one shade per facet, for the low-poly look
 void main() {
   vec4 world = mat4(a_model0, a_model1, a_model2, a_model3) * vec4(a_position, 1.0);
   // Three crossing swells in world space, so neighbouring water tiles join seamlessly.
   float w = sin(dot(world.xz, vec2(0.9, 0.4)) + u_time * 1.6)
           + 0.7 * sin(dot(world.xz, vec2(-0.5, 1.1)) + u_time * 1.2)
           + 0.4 * sin(dot(world.xz, vec2(1.7, -1.3)) + u_time * 2.3);
-  world.y += 0.07 * w;
+  world.y += 0.1 * w;
   v_wave = w / 2.1;
   v_world = world.xyz;
   v_uv = a_uv;
@@ -94,12 +94,12 @@ void main() {
 
 const char* const kWaterFragment = R"(#version 300 es
 )" FRAGMENT_COMMON LIGHT_COMMON R"(
-in float v_wave;
+flat in float v_wave;
 void main() {
   vec4 base = base_color();
   vec3 n = flat_normal();
   // Crests lighter, troughs deeper; a sun glint on faces turned towards the light.
-  vec3 color = base.rgb * mix(0.82, 1.15, v_wave * 0.5 + 0.5);
+  vec3 color = base.rgb * mix(0.78, 1.18, v_wave * 0.5 + 0.5);
   vec3 to_eye = normalize(u_camera_position - v_world);
   float glint = pow(max(dot(reflect(u_light_direction, n), to_eye), 0.0), 24.0);
   color = color * light(n) + u_light_color * glint * 0.35;

@@ -34,7 +34,6 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
   // make mouse events out of touches or touches out of the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     *error = std::string("SDL video: ") + SDL_GetError();
     return nullptr;
