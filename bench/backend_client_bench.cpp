@@ -93,15 +93,17 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
   settings.read_timeout = std::chrono::minutes(5);
   auto client = std::make_unique<platform::HttpBackendClient>(scene.tasks(), settings);
   std::atomic<bool> logged_in{false};
-  client->login_with_device("bench-device-0001", true, [&](const platform::LoginResult&) { logged_in = true; },
-                            [](const platform::BackendError&) {});
+  client->login_with_device(
+      "bench-device-0001", true, [&](const platform::LoginResult&) { logged_in = true; },
+      [](const platform::BackendError&) {});
   while (!logged_in) scene.run_headless_frames(1);
 
   const int in_flight = static_cast<int>(state.range(0));
   int answered = 0;
   for (int i = 0; i < in_flight; ++i) {
-    client->add_currency("CO", 1, [&](const platform::CurrencyResult&) { ++answered; },
-                         [&](const platform::BackendError&) { ++answered; });
+    client->add_currency(
+        "CO", 1, [&](const platform::CurrencyResult&) { ++answered; },
+        [&](const platform::BackendError&) { ++answered; });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers are waiting on answers
 

@@ -2,9 +2,9 @@
 // game's debug log never sees these lines. Device ids and session tickets are never logged.
 #pragma once
 
-#include <memory>
-
 #include <spdlog/logger.h>
+
+#include <memory>
 
 namespace platform {
 

@@ -1,8 +1,9 @@
 // The backend embedded in the game's process: it listens before start() returns, keeps the
 // player's progress in the data folder across restarts, explains why it cannot start, and finds
 // the default data folder from the environment.
-#include <gtest/gtest.h>
+#include "app/game/embedded_backend.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,7 +11,6 @@
 #include <random>
 #include <thread>
 
-#include "app/game/embedded_backend.h"
 #include "engine/core/main_thread_queue.h"
 #include "platform/backend/http_backend_client.h"
 
@@ -21,14 +21,17 @@ using namespace std::chrono_literals;
 class EmbeddedBackendTest : public ::testing::Test {
  protected:
   EmbeddedBackendTest() {
-    root_ = std::filesystem::temp_directory_path() /
-            ("ducktrail-embedded-" + std::to_string(std::random_device{}()) + "-" + std::to_string(::getpid()));
+    root_ =
+        std::filesystem::temp_directory_path() /
+        ("ducktrail-embedded-" + std::to_string(std::random_device{}()) + "-" + std::to_string(::getpid()));
   }
   ~EmbeddedBackendTest() override {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
-  static std::filesystem::path title() { return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml"; }
+  static std::filesystem::path title() {
+    return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml";
+  }
 
   // Logs in on `url` with `device`, adds `coins` and returns the balance the backend reports.
   int32_t add_coins(const std::string& url, const std::string& device, int32_t coins) {
@@ -40,13 +43,15 @@ class EmbeddedBackendTest : public ::testing::Test {
     int32_t balance = -1;
     bool done = false;
     // The login is sent before anything waits: the server must already listen.
-    client.login_with_device(device, true, [](const platform::LoginResult&) {},
-                             [&](const platform::BackendError& e) {
-                               ADD_FAILURE() << platform::error_report(e);
-                               done = true;
-                             });
-    client.add_currency("CO", coins, [&](const platform::CurrencyResult& r) { balance = r.balance, done = true; },
-                        [&](const platform::BackendError&) { done = true; });
+    client.login_with_device(
+        device, true, [](const platform::LoginResult&) {},
+        [&](const platform::BackendError& e) {
+          ADD_FAILURE() << platform::error_report(e);
+          done = true;
+        });
+    client.add_currency(
+        "CO", coins, [&](const platform::CurrencyResult& r) { balance = r.balance, done = true; },
+        [&](const platform::BackendError&) { done = true; });
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (!done && std::chrono::steady_clock::now() < until) {
       if (queue.drain() == 0) std::this_thread::sleep_for(1ms);
@@ -109,8 +114,10 @@ TEST(EmbeddedBackendFolderTest, TheDefaultDataFolderFollowsTheEnvironment) {
   EXPECT_EQ(app::EmbeddedBackend::default_data_folder(), "/home/player/.local/share/ducktrail");
 
   if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
-  if (old_home) setenv("HOME", saved_home.c_str(), 1);
-  else unsetenv("HOME");
+  if (old_home)
+    setenv("HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace platform_test {
 
 TempDir::TempDir() {
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("ducktrail-platform-" + std::to_string(random()) + "-" +
-                                                    std::to_string(::getpid()));
+  path_ = std::filesystem::temp_directory_path() /
+          ("ducktrail-platform-" + std::to_string(random()) + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(path_);
 }
 
@@ -171,7 +171,8 @@ size_t TestProxy::count_seen(const std::string& path_part) const {
   return n;
 }
 
-bool TestProxy::wait_seen(const std::string& path_part, size_t count, std::chrono::milliseconds timeout) const {
+bool TestProxy::wait_seen(const std::string& path_part, size_t count,
+                          std::chrono::milliseconds timeout) const {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < until) {
     if (count_seen(path_part) >= count) return true;
@@ -258,7 +259,8 @@ bool TestProxy::forward(const std::string& request, std::string& response, int& 
 
 // ---- Pumping ----------------------------------------------------------------------------------
 
-bool pump_until(engine::MainThreadQueue& queue, const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool pump_until(engine::MainThreadQueue& queue, const std::function<bool()>& done,
+                std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= until) return false;

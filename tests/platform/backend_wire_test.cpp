@@ -1,8 +1,8 @@
 // Reading the backend's answers: well-formed answers fill every field; a malformed one is
 // refused as a whole with the path of the first bad field; and the one-line report text.
-#include <gtest/gtest.h>
-
 #include "platform/backend/backend_wire.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -28,7 +28,8 @@ TEST(BackendWireTest, WellFormedAnswersFillEveryField) {
   EXPECT_FALSE(board[2].display_name.has_value());
   EXPECT_EQ(board[2].value, 2147483647);
 
-  const auto login = wire::parse_login(json::parse(R"({"account_id": "a1", "session_ticket": "t", "newly_created": true})"));
+  const auto login =
+      wire::parse_login(json::parse(R"({"account_id": "a1", "session_ticket": "t", "newly_created": true})"));
   EXPECT_EQ(login.result.account_id, "a1");
   EXPECT_TRUE(login.result.newly_created);
   EXPECT_EQ(login.session_ticket, "t");
@@ -43,14 +44,19 @@ TEST(BackendWireTest, MalformedAnswersNameTheFirstBadField) {
   const std::vector<Case> cases = {
       {wire::parse_currency, R"({"currency": "CO"})", "answer.balance is missing"},
       {wire::parse_currency, R"({"currency": "CO", "balance": "5"})", "answer.balance is not an integer"},
-      {wire::parse_currency, R"({"currency": "CO", "balance": 2147483648})", "answer.balance does not fit 32 bits"},
+      {wire::parse_currency, R"({"currency": "CO", "balance": 2147483648})",
+       "answer.balance does not fit 32 bits"},
       {wire::parse_currency, R"([1, 2])", "answer is not an object"},
-      {wire::parse_inventory, R"({"items": [{"item_id": "duck1", "instance_id": 7, "catalog_version": "1"}], "balances": {}})",
+      {wire::parse_inventory,
+       R"({"items": [{"item_id": "duck1", "instance_id": 7, "catalog_version": "1"}], "balances": {}})",
        "answer.items[0].instance_id is not a string"},
-      {wire::parse_inventory, R"({"items": [], "balances": {"CO": 1.5}})", "answer.balances.CO is not an integer"},
+      {wire::parse_inventory, R"({"items": [], "balances": {"CO": 1.5}})",
+       "answer.balances.CO is not an integer"},
       {wire::parse_inventory, R"({"items": {}, "balances": {}})", "answer.items is not an array"},
-      {wire::parse_statistics, R"({"statistics": [{"name": "ducks"}]})", "answer.statistics[0].value is missing"},
-      {wire::parse_leaderboard, R"({"entries": [{"account_id": "a", "display_name": 3, "position": 0, "value": 1}]})",
+      {wire::parse_statistics, R"({"statistics": [{"name": "ducks"}]})",
+       "answer.statistics[0].value is missing"},
+      {wire::parse_leaderboard,
+       R"({"entries": [{"account_id": "a", "display_name": 3, "position": 0, "value": 1}]})",
        "answer.entries[0].display_name is not a string"},
       {wire::parse_login, R"({"account_id": "a", "session_ticket": "", "newly_created": false})",
        "answer.session_ticket is empty"},
@@ -71,8 +77,8 @@ TEST(BackendWireTest, MalformedAnswersNameTheFirstBadField) {
 
 TEST(BackendWireTest, ErrorBodiesAndPathSegments) {
   std::string code, message;
-  EXPECT_TRUE(wire::parse_error(R"({"error": {"code": "insufficient_funds", "message": "too low", "details": {}}})",
-                                code, message));
+  EXPECT_TRUE(wire::parse_error(
+      R"({"error": {"code": "insufficient_funds", "message": "too low", "details": {}}})", code, message));
   EXPECT_EQ(code, "insufficient_funds");
   EXPECT_EQ(message, "too low");
   for (const char* body : {"", "<html>502</html>", R"({"error": "x"})", R"({"error": {"message": "m"}})"}) {
@@ -92,8 +98,10 @@ TEST(BackendErrorReportTest, OneLineInEachForm) {
        "/currency/subtract: 409 insufficient_funds: the balance of CO is too low"},
       {{"/login/device", 0, "network_error", "could not connect to http://127.0.0.1:9"},
        "/login/device: network error: could not connect to http://127.0.0.1:9"},
-      {{"/inventory", 0, "not_logged_in", "no login was made yet"}, "/inventory: not_logged_in: no login was made yet"},
-      {{"/profile", 500, "internal", "line one\nline two\r\n"}, "/profile: 500 internal: line one line two  "},
+      {{"/inventory", 0, "not_logged_in", "no login was made yet"},
+       "/inventory: not_logged_in: no login was made yet"},
+      {{"/profile", 500, "internal", "line one\nline two\r\n"},
+       "/profile: 500 internal: line one line two  "},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::error_report(c.error), c.report);
 }

@@ -1,12 +1,13 @@
 // The desktop device identifier: stable for one machine, different between machines and
 // between games, falling back through the machine-id files, overridable, and always a valid
 // login identifier.
+#include "platform/device/desktop_device_id.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "backend_fixture.h"
-#include "platform/device/desktop_device_id.h"
 
 namespace {
 
@@ -84,9 +85,14 @@ TEST(DeviceIdProblemTest, OnlyEightTo128PrintableAsciiCharactersAreAccepted) {
     bool accepted;
   };
   const std::vector<Case> cases = {
-      {"12345678", true},         {std::string(128, 'x'), true}, {"1234567", false},
-      {std::string(129, 'x'), false}, {"tab\there-ok?", false},    {"caf\xc3\xa9-device", false},
-      {"", false},                {"with space ok", true},
+      {"12345678", true},
+      {std::string(128, 'x'), true},
+      {"1234567", false},
+      {std::string(129, 'x'), false},
+      {"tab\there-ok?", false},
+      {"caf\xc3\xa9-device", false},
+      {"", false},
+      {"with space ok", true},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::device_id_problem(c.id).empty(), c.accepted) << c.id;
 }

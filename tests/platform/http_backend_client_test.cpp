@@ -2,13 +2,15 @@
 // refusals and their report text, the session rules (no login, failed login, calls made while
 // logging in, expiry), callbacks only when the main thread pumps, answers out of order, retries
 // that apply once, timeouts, a server that is down, and shutting down with calls in flight.
+#include "platform/backend/http_backend_client.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
-#include "platform/backend/http_backend_client.h"
+#include "tls_frontend.h"
 
 namespace platform_test {
 namespace {
@@ -186,7 +188,8 @@ TEST_P(HttpBackendRefusalTest, ErrorCallbackCarriesTheServersAnswer) {
 
   int successes = 0;
   Outcome<Empty> outcome;
-  refusal.call(*client, [&] { ++successes; }, outcome.fail());
+  refusal.call(
+      *client, [&] { ++successes; }, outcome.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return outcome.done() || successes > 0; }));
   ASSERT_EQ(successes, 0);
   ASSERT_TRUE(outcome.error);
@@ -195,8 +198,9 @@ TEST_P(HttpBackendRefusalTest, ErrorCallbackCarriesTheServersAnswer) {
   EXPECT_EQ(error.http_status, refusal.status);
   EXPECT_EQ(error.code, refusal.code);
   EXPECT_FALSE(error.message.empty());
-  EXPECT_EQ(platform::error_report(error), std::string(refusal.route) + ": " + std::to_string(refusal.status) +
-                                               " " + refusal.code + ": " + error.message);
+  EXPECT_EQ(platform::error_report(error), std::string(refusal.route) + ": " +
+                                               std::to_string(refusal.status) + " " + refusal.code + ": " +
+                                               error.message);
   // Nothing was applied.
   EXPECT_EQ(balance(*client, "CO"), 0);
 }
@@ -206,47 +210,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"insufficient_funds",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.subtract_currency("CO", 100, [ok](const CurrencyResult&) { ok(); }, fail);
+                      c.subtract_currency(
+                          "CO", 100, [ok](const CurrencyResult&) { ok(); }, fail);
                     },
                     "/currency/subtract", 409, "insufficient_funds"},
         RefusalCase{"unknown_currency",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.add_currency("XX", 1, [ok](const CurrencyResult&) { ok(); }, fail);
+                      c.add_currency(
+                          "XX", 1, [ok](const CurrencyResult&) { ok(); }, fail);
                     },
                     "/currency/add", 400, "unknown_currency"},
         RefusalCase{"negative_amount",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.add_currency("CO", -5, [ok](const CurrencyResult&) { ok(); }, fail);
+                      c.add_currency(
+                          "CO", -5, [ok](const CurrencyResult&) { ok(); }, fail);
                     },
                     "/currency/add", 400, "invalid_amount"},
         RefusalCase{"price_mismatch",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.purchase_item("1", "duck1", 5, "CO", [ok](const std::vector<InventoryItem>&) { ok(); }, fail);
+                      c.purchase_item(
+                          "1", "duck1", 5, "CO", [ok](const std::vector<InventoryItem>&) { ok(); }, fail);
                     },
                     "/purchase", 400, "price_mismatch"},
         RefusalCase{"unknown_item",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.purchase_item("1", "duck99", 0, "CO", [ok](const std::vector<InventoryItem>&) { ok(); }, fail);
+                      c.purchase_item(
+                          "1", "duck99", 0, "CO", [ok](const std::vector<InventoryItem>&) { ok(); }, fail);
                     },
                     "/purchase", 400, "unknown_item"},
         RefusalCase{"unknown_statistic_read",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.get_statistics({"ducks", "geese"}, [ok](const std::vector<StatisticValue>&) { ok(); }, fail);
+                      c.get_statistics(
+                          {"ducks", "geese"}, [ok](const std::vector<StatisticValue>&) { ok(); }, fail);
                     },
                     "/statistics/get", 400, "unknown_statistic"},
         RefusalCase{"unknown_statistic_update",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.update_statistics({{"geese", 1}}, [ok](const Empty&) { ok(); }, fail);
+                      c.update_statistics(
+                          {{"geese", 1}}, [ok](const Empty&) { ok(); }, fail);
                     },
                     "/statistics/update", 400, "unknown_statistic"},
         RefusalCase{"unknown_leaderboard",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.get_leaderboard("geese", 0, 20, [ok](const std::vector<LeaderboardEntry>&) { ok(); }, fail);
+                      c.get_leaderboard(
+                          "geese", 0, 20, [ok](const std::vector<LeaderboardEntry>&) { ok(); }, fail);
                     },
                     "/leaderboard/geese", 404, "unknown_statistic"},
         RefusalCase{"short_display_name",
                     [](HttpBackendClient& c, auto ok, auto fail) {
-                      c.update_display_name("ab", [ok](const std::string&) { ok(); }, fail);
+                      c.update_display_name(
+                          "ab", [ok](const std::string&) { ok(); }, fail);
                     },
                     "/profile/display-name", 400, "invalid_display_name"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
@@ -269,9 +282,8 @@ TEST_F(HttpBackendTest, RefusedLoginReportsTheServersCode) {
     EXPECT_EQ(outcome.successes, 0);
     EXPECT_EQ(outcome.error->http_status, refusal.status);
     EXPECT_EQ(outcome.error->code, refusal.code);
-    EXPECT_EQ(platform::error_report(*outcome.error).rfind("/login/device: " + std::to_string(refusal.status) + " " +
-                                                               refusal.code + ": ",
-                                                           0),
+    EXPECT_EQ(platform::error_report(*outcome.error)
+                  .rfind("/login/device: " + std::to_string(refusal.status) + " " + refusal.code + ": ", 0),
               0u);
     EXPECT_FALSE(client->logged_in());
   }
@@ -302,7 +314,8 @@ TEST_F(HttpBackendTest, CallsWithoutASessionAreRefusedWithoutReachingTheServer) 
   wait(after);
   ASSERT_TRUE(after.error);
   EXPECT_EQ(after.error->code, "not_logged_in");
-  EXPECT_EQ(platform::error_report(*after.error), "/currency/add: not_logged_in: the login failed, so there is no session");
+  EXPECT_EQ(platform::error_report(*after.error),
+            "/currency/add: not_logged_in: the login failed, so there is no session");
 
   EXPECT_EQ(proxy.count_seen("/inventory"), 0u);
   EXPECT_EQ(proxy.count_seen("/currency"), 0u);
@@ -315,10 +328,12 @@ TEST_F(HttpBackendTest, CallsMadeWhileTheLoginIsOnItsWayWaitForItsOutcome) {
   std::vector<std::string> order;
 
   proxy.hold("/login/device");  // so the calls below are surely made before the login answers
-  client->login_with_device("device-waiting-calls", true, [&](const LoginResult&) { order.push_back("login"); },
-                            [&](const BackendError&) { order.push_back("login failed"); });
-  client->add_currency("CO", 3, [&](const CurrencyResult& r) { order.push_back("add " + std::to_string(r.balance)); },
-                       [&](const BackendError& e) { order.push_back("add failed " + e.code); });
+  client->login_with_device(
+      "device-waiting-calls", true, [&](const LoginResult&) { order.push_back("login"); },
+      [&](const BackendError&) { order.push_back("login failed"); });
+  client->add_currency(
+      "CO", 3, [&](const CurrencyResult& r) { order.push_back("add " + std::to_string(r.balance)); },
+      [&](const BackendError& e) { order.push_back("add failed " + e.code); });
   ASSERT_TRUE(proxy.wait_seen("/login/device", 1));
   proxy.release();
   ASSERT_TRUE(pump_until(queue, [&] { return order.size() == 2; }));
@@ -328,14 +343,16 @@ TEST_F(HttpBackendTest, CallsMadeWhileTheLoginIsOnItsWayWaitForItsOutcome) {
   auto failing = client_for(proxy.base_url());
   order.clear();
   proxy.hold("/login/device");
-  failing->login_with_device("bad", true, [&](const LoginResult&) { order.push_back("login"); },
-                             [&](const BackendError& e) { order.push_back("login failed " + e.code); });
+  failing->login_with_device(
+      "bad", true, [&](const LoginResult&) { order.push_back("login"); },
+      [&](const BackendError& e) { order.push_back("login failed " + e.code); });
   failing->get_profile([&](const Profile&) { order.push_back("profile"); },
                        [&](const BackendError& e) { order.push_back("profile failed " + e.code); });
   ASSERT_TRUE(proxy.wait_seen("/login/device", 2));
   proxy.release();
   ASSERT_TRUE(pump_until(queue, [&] { return order.size() == 2; }));
-  EXPECT_EQ(order, (std::vector<std::string>{"login failed invalid_device_id", "profile failed not_logged_in"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"login failed invalid_device_id", "profile failed not_logged_in"}));
   EXPECT_EQ(proxy.count_seen("/profile"), 0u);
 }
 
@@ -468,19 +485,22 @@ TEST_P(HttpBackendCutTest, AnAnswerLostInTransportIsRetriedAndAppliedOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     MutatingCalls, HttpBackendCutTest,
-    ::testing::Values(
-        CutCase{"add", "/currency/add",
-                [](HttpBackendClient& c, Outcome<Empty>& o) {
-                  c.add_currency("CO", 5, [&o](const CurrencyResult&) { o.ok()(Empty{}); }, o.fail());
-                },
-                [](HttpBackendTest& t, HttpBackendClient& c) {
-                  static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
-                }},
-        CutCase{"statistics_sum", "/statistics/update",
-                [](HttpBackendClient& c, Outcome<Empty>& o) { c.update_statistics({{"ducks", 4}}, o.ok(), o.fail()); },
-                [](HttpBackendTest& t, HttpBackendClient& c) {
-                  static_cast<HttpBackendCutTest&>(t).expect_ducks(c, 4);  // "ducks" sums: twice would be 8
-                }}),
+    ::testing::Values(CutCase{"add", "/currency/add",
+                              [](HttpBackendClient& c, Outcome<Empty>& o) {
+                                c.add_currency(
+                                    "CO", 5, [&o](const CurrencyResult&) { o.ok()(Empty{}); }, o.fail());
+                              },
+                              [](HttpBackendTest& t, HttpBackendClient& c) {
+                                static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
+                              }},
+                      CutCase{"statistics_sum", "/statistics/update",
+                              [](HttpBackendClient& c, Outcome<Empty>& o) {
+                                c.update_statistics({{"ducks", 4}}, o.ok(), o.fail());
+                              },
+                              [](HttpBackendTest& t, HttpBackendClient& c) {
+                                static_cast<HttpBackendCutTest&>(t).expect_ducks(
+                                    c, 4);  // "ducks" sums: twice would be 8
+                              }}),
     [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
@@ -498,7 +518,8 @@ TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
   ASSERT_TRUE(added.error);
   EXPECT_EQ(added.error->code, "network_error");
   EXPECT_EQ(added.error->http_status, 0);
-  EXPECT_EQ(platform::error_report(*added.error), "/currency/add: network error: no answer from " + proxy.base_url() +
+  EXPECT_EQ(platform::error_report(*added.error), "/currency/add: network error: no answer from " +
+                                                      proxy.base_url() +
                                                       " within 300 ms, or the connection was cut");
   queue.drain();
   EXPECT_EQ(added.calls(), 1);
@@ -546,17 +567,40 @@ TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
   EXPECT_EQ(added.calls(), 1);
 }
 
-TEST_F(HttpBackendTest, AnHttpsAddressSpeaksTls) {
-  // The plain-HTTP server cannot complete a TLS handshake: the failure names TLS.
-  const std::string url = "https://127.0.0.1:" + std::to_string(server.port());
-  auto client = client_for(url, [](HttpBackendSettings& s) { s.verify_certificate = false; });
-  EXPECT_EQ(client->configuration_error(), "");
-  Outcome<LoginResult> login;
-  client->login_with_device("device-https", true, login.ok(), login.fail());
-  wait(login);
-  ASSERT_TRUE(login.error);
-  EXPECT_EQ(login.error->code, "network_error");
-  EXPECT_NE(login.error->message.find("TLS"), std::string::npos) << login.error->message;
+TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
+  TempDir dir;
+  TlsFrontend tls(server.port(), dir.path() / "ca.pem");
+
+  auto trusted = client_for(
+      tls.base_url(), [&](HttpBackendSettings& s) { s.ca_cert_path = (dir.path() / "ca.pem").string(); });
+  EXPECT_FALSE(login(*trusted, "device-over-tls").account_id.empty());
+  Outcome<CurrencyResult> added;
+  trusted->add_currency("CO", 9, added.ok(), added.fail());
+  wait(added);
+  ASSERT_TRUE(added.value) << platform::error_report(*added.error);
+  EXPECT_EQ(added.value->balance, 9);
+  Outcome<std::vector<LeaderboardEntry>> board;  // a GET with a query string
+  trusted->get_leaderboard("ducks", 0, 20, board.ok(), board.fail());
+  wait(board);
+  EXPECT_TRUE(board.value);
+
+  // Without the certificate among the trusted ones the server is refused.
+  auto untrusting = client_for(tls.base_url());
+  Outcome<LoginResult> refused;
+  untrusting->login_with_device("device-over-tls", true, refused.ok(), refused.fail());
+  wait(refused);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->code, "network_error");
+  EXPECT_NE(refused.error->message.find("certificate"), std::string::npos) << refused.error->message;
+
+  // A plain-HTTP server behind an https:// address fails the handshake.
+  auto mismatched = client_for("https://127.0.0.1:" + std::to_string(server.port()),
+                               [](HttpBackendSettings& s) { s.verify_certificate = false; });
+  Outcome<LoginResult> handshake;
+  mismatched->login_with_device("device-over-tls", true, handshake.ok(), handshake.fail());
+  wait(handshake);
+  ASSERT_TRUE(handshake.error);
+  EXPECT_NE(handshake.error->message.find("TLS"), std::string::npos) << handshake.error->message;
 }
 
 TEST_F(HttpBackendTest, AnUnusableAddressFailsEveryCallWithTheReason) {

@@ -1,6 +1,8 @@
 // The simulated ad network in a headless scene: fill, load time, the overlay's countdown and
 // Close button, one reward for an ad watched to the end, none for one closed early, and a
 // reward that still reaches its handler after the game replaced the handle.
+#include "platform/ads/simulated_ad_network.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/text.h"
-#include "platform/ads/simulated_ad_network.h"
 
 namespace {
 

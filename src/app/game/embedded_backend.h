@@ -28,7 +28,8 @@ class EmbeddedBackend {
   // default_data_folder()) serving the title of `title_config`. Null on failure, with `error`
   // saying what stopped it.
   static std::unique_ptr<EmbeddedBackend> start(const std::filesystem::path& data_dir,
-                                                const std::filesystem::path& title_config, std::string* error);
+                                                const std::filesystem::path& title_config,
+                                                std::string* error);
 
   // $XDG_DATA_HOME/ducktrail, else ~/.local/share/ducktrail, else ./ducktrail-data.
   static std::filesystem::path default_data_folder();

@@ -284,7 +284,8 @@ void SimulatedAdNetwork::initialize(const std::string& application_id) {
 }
 
 std::shared_ptr<RewardedAd> SimulatedAdNetwork::create_rewarded_ad(const std::string& ad_unit_id) {
-  if (!state_->initialized) platform_log().warn("ads: rewarded ad created before the network was initialised");
+  if (!state_->initialized)
+    platform_log().warn("ads: rewarded ad created before the network was initialised");
   return std::make_shared<SimulatedRewardedAd>(state_, ad_unit_id);
 }
 

@@ -30,7 +30,7 @@ struct SimulatedAdSettings {
   double ad_length = 5.0;  // seconds of countdown before the reward
   std::string reward_type = "coins";
   double reward_amount = 1.0;
-  uint64_t seed = 1;  // of the fill decisions, so runs repeat
+  uint64_t seed = 1;                  // of the fill decisions, so runs repeat
   int32_t overlay_sort_order = 1000;  // above every canvas of the game
 };
 

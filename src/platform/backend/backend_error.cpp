@@ -9,7 +9,8 @@ namespace {
 
 // Server messages are free text: keep the report on one line whatever they hold.
 std::string one_line(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return text;
 }
 
@@ -23,7 +24,8 @@ std::string error_report(const BackendError& error) {
     // Refused before anything was sent (e.g. "not_logged_in").
     return one_line(error.route + ": " + error.code + ": " + error.message);
   }
-  return one_line(error.route + ": " + std::to_string(error.http_status) + " " + error.code + ": " + error.message);
+  return one_line(error.route + ": " + std::to_string(error.http_status) + " " + error.code + ": " +
+                  error.message);
 }
 
 }  // namespace platform

@@ -135,15 +135,16 @@ bool parse_error(const std::string& body, std::string& code, std::string& messag
   if (found_code == error->end() || !found_code->is_string()) return false;
   code = found_code->get<std::string>();
   auto found_message = error->find("message");
-  message = found_message != error->end() && found_message->is_string() ? found_message->get<std::string>() : "";
+  message =
+      found_message != error->end() && found_message->is_string() ? found_message->get<std::string>() : "";
   return true;
 }
 
 std::string encode_path_segment(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_' || c == '.' || c == '~';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~';
     if (plain) {
       out.push_back(static_cast<char>(c));
     } else {

@@ -3,11 +3,10 @@
 // wrong type, so a malformed answer becomes one clear error instead of a half-filled result.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/backend/backend_client.h"
 

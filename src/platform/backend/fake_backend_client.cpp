@@ -13,8 +13,8 @@ void FakeBackendClient::get_inventory(OnSuccess<Inventory> ok, OnError error) {
   record("inventory", nlohmann::json::object(), std::move(ok), std::move(error));
 }
 
-void FakeBackendClient::add_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
-                                     OnError error) {
+void FakeBackendClient::add_currency(const std::string& currency, int32_t amount,
+                                     OnSuccess<CurrencyResult> ok, OnError error) {
   record("currency/add", {{"currency", currency}, {"amount", amount}}, std::move(ok), std::move(error));
 }
 
@@ -26,9 +26,10 @@ void FakeBackendClient::subtract_currency(const std::string& currency, int32_t a
 void FakeBackendClient::purchase_item(const std::string& catalog_version, const std::string& item_id,
                                       int32_t price, const std::string& currency,
                                       OnSuccess<std::vector<InventoryItem>> ok, OnError error) {
-  record("purchase",
-         {{"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}},
-         std::move(ok), std::move(error));
+  record(
+      "purchase",
+      {{"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}},
+      std::move(ok), std::move(error));
 }
 
 void FakeBackendClient::get_statistics(const std::vector<std::string>& names,

@@ -10,11 +10,10 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <thread>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/backend/backend_wire.h"
 #include "platform/platform_log.h"
@@ -69,7 +68,8 @@ std::string describe(httplib::Error error, const HttpBackendSettings& settings, 
     case httplib::Error::Connection:
       return "could not connect to " + host;
     case httplib::Error::ConnectionTimeout:
-      return "no connection to " + host + " within " + std::to_string(settings.connect_timeout.count()) + " ms";
+      return "no connection to " + host + " within " + std::to_string(settings.connect_timeout.count()) +
+             " ms";
     case httplib::Error::Read:
       return "no answer from " + host + " within " + std::to_string(settings.read_timeout.count()) +
              " ms, or the connection was cut";
@@ -110,7 +110,8 @@ std::string split_base_url(const std::string& url, std::string& scheme_host_port
 // ============================================================================================
 
 struct HttpBackendClient::Impl {
-  Impl(engine::MainThreadQueue& queue, HttpBackendSettings chosen) : tasks(queue), settings(std::move(chosen)) {}
+  Impl(engine::MainThreadQueue& queue, HttpBackendSettings chosen)
+      : tasks(queue), settings(std::move(chosen)) {}
 
   engine::MainThreadQueue& tasks;
   const HttpBackendSettings settings;
@@ -312,12 +313,14 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
     platform_log().warn("backend: {}", error_report(error));
     post_error(call.error, error);
     for (const auto& waiting : released) {
-      refuse(waiting, 0, "not_logged_in", "the login failed, so there is no session (" + error_report(error) + ")");
+      refuse(waiting, 0, "not_logged_in",
+             "the login failed, so there is no session (" + error_report(error) + ")");
     }
   }
 }
 
-Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Client& http, const std::string& session) {
+Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Client& http,
+                                                 const std::string& session) {
   const int attempts = std::max(1, settings.max_attempts);
   auto backoff = settings.retry_backoff;
   Reply reply;
@@ -333,7 +336,8 @@ Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Clie
   return reply;
 }
 
-Reply HttpBackendClient::Impl::send_once(const Call& call, httplib::Client& http, const std::string& session) {
+Reply HttpBackendClient::Impl::send_once(const Call& call, httplib::Client& http,
+                                         const std::string& session) {
   httplib::Headers headers;
   if (call.authenticated) headers.emplace("Authorization", "Bearer " + session);
   if (!call.idempotency_key.empty()) headers.emplace("Idempotency-Key", call.idempotency_key);
@@ -444,7 +448,8 @@ Call& with_body(Call& call, const json& body, bool mutating) {
 HttpBackendClient::HttpBackendClient(engine::MainThreadQueue& tasks, HttpBackendSettings settings)
     : impl_(std::make_unique<Impl>(tasks, std::move(settings))) {
   impl_->title_id = impl_->settings.title_id;
-  impl_->configuration_error = split_base_url(impl_->settings.base_url, impl_->scheme_host_port, impl_->path_prefix);
+  impl_->configuration_error =
+      split_base_url(impl_->settings.base_url, impl_->scheme_host_port, impl_->path_prefix);
   if (impl_->configuration_error.empty() && !impl_->connect()->is_valid()) {
     impl_->configuration_error = "the backend address \"" + impl_->settings.base_url + "\" cannot be used";
   }
@@ -499,22 +504,24 @@ void HttpBackendClient::login_with_device(const std::string& device_id, bool cre
 }
 
 void HttpBackendClient::get_inventory(OnSuccess<Inventory> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "GET", "/inventory", &wire::parse_inventory, std::move(ok), std::move(error));
+  Call call =
+      make_call(impl_->tasks, "GET", "/inventory", &wire::parse_inventory, std::move(ok), std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   impl_->submit(std::move(call));
 }
 
-void HttpBackendClient::add_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
-                                     OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/currency/add", &wire::parse_currency, std::move(ok), std::move(error));
+void HttpBackendClient::add_currency(const std::string& currency, int32_t amount,
+                                     OnSuccess<CurrencyResult> ok, OnError error) {
+  Call call = make_call(impl_->tasks, "POST", "/currency/add", &wire::parse_currency, std::move(ok),
+                        std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   impl_->submit(std::move(with_body(call, {{"currency", currency}, {"amount", amount}}, true)));
 }
 
 void HttpBackendClient::subtract_currency(const std::string& currency, int32_t amount,
                                           OnSuccess<CurrencyResult> ok, OnError error) {
-  Call call =
-      make_call(impl_->tasks, "POST", "/currency/subtract", &wire::parse_currency, std::move(ok), std::move(error));
+  Call call = make_call(impl_->tasks, "POST", "/currency/subtract", &wire::parse_currency, std::move(ok),
+                        std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   impl_->submit(std::move(with_body(call, {{"currency", currency}, {"amount", amount}}, true)));
 }
@@ -522,24 +529,26 @@ void HttpBackendClient::subtract_currency(const std::string& currency, int32_t a
 void HttpBackendClient::purchase_item(const std::string& catalog_version, const std::string& item_id,
                                       int32_t price, const std::string& currency,
                                       OnSuccess<std::vector<InventoryItem>> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/purchase", &wire::parse_purchase, std::move(ok), std::move(error));
+  Call call =
+      make_call(impl_->tasks, "POST", "/purchase", &wire::parse_purchase, std::move(ok), std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  const json body{{"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}};
+  const json body{
+      {"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}};
   impl_->submit(std::move(with_body(call, body, true)));
 }
 
 void HttpBackendClient::get_statistics(const std::vector<std::string>& names,
                                        OnSuccess<std::vector<StatisticValue>> ok, OnError error) {
-  Call call =
-      make_call(impl_->tasks, "POST", "/statistics/get", &wire::parse_statistics, std::move(ok), std::move(error));
+  Call call = make_call(impl_->tasks, "POST", "/statistics/get", &wire::parse_statistics, std::move(ok),
+                        std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   impl_->submit(std::move(with_body(call, {{"names", names}}, false)));
 }
 
 void HttpBackendClient::update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
                                           OnError error) {
-  Call call =
-      make_call(impl_->tasks, "POST", "/statistics/update", &wire::parse_empty, std::move(ok), std::move(error));
+  Call call = make_call(impl_->tasks, "POST", "/statistics/update", &wire::parse_empty, std::move(ok),
+                        std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   json list = json::array();
   for (const auto& update : updates) list.push_back({{"name", update.name}, {"value", update.value}});
@@ -548,23 +557,25 @@ void HttpBackendClient::update_statistics(const std::vector<StatisticValue>& upd
 
 void HttpBackendClient::get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
                                         OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "GET", "/leaderboard/" + statistic, &wire::parse_leaderboard, std::move(ok),
-                        std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, "/leaderboard/") + wire::encode_path_segment(statistic) +
-              "?start=" + std::to_string(start) + "&max=" + std::to_string(max_count);
+  Call call = make_call(impl_->tasks, "GET", "/leaderboard/" + statistic, &wire::parse_leaderboard,
+                        std::move(ok), std::move(error));
+  call.path = base_path(impl_->path_prefix, impl_->title_id, "/leaderboard/") +
+              wire::encode_path_segment(statistic) + "?start=" + std::to_string(start) +
+              "&max=" + std::to_string(max_count);
   impl_->submit(std::move(call));
 }
 
 void HttpBackendClient::get_profile(OnSuccess<Profile> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "GET", "/profile", &wire::parse_profile, std::move(ok), std::move(error));
+  Call call =
+      make_call(impl_->tasks, "GET", "/profile", &wire::parse_profile, std::move(ok), std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   impl_->submit(std::move(call));
 }
 
 void HttpBackendClient::update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
                                             OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/profile/display-name", &wire::parse_display_name, std::move(ok),
-                        std::move(error));
+  Call call = make_call(impl_->tasks, "POST", "/profile/display-name", &wire::parse_display_name,
+                        std::move(ok), std::move(error));
   call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
   impl_->submit(std::move(with_body(call, {{"display_name", display_name}}, true)));
 }

@@ -33,11 +33,13 @@ std::string AndroidDeviceId::device_id() {
   jclass secure = env->FindClass("android/provider/Settings$Secure");
   if (!failed(env) && secure != nullptr) {
     jfieldID name_field = env->GetStaticFieldID(secure, "ANDROID_ID", "Ljava/lang/String;");
-    jobject name = failed(env) || name_field == nullptr ? nullptr : env->GetStaticObjectField(secure, name_field);
+    jobject name =
+        failed(env) || name_field == nullptr ? nullptr : env->GetStaticObjectField(secure, name_field);
     jclass activity_class = env->GetObjectClass(activity);
     jmethodID get_resolver =
         env->GetMethodID(activity_class, "getContentResolver", "()Landroid/content/ContentResolver;");
-    jobject resolver = failed(env) || get_resolver == nullptr ? nullptr : env->CallObjectMethod(activity, get_resolver);
+    jobject resolver =
+        failed(env) || get_resolver == nullptr ? nullptr : env->CallObjectMethod(activity, get_resolver);
     if (failed(env)) resolver = nullptr;
     jmethodID get_string = env->GetStaticMethodID(
         secure, "getString", "(Landroid/content/ContentResolver;Ljava/lang/String;)Ljava/lang/String;");

@@ -71,7 +71,8 @@ std::string DesktopDeviceId::source() const { return source_; }
 
 std::string device_id_problem(const std::string& device_id) {
   if (device_id.size() < 8 || device_id.size() > 128) {
-    return "a device id must be 8 to 128 characters long (this one has " + std::to_string(device_id.size()) + ")";
+    return "a device id must be 8 to 128 characters long (this one has " + std::to_string(device_id.size()) +
+           ")";
   }
   for (unsigned char c : device_id) {
     if (c < 0x20 || c > 0x7e) return "a device id may hold only printable ASCII characters";

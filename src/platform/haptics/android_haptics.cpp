@@ -33,7 +33,8 @@ void AndroidHaptics::pulse(long long milliseconds) {
   if (activity == nullptr) return;
 
   jclass activity_class = env->GetObjectClass(activity);
-  jmethodID get_service = env->GetMethodID(activity_class, "getSystemService", "(Ljava/lang/String;)Ljava/lang/Object;");
+  jmethodID get_service =
+      env->GetMethodID(activity_class, "getSystemService", "(Ljava/lang/String;)Ljava/lang/Object;");
   jstring service_name = env->NewStringUTF("vibrator");
   jobject vibrator = nullptr;
   if (!failed(env) && get_service != nullptr && service_name != nullptr) {

@@ -29,7 +29,8 @@ bool DesktopHaptics::open_device() {
     if (candidate == nullptr) continue;
     if (SDL_HapticRumbleSupported(candidate) == SDL_TRUE && SDL_HapticRumbleInit(candidate) == 0) {
       device_ = candidate;
-      platform_log().info("haptics: rumbling on \"{}\"", SDL_HapticName(i) ? SDL_HapticName(i) : "controller");
+      platform_log().info("haptics: rumbling on \"{}\"",
+                          SDL_HapticName(i) ? SDL_HapticName(i) : "controller");
       return true;
     }
     SDL_HapticClose(candidate);
