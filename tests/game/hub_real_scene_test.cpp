@@ -1,0 +1,106 @@
+// The game's own scene file with the hub in it: every reference the hub needs is there (the start
+// reports no mistake), the first course is laid out behind the main panel, the login goes out,
+// and a new account enters the tutorial run. Services are the unit-test fakes.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "course/spawner.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene.h"
+#include "engine/scene_io/scene_loader.h"
+#include "engine/ui/ui_components.h"
+#include "game/game_components.h"
+#include "game/gamemanager.h"
+#include "gameplay/player.h"
+#include "gameplay/touchmanager.h"
+#include "gameplay/trapattached.h"
+#include "platform/ads/fake_ad_network.h"
+#include "platform/backend/fake_backend_client.h"
+#include "platform/device/device_id.h"
+#include "platform/game_settings.h"
+#include "platform/haptics/fake_haptics.h"
+
+namespace {
+
+class FixedId : public platform::DeviceIdSource {
+ public:
+  std::string device_id() override { return "real-scene-device-0001"; }
+};
+
+class HubRealScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::register_engine_components();
+    engine::register_ui_components();
+    register_game_components();
+    scene.log().set_echo_to_stderr(false);
+    scene.services().set<platform::BackendClient>(&backend);
+    scene.services().set<platform::AdNetwork>(&ads);
+    scene.services().set<platform::Haptics>(&haptics);
+    scene.services().set<platform::GameSettings>(&settings);
+    scene.services().set<platform::DeviceIdSource>(&device);
+    sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+    spdlog::default_logger()->sinks().push_back(sink);
+  }
+  void TearDown() override {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+  }
+  gamemanager* find_hub() {
+    for (const engine::ObjectRef& root : scene.root_objects()) {
+      if (auto* hub = find_in(*root)) return hub;
+    }
+    return nullptr;
+  }
+  static gamemanager* find_in(engine::GameObject& object) {
+    if (auto* hub = object.get_component<gamemanager>()) return hub;
+    for (engine::Transform* child : object.transform().children())
+      if (auto* hub = find_in(child->object())) return hub;
+    return nullptr;
+  }
+
+  engine::Scene scene{7};
+  platform::FakeBackendClient backend{scene.tasks()};
+  platform::FakeAdNetwork ads{scene.tasks()};
+  platform::FakeHaptics haptics;
+  platform::GameSettings settings;
+  FixedId device;
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
+};
+
+TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
+  const auto error =
+      engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/main.json");
+  ASSERT_FALSE(error) << error->text();
+  gamemanager* hub = find_hub();
+  ASSERT_NE(hub, nullptr);
+
+  scene.run_headless_frames(1);
+  for (const auto& line : sink->last_formatted())
+    EXPECT_EQ(line.find("gamemanager on"), std::string::npos) << line;
+
+  EXPECT_EQ(backend.kinds(), std::vector<std::string>{"login/device"});
+  EXPECT_TRUE(hub->mainpanel_UI->active_self());
+  EXPECT_FALSE(hub->touchmanager->active_self());
+  const auto& course = hub->spawner->get_component<spawner>()->allprefabs;
+  EXPECT_EQ(std::count_if(course.begin(), course.end(),
+                          [](auto& p) { return p && p->template get_component<trapattached>() != nullptr; }),
+            30);
+
+  backend.succeed(backend.last("login/device").index, platform::LoginResult{"new", true});
+  scene.run_headless_frames(1);
+  backend.succeed(backend.last("inventory").index, platform::Inventory{});
+  scene.run_headless_frames(1);
+  EXPECT_FALSE(hub->mainpanel_UI->active_self());
+  EXPECT_TRUE(hub->touchmanager->active_self());
+  EXPECT_TRUE(hub->touchmanager->get_component<touchmanager>()->tutorialmode);
+  EXPECT_FALSE(hub->player->get_component<player>()->enabled()) << "she waits for the first touch";
+}
+
+}  // namespace
