@@ -1,6 +1,7 @@
 // The simulated ad network in a headless scene: fill, load time, the overlay's countdown and
 // Close button, one reward for an ad watched to the end, none for one closed early, and a
 // reward that still reaches its handler after the game replaced the handle.
+#include "engine/ui/ui_components.h"
 #include "platform/ads/simulated_ad_network.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,11 @@
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -37,9 +42,22 @@ struct Rewards {
   }
 };
 
+// The game's side of a tap: counts the calls of its "Hit" operation.
+class TapCounter : public engine::Component {
+ public:
+  int hits = 0;
+  void Hit() { ++hits; }
+};
+
 class SimulatedAdNetworkTest : public ::testing::Test {
  protected:
-  SimulatedAdNetworkTest() { engine::register_engine_components(); }
+  SimulatedAdNetworkTest() {
+    engine::register_engine_components();
+    engine::register_ui_components();
+    auto& registry = engine::ComponentRegistry::instance();
+    if (!registry.find("ads_test_tap_counter"))
+      registry.add<TapCounter>("ads_test_tap_counter").operation("Hit", &TapCounter::Hit);
+  }
 
   SimulatedAdSettings settings(double fill_rate) {
     SimulatedAdSettings chosen;
@@ -172,6 +190,48 @@ TEST_F(SimulatedAdNetworkTest, RewardsArriveOnTheMainThreadQueueAtTheNextFrame) 
   EXPECT_EQ(scene.tasks().pending(), 1u);
   scene.run_headless_frames(1);  // ...and the handler runs at the next frame's step 2
   EXPECT_EQ(rewards.paid.size(), 1u);
+}
+
+TEST_F(SimulatedAdNetworkTest, TheOverlayCoversTheGameUntilItsCloseButtonIsTapped) {
+  scene.add_system(std::make_unique<engine::UiSystem>(scene));
+  // The game's own screen: one button over the whole screen.
+  engine::ObjectRef game_canvas = scene.create_object("GameCanvas");
+  game_canvas->add_component<engine::Canvas>();
+  engine::ObjectRef game_button = scene.create_object("GameButton", game_canvas);
+  auto& rect = game_button->add_component<engine::RectTransform>();
+  rect.anchor_min = {0, 0};
+  rect.anchor_max = {1, 1};
+  rect.size_delta = {0, 0};
+  game_button->add_component<engine::Image>();
+  auto& counter = game_button->add_component<TapCounter>();
+  auto& button = game_button->add_component<engine::Button>();
+  button.target = game_button;
+  button.operation = "Hit";
+  auto tap = [&](glm::vec2 at) {
+    scene.input().press(0, at);
+    scene.run_headless_frames(1);
+    scene.input().release(0, at);
+    scene.run_headless_frames(1);
+  };
+  const glm::vec2 centre = scene.input().screen_size() * 0.5f;
+  tap(centre);
+  ASSERT_EQ(counter.hits, 1);
+
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  auto ad = ads.create_rewarded_ad("unit");
+  ad->load({});
+  scene.run_headless_frames(frames_for(0.5));
+  ad->show();
+  scene.run_headless_frames(1);
+  tap(centre);
+  EXPECT_EQ(counter.hits, 1);  // the ad is on top and takes the tap
+
+  scene.run_headless_frames(frames_for(2.0));
+  engine::force_update_canvases(scene);
+  tap(engine::screen_point_of(*close_button(ads)->get_component<engine::RectTransform>()));
+  EXPECT_FALSE(ads.ad_showing());
+  tap(centre);
+  EXPECT_EQ(counter.hits, 2);  // the game's screen answers again
 }
 
 }  // namespace

@@ -274,7 +274,9 @@ void register_simulated_ad_components() {
 SimulatedAdNetwork::SimulatedAdNetwork(engine::Scene& scene, SimulatedAdSettings settings)
     : state_(std::make_shared<State>(scene, std::move(settings))) {}
 
-SimulatedAdNetwork::~SimulatedAdNetwork() = default;
+// The ad on screen holds the state and the state holds the ad: let go of it, so both are freed.
+// The scene is left alone, as it may already be gone.
+SimulatedAdNetwork::~SimulatedAdNetwork() { state_->showing.reset(); }
 
 void SimulatedAdNetwork::initialize(const std::string& application_id) {
   state_->application_id = application_id;
