@@ -155,6 +155,23 @@ TEST_F(UiDrawTest, RoundedPanelWithABoldLabelAlignedInside) {
   EXPECT_GT(count(moved, {{mid, l.min.y}, l.max}, whitish), 400);
 }
 
+TEST_F(UiDrawTest, ShadowDarkensBelowThePanelAndFadesOut) {
+  auto background = add("Background", canvas, {0, 0}, {1080, 1920});
+  add_image(background, {1, 1, 1, 1});
+  auto panel = add("Panel", canvas, {240, 760}, {600, 400});
+  add_image(panel, kBlue, 40).shadow = 40;
+  const RgbaImage image = draw();
+  const Box p = box_of(panel);
+  const float cx = (p.min.x + p.max.x) / 2, reach = 40 * scale;
+  const float just_below = at(image, {cx, p.min.y - reach * 0.3f}).r;
+  const float further = at(image, {cx, p.min.y - reach * 0.9f}).r;
+  const float far_away = at(image, {cx, p.min.y - reach * 3}).r;
+  EXPECT_LT(just_below, 0.9f) << "a visible shadow right under the panel";
+  EXPECT_LT(just_below, further) << "getting lighter away from the panel";
+  EXPECT_GT(far_away, 0.97f) << "and gone further out";
+  EXPECT_GT(at(image, {cx, p.max.y + reach * 0.3f}).r, just_below + 0.03f) << "lighter above: it falls downwards";
+}
+
 TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
   // A PNG file whose top half is red and bottom half blue.
   const int w = 16, h = 16;

@@ -14,6 +14,7 @@
 
 #include <GLES3/gl3.h>
 #include <SDL.h>
+#include <glm/geometric.hpp>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <spdlog/spdlog.h>
@@ -37,7 +38,7 @@ namespace {
 
 constexpr Color kDisabledTint{0.75f, 0.75f, 0.75f, 0.6f};
 constexpr float kPressedShrink = 0.96f;
-constexpr int kMaxVerticesPerLayer = 50000;
+constexpr int kMaxVerticesPerLayer = 30000;  // leaves room for one large element under 65536
 
 ImU32 to_u32(Color c) {
   c = glm::clamp(c, Color(0.0f), Color(1.0f));
@@ -79,14 +80,46 @@ std::optional<TextureInfo> texture_of([[maybe_unused]] Scene& scene, [[maybe_unu
 // ---- [SECTION] images ------------------------------------------------------------------------------
 
 void draw_shadow(ImDrawList& list, const Screen& screen, const Rect& r, float radius, float size, float alpha) {
-  // Stacked, growing translucent rounded rects, offset downwards: a cheap soft shadow.
-  constexpr int kLayers = 8;
+  // A soft drop shadow: the rounded rect moved down, filled at the shadow's darkness, with a band
+  // around it whose alpha fades to zero over `size` pixels. One fill plus a thin band, so large
+  // panels cost little fill rate.
   const float drop = size * 0.35f;
-  for (int i = 0; i < kLayers; ++i) {
-    const float grow = size * static_cast<float>(i + 1) / kLayers;
-    const Rect layer{{r.min.x - grow, r.min.y - grow - drop}, {r.max.x + grow, r.max.y + grow - drop}};
-    list.AddRectFilled(screen.top_left(layer), screen.bottom_right(layer), to_u32({0, 0, 0, alpha * 0.05f}),
-                       radius + grow);
+  const Rect shape{{r.min.x, r.min.y - drop}, {r.max.x, r.max.y - drop}};
+  const ImU32 dark = to_u32({0, 0, 0, 0.3f * alpha});
+  const ImU32 clear = to_u32({0, 0, 0, 0});
+  list.AddRectFilled(screen.top_left(shape), screen.bottom_right(shape), dark, radius);
+
+  list.PathRect(screen.top_left(shape), screen.bottom_right(shape), radius, ImDrawFlags_RoundCornersAll);
+  std::vector<glm::vec2> outline;
+  for (const ImVec2& p : list._Path)
+    if (outline.empty() || glm::distance(outline.back(), glm::vec2(p.x, p.y)) > 0.01f) outline.push_back({p.x, p.y});
+  list.PathClear();
+  if (outline.size() > 1 && glm::distance(outline.front(), outline.back()) <= 0.01f) outline.pop_back();
+  const size_t n = outline.size();
+  if (n < 3) return;
+  glm::vec2 centre{0.0f};
+  for (const glm::vec2& p : outline) centre += p;
+  centre /= static_cast<float>(n);
+  const auto outward = [&](glm::vec2 from, glm::vec2 to) {
+    glm::vec2 normal = glm::normalize(glm::vec2(to.y - from.y, from.x - to.x));
+    return glm::dot(normal, (from + to) * 0.5f - centre) < 0.0f ? -normal : normal;
+  };
+  const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+  list.PrimReserve(static_cast<int>(n * 6), static_cast<int>(n * 2));
+  const auto base = static_cast<ImDrawIdx>(list._VtxCurrentIdx);
+  for (size_t i = 0; i < n; ++i) {
+    const glm::vec2 p = outline[i];
+    const glm::vec2 before = outward(outline[(i + n - 1) % n], p);
+    const glm::vec2 after = outward(p, outline[(i + 1) % n]);
+    const glm::vec2 mean = glm::normalize(before + after);
+    const glm::vec2 far = p + mean * (size / std::max(glm::dot(mean, after), 0.3f));  // mitred at sharp corners
+    list.PrimWriteVtx(ImVec2(p.x, p.y), uv, dark);
+    list.PrimWriteVtx(ImVec2(far.x, far.y), uv, clear);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<ImDrawIdx>(base + 2 * i), b = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % n));
+    list.PrimWriteIdx(a), list.PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)), list.PrimWriteIdx(static_cast<ImDrawIdx>(b + 1));
+    list.PrimWriteIdx(a), list.PrimWriteIdx(static_cast<ImDrawIdx>(b + 1)), list.PrimWriteIdx(b);
   }
 }
 

@@ -125,6 +125,7 @@ void UiSystem::on_moved(int index, glm::vec2 position) {
   } else if (view && press.dragging) {
     view->drag_by(position - press.last);
   }
+  if (press.dragging) elements_valid_ = false;  // the content moved under later events
   press.last = position;
 }
 
