@@ -132,14 +132,27 @@ TEST_F(LeaderboardList, RefreshThrowsTheOldRowsAwayAtOnce) {
 TEST_F(LeaderboardList, OnlyThePageOfTheLatestRefreshIsShown) {
   struct Case {
     const char* label;
+    bool by_level_clear;  // a level clear refreshes twice: after its "ducks" write and on its own
     bool latest_answers_first;
   };
-  for (const Case& c : {Case{"latest answers first", true}, Case{"older answers first", false}}) {
+  const Case cases[] = {
+      {"two refreshes, latest answers first", false, true},
+      {"two refreshes, older answers first", false, false},
+      {"level clear, latest answers first", true, true},
+      {"level clear, older answers first", true, false},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    hub().ListLeaderboard();
-    const size_t older = backend.last("leaderboard").index;
-    hub().ListLeaderboard();  // as at a level clear: two refreshes in flight together
-    const size_t latest = backend.last("leaderboard").index;
+    if (c.by_level_clear) {
+      hub().ClearLevel();
+    } else {
+      hub().ListLeaderboard();
+      hub().ListLeaderboard();
+    }
+    const std::vector<platform::FakeRequest> refreshes = requests_of(backend, "leaderboard");
+    ASSERT_GE(refreshes.size(), 2u);
+    const size_t older = refreshes[refreshes.size() - 2].index;
+    const size_t latest = refreshes.back().index;
     const engine::ObjectRef snap_before = hub().leaderboard_snapmyrect;
 
     const Entries old_page{entry("me-1", "Me", 0, 5), entry("x", "Old", 1, 4)};
