@@ -189,3 +189,42 @@ TEST_F(SceneLoad, DumpNamesEveryWorldObjectWithItsFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SceneLoadNested, InstancesInsideTemplatesRemapThroughEveryLevel) {
+  engine_test::register_test_components();
+  Scene scene;
+  scene.log().set_echo_to_stderr(false);
+  const nlohmann::json document = nlohmann::json::parse(R"({
+    "templates": [
+      {"name": "Wheel", "components": [{"type": "test_recorder", "tag": "wheel", "target": {"ref": "Wheel/Hub"}}],
+       "children": [{"name": "Hub"}]},
+      {"name": "Cart",
+       "components": [{"type": "test_recorder", "tag": "cart", "targets": [{"ref": "Cart/Front/Hub"}, {"ref": "Cart/Back"}]}],
+       "children": [{"instance": "Wheel", "name": "Front"},
+                    {"instance": "Wheel", "name": "Back", "components": [{"type": "test_recorder", "target": {"ref": "Cart/Front"}}]}]}
+    ],
+    "objects": [{"instance": "Cart", "name": "MyCart", "position": [0, 0, 4]}]})");
+  auto error = engine::load_scene_json(scene, document, kFixtures);
+  ASSERT_FALSE(error) << error->text();
+
+  auto check = [](ObjectRef cart) {
+    ObjectRef front = child(cart, "Front");
+    ObjectRef back = child(cart, "Back");
+    ASSERT_TRUE(front && back);
+    EXPECT_EQ(front->get_component<Recorder>()->target, child(front, "Hub"));
+    EXPECT_EQ(back->get_component<Recorder>()->target, front) << "an override inside a template is remapped too";
+    EXPECT_EQ(back->get_component<Recorder>()->tag, "wheel");
+    EXPECT_EQ(cart->get_component<Recorder>()->targets, (std::vector<ObjectRef>{child(front, "Hub"), back}));
+  };
+  SCOPED_TRACE("loaded instance");
+  check(scene.find("MyCart"));
+  ObjectRef cart_template = scene.root_templates()[1];
+  ASSERT_EQ(cart_template->name(), "Cart");
+  EXPECT_TRUE(child(cart_template, "Front")->is_template()) << "a template's own parts stay templates";
+  SCOPED_TRACE("copy made at run time");
+  check(scene.instantiate(cart_template));
+}
+
+}  // namespace
