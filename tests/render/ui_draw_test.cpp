@@ -238,4 +238,19 @@ TEST_F(UiDrawTest, PressedButtonIsDarkerAndLaterSiblingsDrawOnTop) {
   EXPECT_TRUE(near_colour(at(released, centre), {1, 1, 1, 1}));
 }
 
+TEST_F(UiDrawTest, InspectorWindowOpensOverTheUi) {
+  auto background = add("Background", canvas, {0, 0}, {1080, 1920});
+  add_image(background, {1, 1, 1, 1});
+  auto button_object = add("Button", background, {340, 760}, {400, 200});
+  button_object->add_component<engine::Button>().target = canvas;  // fields of several kinds to show
+  button_object->add_component<engine::ScrollView>().content = background;
+  const glm::vec2 inside_window{60, screen.y - 80};  // the window opens near the top-left corner
+  EXPECT_TRUE(whitish(at(draw(), inside_window)));
+  ui->set_inspector_visible(true);
+  const glm::vec4 shown = at(draw(), inside_window);
+  EXPECT_LT(shown.r + shown.g + shown.b, 1.5f) << "the inspector's dark window";
+  ui->set_inspector_visible(false);
+  EXPECT_TRUE(whitish(at(draw(), inside_window)));
+}
+
 }  // namespace
