@@ -45,12 +45,13 @@ TEST(MeshData, EveryShapeHasItsSizeOutwardFacesAndValidUvs) {
     std::optional<MeshData> mesh = engine::build_mesh(c.name);
     ASSERT_TRUE(mesh);
     ASSERT_GT(mesh->triangle_count(), 1u);
-    ASSERT_EQ(mesh->vertices.size() % 3, 0u);
+    ASSERT_EQ(mesh->indices.size() % 3, 0u);
+    for (uint16_t index : mesh->indices) ASSERT_LT(index, mesh->vertices.size());
     glm::vec3 lo(1e9f), hi(-1e9f);
     int inward = 0;
     for (size_t t = 0; t < mesh->triangle_count(); ++t) {
-      const glm::vec3 a = mesh->vertices[3 * t].position, b = mesh->vertices[3 * t + 1].position,
-                      d = mesh->vertices[3 * t + 2].position;
+      const glm::vec3 a = mesh->corner(t, 0).position, b = mesh->corner(t, 1).position,
+                      d = mesh->corner(t, 2).position;
       const glm::vec3 normal = glm::cross(b - a, d - a);
       const glm::vec3 centre = (a + b + d) / 3.0f;
       EXPECT_GT(glm::length(normal), 0.0f) << "degenerate triangle " << t;
@@ -78,9 +79,8 @@ TEST(MeshData, ClosedShapesHaveNoHoles) {
       return std::make_tuple(std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4));
     };
     std::map<std::pair<decltype(key({})), decltype(key({}))>, int> directed;
-    for (size_t i = 0; i < mesh.vertices.size(); i += 3)
-      for (int e = 0; e < 3; ++e)
-        ++directed[{key(mesh.vertices[i + e].position), key(mesh.vertices[i + (e + 1) % 3].position)}];
+    for (size_t t = 0; t < mesh.triangle_count(); ++t)
+      for (int e = 0; e < 3; ++e) ++directed[{key(mesh.corner(t, e).position), key(mesh.corner(t, (e + 1) % 3).position)}];
     int unmatched = 0;
     for (const auto& [edge, count] : directed) {
       auto reverse = directed.find({edge.second, edge.first});
@@ -98,7 +98,14 @@ TEST(MeshData, UnknownNamesAreRefused) {
   }
 }
 
-TEST(MeshData, WaterGridIsTheFinerPlane) {
+TEST(MeshData, VerticesAreSharedWhereTheyMeet) {
+  // A grid of n x n cells has (n + 1)^2 distinct corners.
+  const MeshData grid = engine::build_grid_plane(16);
+  EXPECT_EQ(grid.triangle_count(), 16u * 16u * 2u);
+  EXPECT_EQ(grid.vertices.size(), 17u * 17u);
+}
+
+TEST(MeshData, WaterGridIsAFlatDividedPlane) {
   const MeshData grid = engine::build_grid_plane(40);
   EXPECT_EQ(grid.triangle_count(), 40u * 40u * 2u);
   for (const auto& v : grid.vertices) {

@@ -14,21 +14,23 @@ namespace engine {
 struct GpuMesh {
   GLuint vertex_array = 0;
   GLuint vertex_buffer = 0;
-  GLsizei vertex_count = 0;
+  GLuint index_buffer = 0;
+  GLsizei index_count = 0;  // 16-bit indices, three per triangle
   float bounding_radius = 0.0f;  // around the mesh's origin
 };
 
 class MeshCache {
  public:
-  // Name of the finely divided plane that water is drawn with.
-  static constexpr std::string_view kWaterGrid = "water_grid";
+  // The divided plane that water is drawn with, for a plane whose larger side is `extent` world
+  // units: about one cell per 1.25 units (4 to 32 cells a side), so waves look alike at any size.
+  static std::string water_grid_for(float extent);
 
   MeshCache() = default;
   MeshCache(const MeshCache&) = delete;
   MeshCache& operator=(const MeshCache&) = delete;
   ~MeshCache();
 
-  // The mesh for a MeshRenderer name (or kWaterGrid), or null for an unknown name.
+  // The mesh for a MeshRenderer name (or a water grid name), or null for an unknown name.
   const GpuMesh* get(std::string_view name);
 
  private:

@@ -2,7 +2,10 @@
 // outward counter-clockwise order; segment counts are kept low for the faceted look.
 #include "engine/render/mesh_data.h"
 
+#include <array>
+#include <cassert>
 #include <cmath>
+#include <map>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
@@ -19,9 +22,7 @@ class MeshBuilder {
   void triangle(MeshVertex a, MeshVertex b, MeshVertex c) {
     // Degenerate triangles (poles of a sphere, a cone's tip) add nothing visible.
     if (glm::length(glm::cross(b.position - a.position, c.position - a.position)) < 1e-9f) return;
-    data_.vertices.push_back(a);
-    data_.vertices.push_back(b);
-    data_.vertices.push_back(c);
+    for (const MeshVertex& v : {a, b, c}) data_.indices.push_back(index_of(v));
   }
   // A quad a-b-c-d, counter-clockwise about its outward normal.
   void quad(MeshVertex a, MeshVertex b, MeshVertex c, MeshVertex d) {
@@ -31,7 +32,21 @@ class MeshBuilder {
   MeshData take() { return std::move(data_); }
 
  private:
+  // Shares vertices whose position and uv agree (to 1e-5), so seams and poles stay distinct
+  // where their uvs differ.
+  uint16_t index_of(const MeshVertex& v) {
+    auto q = [](float f) { return std::lround(f * 1e5f); };
+    const std::array<long, 5> key{q(v.position.x), q(v.position.y), q(v.position.z), q(v.uv.x), q(v.uv.y)};
+    auto [it, added] = index_.try_emplace(key, static_cast<uint16_t>(data_.vertices.size()));
+    if (added) {
+      assert(data_.vertices.size() < 65535 && "mesh too large for 16-bit indices");
+      data_.vertices.push_back(v);
+    }
+    return it->second;
+  }
+
   MeshData data_;
+  std::map<std::array<long, 5>, uint16_t> index_;
 };
 
 MeshVertex vertex(glm::vec3 position, glm::vec2 uv) { return {position, uv}; }
@@ -59,8 +74,7 @@ MeshData build_box() {
 
 // A surface of revolution about +y through the profile points (radius, height), listed from the
 // bottom up; u runs around, v along the profile. Rings of radius 0 close the ends as fans.
-MeshData build_revolution(const std::vector<glm::vec2>& profile, int segments) {
-  MeshBuilder builder;
+void add_revolution(MeshBuilder& builder, const std::vector<glm::vec2>& profile, int segments) {
   auto at = [&](int ring, int segment) {
     const float angle = glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(segments);
     glm::vec2 p = profile[ring];
@@ -78,7 +92,6 @@ MeshData build_revolution(const std::vector<glm::vec2>& profile, int segments) {
       builder.quad(at(r, segment), at(r, segment + 1), at(r + 1, segment + 1), at(r + 1, segment));
     }
   }
-  return builder.take();
 }
 
 // A flat disc cap at height y facing +y (up) or -y.
@@ -98,9 +111,6 @@ void add_cap(MeshBuilder& builder, float radius, float y, bool up, int segments)
   }
 }
 
-void append(MeshData& into, const MeshData& from) {
-  into.vertices.insert(into.vertices.end(), from.vertices.begin(), from.vertices.end());
-}
 
 MeshData build_sphere() {
   std::vector<glm::vec2> profile;
@@ -108,7 +118,9 @@ MeshData build_sphere() {
     const float theta = glm::pi<float>() * static_cast<float>(ring) / kSphereRings;  // 0 at the bottom
     profile.push_back({0.5f * std::sin(theta), -0.5f * std::cos(theta)});
   }
-  return build_revolution(profile, kRoundSegments);
+  MeshBuilder builder;
+  add_revolution(builder, profile, kRoundSegments);
+  return builder.take();
 }
 
 MeshData build_capsule() {
@@ -123,24 +135,24 @@ MeshData build_capsule() {
     const float theta = glm::half_pi<float>() * static_cast<float>(ring) / half_rings;
     profile.push_back({0.5f * std::cos(theta), 0.5f + 0.5f * std::sin(theta)});
   }
-  return build_revolution(profile, kRoundSegments);
+  MeshBuilder builder;
+  add_revolution(builder, profile, kRoundSegments);
+  return builder.take();
 }
 
 MeshData build_cylinder() {
-  MeshData mesh = build_revolution({{0.5f, -1.0f}, {0.5f, 1.0f}}, kRoundSegments);
-  MeshBuilder caps;
-  add_cap(caps, 0.5f, 1.0f, true, kRoundSegments);
-  add_cap(caps, 0.5f, -1.0f, false, kRoundSegments);
-  append(mesh, caps.take());
-  return mesh;
+  MeshBuilder builder;
+  add_revolution(builder, {{0.5f, -1.0f}, {0.5f, 1.0f}}, kRoundSegments);
+  add_cap(builder, 0.5f, 1.0f, true, kRoundSegments);
+  add_cap(builder, 0.5f, -1.0f, false, kRoundSegments);
+  return builder.take();
 }
 
 MeshData build_cone() {
-  MeshData mesh = build_revolution({{0.5f, -0.5f}, {0.0f, 0.5f}}, kRoundSegments);
-  MeshBuilder cap;
-  add_cap(cap, 0.5f, -0.5f, false, kRoundSegments);
-  append(mesh, cap.take());
-  return mesh;
+  MeshBuilder builder;
+  add_revolution(builder, {{0.5f, -0.5f}, {0.0f, 0.5f}}, kRoundSegments);
+  add_cap(builder, 0.5f, -0.5f, false, kRoundSegments);
+  return builder.take();
 }
 
 MeshData build_torus() {

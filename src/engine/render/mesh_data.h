@@ -1,5 +1,6 @@
-// Procedural low-poly meshes, built on the CPU as flat triangle lists (three vertices per
-// triangle, no sharing) so every face shades flat. Triangles wind counter-clockwise about their
+// Procedural low-poly meshes, built on the CPU as indexed triangles. Vertices with the same
+// position and uv are shared: the shaders take each face's normal from screen-space derivatives,
+// so faces shade flat without per-face vertices. Triangles wind counter-clockwise about their
 // outward normal by the right-hand rule; the renderer sets glFrontFace to match the left-handed
 // view. Sizes follow the usual engine primitives so templates can be composed by eye:
 //   box 1x1x1 centred; sphere diameter 1; cylinder and capsule diameter 1, height 2 (y from -1 to 1);
@@ -7,6 +8,7 @@
 //   torus in the x/z plane, ring radius 0.5, tube radius 0.15.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -22,8 +24,11 @@ struct MeshVertex {
 };
 
 struct MeshData {
-  std::vector<MeshVertex> vertices;  // three per triangle
-  size_t triangle_count() const { return vertices.size() / 3; }
+  std::vector<MeshVertex> vertices;
+  std::vector<uint16_t> indices;  // three per triangle
+  size_t triangle_count() const { return indices.size() / 3; }
+  // Corner `corner` (0..2) of triangle `triangle`.
+  const MeshVertex& corner(size_t triangle, int corner) const { return vertices[indices[triangle * 3 + corner]]; }
 };
 
 // The names a MeshRenderer may use.

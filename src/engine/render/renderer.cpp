@@ -209,21 +209,23 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
     if (!renderer.visible || renderer.layer != pass.layer || !renderer.is_active_and_enabled()) continue;
     const Material& material = renderer.shared_material();
     ShaderProgram* program = lit_.get();
-    std::string_view mesh_name = renderer.mesh;
+    bool water_plane = false;  // water on a plane: drawn on a grid fine enough for waves
     if (material.shader == "unlit") {
       program = unlit_.get();
     } else if (material.shader == "water") {
       program = water_.get();
-      if (mesh_name == "plane") mesh_name = MeshCache::kWaterGrid;
+      water_plane = renderer.mesh == "plane";
     } else if (material.shader != "lit") {
       warn_once("unknown shader '" + material.shader + "', drawing it lit");
     }
-    const GpuMesh* mesh = meshes_.get(mesh_name);
+    const glm::mat4 model = renderer.transform().world_matrix();
+    const GpuMesh* mesh = water_plane ? meshes_.get(MeshCache::water_grid_for(
+                                            10.0f * std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])))))
+                                      : meshes_.get(renderer.mesh);
     if (!mesh) {
       warn_once("unknown mesh '" + renderer.mesh + "' on '" + renderer.object().name() + "', not drawn");
       continue;
     }
-    const glm::mat4 model = renderer.transform().world_matrix();
     const glm::vec3 centre(model[3]);
     const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                                   glm::length(glm::vec3(model[2]))});
@@ -331,7 +333,8 @@ void Renderer::draw_items(const Pass& pass, std::vector<Item>& items, bool blend
     for (GLuint column = 0; column < 5; ++column)
       glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, kStride,
                             reinterpret_cast<const void*>(base + column * 4 * sizeof(float)));
-    glDrawArraysInstanced(GL_TRIANGLES, 0, first.mesh->vertex_count, static_cast<GLsizei>(end - i));
+    glDrawElementsInstanced(GL_TRIANGLES, first.mesh->index_count, GL_UNSIGNED_SHORT, nullptr,
+                            static_cast<GLsizei>(end - i));
     ++stats_.draw_calls;
     stats_.drawn += static_cast<int>(end - i);
     i = end;

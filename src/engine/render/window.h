@@ -29,7 +29,9 @@ struct WindowOptions {
   int height = 960;
   std::string title = "Duck Trail";
   bool hidden = false;
-  int msaa_samples = 4;  // multisampling of the offscreen framebuffer; 0 or 1 turns it off
+  // Multisampling of the offscreen frame; 0 or 1 turns it off. Off by default: on software GL
+  // (llvmpipe) 4x halves the frame rate of a full course.
+  int msaa_samples = 0;
 };
 
 class Window {
