@@ -26,8 +26,8 @@ namespace {
 using engine::ObjectRef;
 using engine::Scene;
 
-ObjectRef add_rect(Scene& scene, const std::string& name, ObjectRef parent, glm::vec2 anchor_min, glm::vec2 anchor_max,
-                   glm::vec2 position, glm::vec2 size) {
+ObjectRef add_rect(Scene& scene, const std::string& name, ObjectRef parent, glm::vec2 anchor_min,
+                   glm::vec2 anchor_max, glm::vec2 position, glm::vec2 size) {
   ObjectRef object = scene.create_object(name, parent);
   auto& rect = object->add_component<engine::RectTransform>();
   rect.anchor_min = anchor_min;
@@ -43,7 +43,8 @@ ObjectRef add_label(Scene& scene, ObjectRef parent, const std::string& text) {
   return label;
 }
 
-ObjectRef add_button(Scene& scene, const std::string& name, ObjectRef parent, glm::vec2 position, glm::vec2 size) {
+ObjectRef add_button(Scene& scene, const std::string& name, ObjectRef parent, glm::vec2 position,
+                     glm::vec2 size) {
   ObjectRef button = add_rect(scene, name, parent, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
   auto& image = button->add_component<engine::Image>();
   image.corner_radius = 40;
@@ -65,7 +66,8 @@ GameUi build(Scene& scene) {
   // Main menu: a panel with four buttons, coin and level labels.
   ObjectRef menu = add_rect(scene, "MainPanel", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   menu->add_component<engine::Image>();
-  for (int i = 0; i < 4; ++i) add_button(scene, "MenuButton" + std::to_string(i), menu, {0, -200.0f * i}, {600, 150});
+  for (int i = 0; i < 4; ++i)
+    add_button(scene, "MenuButton" + std::to_string(i), menu, {0, -200.0f * i}, {600, 150});
   add_label(scene, menu, "123");
   // Duck store: eleven skin buttons with selection frames.
   ObjectRef store = add_rect(scene, "StorePanel", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
@@ -76,7 +78,8 @@ GameUi build(Scene& scene) {
     add_rect(scene, "Frame", b, {0, 0}, {1, 1}, {0, 0}, {10, 10})->add_component<engine::Image>();
   }
   // Leaderboard: a scroll view over a fitted column of 20 rows, and the name input.
-  ObjectRef board = add_rect(scene, "LeaderboardPanel", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 1200});
+  ObjectRef board =
+      add_rect(scene, "LeaderboardPanel", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 1200});
   board->add_component<engine::Image>();
   auto& view = board->add_component<engine::ScrollView>();
   ObjectRef content = add_rect(scene, "Area", board, {0, 1}, {1, 1}, {0, 0}, {0, 0});

@@ -2,10 +2,10 @@
 // Sizes and positions are in the canvas's reference units (1080x1920).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"

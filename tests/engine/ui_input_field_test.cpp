@@ -20,7 +20,8 @@ class InputFieldTest : public ui_test::UiFixture {
   InputFieldTest() {
     ui = &scene.add_system(std::make_unique<engine::UiSystem>(scene));
     // Centred 600x120 field (screen x 120..420, y 450..510) with a label and a placeholder.
-    field_object = add_rect("NameField", canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 120}});
+    field_object =
+        add_rect("NameField", canvas, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 120}});
     field_object->add_component<engine::Image>();
     label_object = add_rect("Text", field_object, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
     label = &label_object->add_component<engine::Text>();
@@ -101,10 +102,10 @@ TEST_F(InputFieldTest, CharacterLimitCountsUtf16Units) {
   };
   const Case cases[] = {
       {0, "", "no limit at all", "no limit at all"},
-      {5, "", "abcdefgh", "abcde"},          // a paste is cut to fit
-      {5, "abcde", "f", "abcde"},            // full
-      {4, "ab", "é€x", "abé€"},             // two- and three-byte characters count one each
-      {3, "ab", "😀", "ab"},                 // an emoji needs two units: it does not fit
+      {5, "", "abcdefgh", "abcde"},  // a paste is cut to fit
+      {5, "abcde", "f", "abcde"},    // full
+      {4, "ab", "é€x", "abé€"},      // two- and three-byte characters count one each
+      {3, "ab", "😀", "ab"},          // an emoji needs two units: it does not fit
       {4, "ab", "😀z", "ab😀"},
   };
   for (const Case& c : cases) {
@@ -146,13 +147,32 @@ TEST(Utf8Cleaning, KeepsWellFormedTextAndDropsTheRest) {
       {"plain", "Duck 42", "Duck 42"},
       {"multi-byte", "Ünïcødé 日本 😀", "Ünïcødé 日本 😀"},
       {"newline and tab", "a\nb\tc\r", "abc"},
-      {"DEL and a C1 control", "a\x7F" "b\xC2\x85" "c", "abc"},
-      {"overlong slash", "a\xC0\xAF" "b", "ab"},
-      {"UTF-16 surrogate", "a\xED\xA0\x80" "b", "ab"},
-      {"past U+10FFFF", "a\xF4\x90\x80\x80" "b", "ab"},
+      {"DEL and a C1 control",
+       "a\x7F"
+       "b\xC2\x85"
+       "c",
+       "abc"},
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b",
+       "ab"},
+      {"UTF-16 surrogate",
+       "a\xED\xA0\x80"
+       "b",
+       "ab"},
+      {"past U+10FFFF",
+       "a\xF4\x90\x80\x80"
+       "b",
+       "ab"},
       {"cut-off sequence at the end", "ab\xE2\x82", "ab"},
-      {"stray continuation byte", "a\x80" "b", "ab"},
-      {"lead byte followed by ASCII", "a\xC3" "b", "ab"},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       "ab"},
+      {"lead byte followed by ASCII",
+       "a\xC3"
+       "b",
+       "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(engine::utf8::clean_single_line(c.input), c.expected) << c.what;
 }

@@ -214,7 +214,8 @@ class ScrolledButtons : public UiInput {
     layout.fit_height = true;
     layout.control_child_width = true;
     for (int i = 0; i < 10; ++i)
-      rows.push_back(add_button("Row" + std::to_string(i), content, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 200}},
+      rows.push_back(add_button("Row" + std::to_string(i), content,
+                                {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 200}},
                                 i % 2 == 0 ? "Hit" : "Other"));
     scene.run_headless_frames(1);
   }

@@ -1,12 +1,13 @@
 // Canvas scaling and rect placement: anchors, pivots and anchored positions at several screen
 // sizes, world-to-local conversion, and rects that follow the screen size without a relayout.
-#include <cmath>
+#include "engine/ui/ui_layout.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_layout.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -28,9 +29,9 @@ TEST(CanvasScale, MatchesWidthHeightOrTheirLogMean) {
     float expected;
   };
   const Case cases[] = {
-      {{540, 960}, 0.5f, 0.5f},           // half the reference size
-      {{1080, 1920}, 0.5f, 1.0f},         // the reference itself
-      {{720, 1280}, 0.5f, 2.0f / 3.0f},   // same aspect ratio, any match
+      {{540, 960}, 0.5f, 0.5f},          // half the reference size
+      {{1080, 1920}, 0.5f, 1.0f},        // the reference itself
+      {{720, 1280}, 0.5f, 2.0f / 3.0f},  // same aspect ratio, any match
       {{720, 1280}, 0.0f, 2.0f / 3.0f},
       {{1920, 1080}, 0.0f, 1920.0f / 1080.0f},  // landscape matching the width
       {{1920, 1080}, 1.0f, 1080.0f / 1920.0f},  // landscape matching the height
@@ -60,14 +61,24 @@ TEST_F(RectLayout, AnchorsAndPivotsAtSeveralScreenSizes) {
     Rect expected_reference;  // in reference units: screen pixels at scale 1
   };
   const Case cases[] = {
-      {"centred 200x100", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}}, {{440, 910}, {640, 1010}}},
-      {"centred, moved", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {200, 100}}, {{540, 860}, {740, 960}}},
+      {"centred 200x100",
+       {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 100}},
+       {{440, 910}, {640, 1010}}},
+      {"centred, moved",
+       {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, -50}, {200, 100}},
+       {{540, 860}, {740, 960}}},
       {"top-right corner, pivot at its own top-right",
        {{1, 1}, {1, 1}, {1, 1}, {-20, -30}, {200, 100}},
        {{860, 1790}, {1060, 1890}}},
-      {"bottom-left corner, pivot at its centre", {{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {200, 100}}, {{-100, -50}, {100, 50}}},
-      {"full stretch with 40 inset", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-80, -80}}, {{40, 40}, {1040, 1880}}},
-      {"top bar: stretched across, 300 high", {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 300}}, {{0, 1620}, {1080, 1920}}},
+      {"bottom-left corner, pivot at its centre",
+       {{0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {200, 100}},
+       {{-100, -50}, {100, 50}}},
+      {"full stretch with 40 inset",
+       {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-80, -80}},
+       {{40, 40}, {1040, 1880}}},
+      {"top bar: stretched across, 300 high",
+       {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 300}},
+       {{0, 1620}, {1080, 1920}}},
       {"left column, pivot off-centre shifts a stretched rect",
        {{0, 0}, {0.25f, 1}, {0, 0}, {10, 20}, {0, -40}},
        {{10, 20}, {280, 1900}}},

@@ -42,7 +42,8 @@ class ScrollSnap : public ui_test::UiFixture {
   // As the game builds a row: a copy at the content's world position, then re-parented keeping
   // its local values.
   engine::ObjectRef build_row() {
-    engine::ObjectRef row = scene.instantiate(row_template, content->transform().position(), glm::quat(1, 0, 0, 0));
+    engine::ObjectRef row =
+        scene.instantiate(row_template, content->transform().position(), glm::quat(1, 0, 0, 0));
     row->transform().set_parent(&content->transform(), false);
     return row;
   }

@@ -42,10 +42,8 @@ TEST_F(VerticalLayoutTest, StacksChildrenFromTheTopWithAlignment) {
   };
   // Inner box: x 120..670 (550 wide), y 150..1060; children use 100 + 50 + 80 + 2*10 = 250.
   const Case cases[] = {
-      {"upper_left", 120, 120, 120, 1060},
-      {"upper_center", 295, 345, 245, 1060},
-      {"upper_right", 470, 570, 370, 1060},
-      {"middle_center", 295, 345, 245, 1060 - (910 - 250) / 2.0f},
+      {"upper_left", 120, 120, 120, 1060},      {"upper_center", 295, 345, 245, 1060},
+      {"upper_right", 470, 570, 370, 1060},     {"middle_center", 295, 345, 245, 1060 - (910 - 250) / 2.0f},
       {"lower_left", 120, 120, 120, 150 + 250},
   };
   for (const Case& k : cases) {

@@ -1,14 +1,14 @@
 // The UI drawn in a real window (Xvfb + Mesa): rounded panels, bold labels where their alignment
 // puts them, textures the right way up, clipping by a scroll view's viewport, the pressed look
 // and the draw order over the 3D world. Checked by pixel regions of the window's last frame.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
-#include <stb_image_write.h>
-#include <unistd.h>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
@@ -45,7 +45,8 @@ class UiDrawTest : public ::testing::Test {
     window_ = nullptr;
   }
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      GTEST_SKIP() << "no display (run under xvfb-run)";
     ASSERT_NE(window_, nullptr);
     scene = std::make_unique<engine::Scene>();
     window_->install(*scene);
@@ -88,8 +89,10 @@ class UiDrawTest : public ::testing::Test {
   template <class Test>
   static int count(const RgbaImage& image, Box box, Test test) {
     int n = 0;
-    for (int y = std::max(0, static_cast<int>(box.min.y)); y < std::min(image.height, static_cast<int>(box.max.y)); ++y)
-      for (int x = std::max(0, static_cast<int>(box.min.x)); x < std::min(image.width, static_cast<int>(box.max.x)); ++x)
+    for (int y = std::max(0, static_cast<int>(box.min.y));
+         y < std::min(image.height, static_cast<int>(box.max.y)); ++y)
+      for (int x = std::max(0, static_cast<int>(box.min.x));
+           x < std::min(image.width, static_cast<int>(box.max.x)); ++x)
         if (test(image.pixel(x, y))) ++n;
     return n;
   }
@@ -127,9 +130,11 @@ TEST_F(UiDrawTest, RoundedPanelWithABoldLabelAlignedInside) {
   const Box p = box_of(panel), l = box_of(label);
   const glm::vec2 lower_centre{(p.min.x + p.max.x) / 2, p.min.y + (p.max.y - p.min.y) * 0.25f};
   EXPECT_TRUE(near_colour(at(image, lower_centre), kRed)) << "panel colour";
-  EXPECT_FALSE(near_colour(at(image, p.min + glm::vec2(3, 3)), kRed, 0.2f)) << "bottom-left corner is rounded off";
+  EXPECT_FALSE(near_colour(at(image, p.min + glm::vec2(3, 3)), kRed, 0.2f))
+      << "bottom-left corner is rounded off";
   EXPECT_FALSE(near_colour(at(image, p.max - glm::vec2(3, 3)), kRed, 0.2f)) << "top-right corner too";
-  EXPECT_TRUE(near_colour(at(image, {p.min.x + 2, lower_centre.y}), kRed)) << "straight edge reaches the rect";
+  EXPECT_TRUE(near_colour(at(image, {p.min.x + 2, lower_centre.y}), kRed))
+      << "straight edge reaches the rect";
 
   // The label's glyphs: white pixels in the left part of its rect, none in the right part or
   // outside it, and the text is about as tall as its size says.
@@ -151,7 +156,8 @@ TEST_F(UiDrawTest, RoundedPanelWithABoldLabelAlignedInside) {
 
   text.alignment = "right";
   const RgbaImage moved = draw();
-  EXPECT_EQ(count(moved, {l.min, {mid - 40 * scale, l.max.y}}, whitish), 0) << "right-aligned: left half empty";
+  EXPECT_EQ(count(moved, {l.min, {mid - 40 * scale, l.max.y}}, whitish), 0)
+      << "right-aligned: left half empty";
   EXPECT_GT(count(moved, {{mid, l.min.y}, l.max}, whitish), 400);
 }
 
@@ -169,7 +175,8 @@ TEST_F(UiDrawTest, ShadowDarkensBelowThePanelAndFadesOut) {
   EXPECT_LT(just_below, 0.9f) << "a visible shadow right under the panel";
   EXPECT_LT(just_below, further) << "getting lighter away from the panel";
   EXPECT_GT(far_away, 0.97f) << "and gone further out";
-  EXPECT_GT(at(image, {cx, p.max.y + reach * 0.3f}).r, just_below + 0.03f) << "lighter above: it falls downwards";
+  EXPECT_GT(at(image, {cx, p.max.y + reach * 0.3f}).r, just_below + 0.03f)
+      << "lighter above: it falls downwards";
 }
 
 TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
@@ -182,7 +189,8 @@ TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
       const bool top = y < h / 2;  // PNG rows run top-down
       p[0] = top ? 230 : 25, p[1] = top ? 25 : 50, p[2] = top ? 25 : 230, p[3] = 255;
     }
-  const auto png = std::filesystem::temp_directory_path() / ("ui_draw_test_" + std::to_string(getpid()) + ".png");
+  const auto png =
+      std::filesystem::temp_directory_path() / ("ui_draw_test_" + std::to_string(getpid()) + ".png");
   ASSERT_TRUE(stbi_write_png(png.c_str(), w, h, 4, pixels.data(), w * 4));
   auto picture = add("Picture", canvas, {340, 760}, {400, 400});
   add_image(picture, {1, 1, 1, 1}).texture = engine::TextureRef{png.string()};
@@ -190,9 +198,11 @@ TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
   std::filesystem::remove(png);
   const Box b = box_of(picture);
   const float cx = (b.min.x + b.max.x) / 2;
-  EXPECT_TRUE(near_colour(at(image, {cx, b.max.y - 0.2f * (b.max.y - b.min.y)}), {0.9f, 0.1f, 0.1f, 1}, 0.12f))
+  EXPECT_TRUE(
+      near_colour(at(image, {cx, b.max.y - 0.2f * (b.max.y - b.min.y)}), {0.9f, 0.1f, 0.1f, 1}, 0.12f))
       << "top half red";
-  EXPECT_TRUE(near_colour(at(image, {cx, b.min.y + 0.2f * (b.max.y - b.min.y)}), {0.1f, 0.2f, 0.9f, 1}, 0.12f))
+  EXPECT_TRUE(
+      near_colour(at(image, {cx, b.min.y + 0.2f * (b.max.y - b.min.y)}), {0.1f, 0.2f, 0.9f, 1}, 0.12f))
       << "bottom half blue";
 }
 

@@ -3,9 +3,8 @@
 // frame step 1. Reached by scene.extension<engine::WheelInput>(). Main thread only.
 #pragma once
 
-#include <vector>
-
 #include <glm/vec2.hpp>
+#include <vector>
 
 namespace engine {
 

@@ -19,11 +19,13 @@ bool Button::click() {
   if (!interactable || !is_active_and_enabled()) return false;
   GameObject* receiver = target.get();
   if (!receiver) {
-    spdlog::error("Button '{}': target object is {}", object().name(), target.is_unset() ? "not set" : "gone");
+    spdlog::error("Button '{}': target object is {}", object().name(),
+                  target.is_unset() ? "not set" : "gone");
     return false;
   }
   if (!receiver->call_operation(operation)) {
-    spdlog::error("Button '{}': object '{}' has no operation '{}'", object().name(), receiver->name(), operation);
+    spdlog::error("Button '{}': object '{}' has no operation '{}'", object().name(), receiver->name(),
+                  operation);
     return false;
   }
   return true;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <algorithm>
-
 #include <glm/vec2.hpp>
 
 namespace engine {

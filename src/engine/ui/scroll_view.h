@@ -47,9 +47,9 @@ class ScrollView : public Component {
 
  private:
   bool dragging_ = false;
-  glm::vec2 velocity_{0.0f};        // reference units per second
+  glm::vec2 velocity_{0.0f};          // reference units per second
   glm::vec2 drag_accumulated_{0.0f};  // movement since the last glide sample
-  glm::vec2 last_written_{0.0f};    // anchored_position as this view last left it
+  glm::vec2 last_written_{0.0f};      // anchored_position as this view last left it
   bool has_last_written_ = false;
 };
 

@@ -3,10 +3,10 @@
 // large bakes, where it no longer shows, to keep the atlas small.
 #include "engine/ui/ui_fonts.h"
 
-#include <filesystem>
-
 #include <imgui.h>
 #include <spdlog/spdlog.h>
+
+#include <filesystem>
 
 namespace engine {
 namespace {
@@ -41,7 +41,8 @@ ImFont* add_font(ImFontAtlas& atlas, const char* path, float size) {
   config.OversampleH = size <= 40.0f ? 2 : 1;
   config.OversampleV = 1;
   config.PixelSnapH = size > 40.0f;
-  return atlas.AddFontFromFileTTF(path, size, &config, size >= UiFonts::kBakedSizes.back() ? kLatinRanges : kWideRanges);
+  return atlas.AddFontFromFileTTF(path, size, &config,
+                                  size >= UiFonts::kBakedSizes.back() ? kLatinRanges : kWideRanges);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // (the inspector gets the mouse, not the keyboard).
 #include "engine/ui/ui_inspector.h"
 
+#include <imgui.h>
+
 #include <cstring>
 #include <string>
-
-#include <imgui.h>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
@@ -18,7 +18,8 @@ std::string describe(const ObjectRef& ref) {
   GameObject* object = ref.get();
   if (!object) return "(destroyed)";
   std::string path = object->name();
-  for (Transform* t = object->transform().parent(); t; t = t->parent()) path = t->object().name() + "/" + path;
+  for (Transform* t = object->transform().parent(); t; t = t->parent())
+    path = t->object().name() + "/" + path;
   return path;
 }
 
@@ -27,7 +28,9 @@ class InspectorFields : public FieldVisitor {
   void field(const char* name, bool& value) override { ImGui::Checkbox(name, &value); }
   void field(const char* name, int32_t& value) override { ImGui::DragInt(name, &value); }
   void field(const char* name, float& value) override { ImGui::DragFloat(name, &value, 0.05f); }
-  void field(const char* name, std::string& value) override { ImGui::LabelText(name, "\"%s\"", value.c_str()); }
+  void field(const char* name, std::string& value) override {
+    ImGui::LabelText(name, "\"%s\"", value.c_str());
+  }
   void field(const char* name, std::optional<std::string>& value) override {
     ImGui::LabelText(name, "%s", value ? ("\"" + *value + "\"").c_str() : "(absent)");
   }
@@ -39,7 +42,9 @@ class InspectorFields : public FieldVisitor {
     else
       ImGui::DragFloat4(name, &value.x, 0.5f);
   }
-  void field(const char* name, ObjectRef& value) override { ImGui::LabelText(name, "%s", describe(value).c_str()); }
+  void field(const char* name, ObjectRef& value) override {
+    ImGui::LabelText(name, "%s", describe(value).c_str());
+  }
   void field(const char* name, std::vector<ObjectRef>& value) override {
     if (ImGui::TreeNode(name, "%s [%zu]", name, value.size())) {
       for (size_t i = 0; i < value.size(); ++i) ImGui::BulletText("%zu: %s", i, describe(value[i]).c_str());

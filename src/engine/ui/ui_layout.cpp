@@ -29,7 +29,8 @@ void layout_subtree(GameObject& object) {
   const std::vector<Transform*> children = object.transform().children();
   for (Transform* child : children) layout_subtree(child->object());
   if (auto* layout = object.get_component<VerticalLayout>(); layout && layout->enabled()) layout->arrange();
-  if (auto* field = object.get_component<InputField>(); field && field->enabled()) field->refresh_placeholder();
+  if (auto* field = object.get_component<InputField>(); field && field->enabled())
+    field->refresh_placeholder();
 }
 
 }  // namespace

@@ -4,9 +4,8 @@
 // calls force_update_canvases() first.
 #pragma once
 
-#include <vector>
-
 #include <glm/vec2.hpp>
+#include <vector>
 
 namespace engine {
 

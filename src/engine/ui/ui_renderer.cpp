@@ -6,18 +6,18 @@
 // [SECTION] colours and geometry  [SECTION] images  [SECTION] text  [SECTION] frame
 #include "engine/ui/ui_renderer.h"
 
-#include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <optional>
-#include <string_view>
-
 #include <GLES3/gl3.h>
 #include <SDL.h>
-#include <glm/geometric.hpp>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <optional>
+#include <string_view>
 
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
@@ -67,7 +67,8 @@ struct TextureInfo {
   int height = 0;
 };
 
-std::optional<TextureInfo> texture_of([[maybe_unused]] Scene& scene, [[maybe_unused]] const TextureRef& texture) {
+std::optional<TextureInfo> texture_of([[maybe_unused]] Scene& scene,
+                                      [[maybe_unused]] const TextureRef& texture) {
 #ifdef UI_HAS_RENDERER_TEXTURES
   if (auto* renderer = scene.system<Renderer>()) {
     const GpuTexture& gpu = renderer->textures().get(texture);
@@ -79,7 +80,8 @@ std::optional<TextureInfo> texture_of([[maybe_unused]] Scene& scene, [[maybe_unu
 
 // ---- [SECTION] images ------------------------------------------------------------------------------
 
-void draw_shadow(ImDrawList& list, const Screen& screen, const Rect& r, float radius, float size, float alpha) {
+void draw_shadow(ImDrawList& list, const Screen& screen, const Rect& r, float radius, float size,
+                 float alpha) {
   // A soft drop shadow: the rounded rect moved down, filled at the shadow's darkness, with a band
   // around it whose alpha fades to zero over `size` pixels. One fill plus a thin band, so large
   // panels cost little fill rate.
@@ -92,7 +94,8 @@ void draw_shadow(ImDrawList& list, const Screen& screen, const Rect& r, float ra
   list.PathRect(screen.top_left(shape), screen.bottom_right(shape), radius, ImDrawFlags_RoundCornersAll);
   std::vector<glm::vec2> outline;
   for (const ImVec2& p : list._Path)
-    if (outline.empty() || glm::distance(outline.back(), glm::vec2(p.x, p.y)) > 0.01f) outline.push_back({p.x, p.y});
+    if (outline.empty() || glm::distance(outline.back(), glm::vec2(p.x, p.y)) > 0.01f)
+      outline.push_back({p.x, p.y});
   list.PathClear();
   if (outline.size() > 1 && glm::distance(outline.front(), outline.back()) <= 0.01f) outline.pop_back();
   const size_t n = outline.size();
@@ -112,19 +115,21 @@ void draw_shadow(ImDrawList& list, const Screen& screen, const Rect& r, float ra
     const glm::vec2 before = outward(outline[(i + n - 1) % n], p);
     const glm::vec2 after = outward(p, outline[(i + 1) % n]);
     const glm::vec2 mean = glm::normalize(before + after);
-    const glm::vec2 far = p + mean * (size / std::max(glm::dot(mean, after), 0.3f));  // mitred at sharp corners
+    const glm::vec2 far =
+        p + mean * (size / std::max(glm::dot(mean, after), 0.3f));  // mitred at sharp corners
     list.PrimWriteVtx(ImVec2(p.x, p.y), uv, dark);
     list.PrimWriteVtx(ImVec2(far.x, far.y), uv, clear);
   }
   for (size_t i = 0; i < n; ++i) {
     const auto a = static_cast<ImDrawIdx>(base + 2 * i), b = static_cast<ImDrawIdx>(base + 2 * ((i + 1) % n));
-    list.PrimWriteIdx(a), list.PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)), list.PrimWriteIdx(static_cast<ImDrawIdx>(b + 1));
+    list.PrimWriteIdx(a), list.PrimWriteIdx(static_cast<ImDrawIdx>(a + 1)),
+        list.PrimWriteIdx(static_cast<ImDrawIdx>(b + 1));
     list.PrimWriteIdx(a), list.PrimWriteIdx(static_cast<ImDrawIdx>(b + 1)), list.PrimWriteIdx(b);
   }
 }
 
-void draw_image(ImDrawList& list, Scene& scene, const Screen& screen, const Image& image, Rect r, const Look& look,
-                float scale) {
+void draw_image(ImDrawList& list, Scene& scene, const Screen& screen, const Image& image, Rect r,
+                const Look& look, float scale) {
   const Color color = image.color * look.tint;
   const float radius =
       std::clamp(image.corner_radius * scale * look.factor, 0.0f, std::min(r.size().x, r.size().y) * 0.5f);
@@ -145,8 +150,8 @@ void draw_image(ImDrawList& list, Scene& scene, const Screen& screen, const Imag
         r = Rect{centre - size * 0.5f, centre + size * 0.5f};
       }
       // Texture rows are stored bottom-up: v = 1 is the top edge.
-      list.AddImageRounded(texture->id, screen.top_left(r), screen.bottom_right(r), ImVec2(0, 1), ImVec2(1, 0),
-                           to_u32(color), radius, corners);
+      list.AddImageRounded(texture->id, screen.top_left(r), screen.bottom_right(r), ImVec2(0, 1),
+                           ImVec2(1, 0), to_u32(color), radius, corners);
       return;
     }
   }
@@ -169,7 +174,8 @@ struct Line {
   float width;
 };
 
-std::vector<Line> break_lines(const ImFont& font, float pixel_size, std::string_view text, bool wrap, float width) {
+std::vector<Line> break_lines(const ImFont& font, float pixel_size, std::string_view text, bool wrap,
+                              float width) {
   std::vector<Line> lines;
   const char* cursor = text.data();
   const char* const stop = text.data() + text.size();
@@ -183,7 +189,8 @@ std::vector<Line> break_lines(const ImFont& font, float pixel_size, std::string_
         line_end = font.CalcWordWrapPositionA(scale, line_begin, paragraph_end, width);
         if (line_end <= line_begin) {  // a word wider than the line: at least one character
           line_end = line_begin + 1;
-          while (line_end < paragraph_end && (static_cast<unsigned char>(*line_end) & 0xC0) == 0x80) ++line_end;
+          while (line_end < paragraph_end && (static_cast<unsigned char>(*line_end) & 0xC0) == 0x80)
+            ++line_end;
         }
       }
       const char* trimmed = line_end;
@@ -191,7 +198,8 @@ std::vector<Line> break_lines(const ImFont& font, float pixel_size, std::string_
       const float line_width = font.CalcTextSizeA(pixel_size, FLT_MAX, 0.0f, line_begin, trimmed).x;
       lines.push_back({line_begin, trimmed, line_width});
       line_begin = line_end;
-      while (line_begin < paragraph_end && *line_begin == ' ') ++line_begin;  // no leading blanks after a wrap
+      while (line_begin < paragraph_end && *line_begin == ' ')
+        ++line_begin;  // no leading blanks after a wrap
     } while (line_begin < paragraph_end);
     if (paragraph_end == stop) break;
     cursor = paragraph_end + 1;
@@ -216,7 +224,7 @@ void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, con
     const Line& line = lines[i];
     const ImVec2 at(r.min.x + (r.size().x - line.width) * h, top + pixel_size * static_cast<float>(i));
     if (outline > 0.0f && color.a > 0.0f) {
-      static constexpr float kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+      static constexpr float kDirections[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
                                                   {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
       for (const auto& d : kDirections)
         list.AddText(font, pixel_size, ImVec2(at.x + d[0] * outline, at.y + d[1] * outline), outline_fill,
@@ -344,7 +352,8 @@ ImDrawList& UiRenderer::list() {
   return *current_list_;
 }
 
-void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* focused, bool& inspector_visible) {
+void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* focused,
+                      bool& inspector_visible) {
   const glm::vec2 size = scene_.input().screen_size();
   if (size.x <= 0.0f || size.y <= 0.0f || !ensure_ready()) return;
   ImGuiContext* previous = ImGui::GetCurrentContext();
@@ -394,8 +403,9 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
     if (draw_image_now) draw_image(out, scene_, screen, *image, rect, look, element.scale);
     if (focus_ring) {
       const float radius = image ? image->corner_radius * element.scale : 0.0f;
-      out.AddRect(screen.top_left(rect), screen.bottom_right(rect), to_u32(Color(1.0f, 0.72f, 0.1f, 1.0f) * look.tint),
-                  radius, 0, std::max(2.0f, 5.0f * element.scale));
+      out.AddRect(screen.top_left(rect), screen.bottom_right(rect),
+                  to_u32(Color(1.0f, 0.72f, 0.1f, 1.0f) * look.tint), radius, 0,
+                  std::max(2.0f, 5.0f * element.scale));
     }
     if (draw_text_now)
       draw_text(out, fonts_, screen, *text, rect, look, element.scale, caret_label == &object && caret_on);

@@ -7,7 +7,6 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 
 #include "engine/core/scene.h"
@@ -24,7 +23,8 @@ namespace engine {
 namespace {
 
 bool is_hit_target(const GameObject& object) {
-  if (auto* image = object.get_component<Image>(); image && image->enabled() && image->raycast_target) return true;
+  if (auto* image = object.get_component<Image>(); image && image->enabled() && image->raycast_target)
+    return true;
   if (auto* button = object.get_component<Button>(); button && button->enabled()) return true;
   if (auto* field = object.get_component<InputField>(); field && field->enabled()) return true;
   if (auto* view = object.get_component<ScrollView>(); view && view->enabled()) return true;
@@ -46,7 +46,8 @@ ObjectRef handler_of(GameObject* object) {
 
 ObjectRef scroll_view_of(GameObject* object) {
   for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
-    if (auto* view = t->object().get_component<ScrollView>(); view && view->enabled()) return t->object().ref();
+    if (auto* view = t->object().get_component<ScrollView>(); view && view->enabled())
+      return t->object().ref();
   return {};
 }
 
@@ -87,10 +88,17 @@ void UiSystem::input_stage() {
       case TouchPhase::began:
         if (!ui_blocked) on_began(event.index, event.position);
         break;
-      case TouchPhase::moved: on_moved(event.index, event.position); break;
-      case TouchPhase::ended: on_ended(event.index, event.position, false); break;
-      case TouchPhase::canceled: on_ended(event.index, event.position, true); break;
-      case TouchPhase::stationary: break;
+      case TouchPhase::moved:
+        on_moved(event.index, event.position);
+        break;
+      case TouchPhase::ended:
+        on_ended(event.index, event.position, false);
+        break;
+      case TouchPhase::canceled:
+        on_ended(event.index, event.position, true);
+        break;
+      case TouchPhase::stationary:
+        break;
     }
   }
   apply_wheel();
@@ -153,7 +161,8 @@ void UiSystem::on_ended(int index, glm::vec2 position, bool canceled) {
 void UiSystem::apply_wheel() {
   for (const WheelEvent& wheel : scene_.extension<WheelInput>().take()) {
     GameObject* view_object = scroll_view_of(topmost_target(wheel.position)).get();
-    if (auto* view = view_object ? view_object->get_component<ScrollView>() : nullptr) view->scroll_wheel(wheel.notches);
+    if (auto* view = view_object ? view_object->get_component<ScrollView>() : nullptr)
+      view->scroll_wheel(wheel.notches);
   }
 }
 
@@ -165,9 +174,15 @@ void UiSystem::refresh_focus() {
 void UiSystem::apply_text_edits() {
   for (const TextEdit& edit : scene_.extension<TextInput>().take()) {
     switch (edit.kind) {
-      case TextEdit::Kind::text: type_text(edit.text); break;
-      case TextEdit::Kind::backspace: press_backspace(); break;
-      case TextEdit::Kind::submit: focus(nullptr); break;
+      case TextEdit::Kind::text:
+        type_text(edit.text);
+        break;
+      case TextEdit::Kind::backspace:
+        press_backspace();
+        break;
+      case TextEdit::Kind::submit:
+        focus(nullptr);
+        break;
     }
   }
 }
@@ -214,7 +229,8 @@ void UiSystem::layout_stage() {
   // Glides after drags, once the layout has placed the content.
   std::vector<ScrollView*> views;
   for (const UiElement& element : collect_ui_elements(scene_))
-    if (auto* view = element.object->get_component<ScrollView>(); view && view->enabled()) views.push_back(view);
+    if (auto* view = element.object->get_component<ScrollView>(); view && view->enabled())
+      views.push_back(view);
   for (ScrollView* view : views) view->advance_glide(delta);
 }
 

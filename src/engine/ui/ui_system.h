@@ -8,12 +8,11 @@
 // Added by the app or a test after the renderer: scene.add_system(std::make_unique<UiSystem>(scene)).
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
 
 #include "engine/core/frame_system.h"
 #include "engine/core/object_ref.h"

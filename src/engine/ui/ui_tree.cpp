@@ -21,8 +21,8 @@ struct Walk {
 };
 
 void visit(Walk& walk, GameObject& object, const Rect& rect, const Rect& clip, int depth) {
-  walk.out.push_back({&object, walk.canvas, Rect{rect.min * walk.scale, rect.max * walk.scale}, clip, walk.scale,
-                      depth});
+  walk.out.push_back(
+      {&object, walk.canvas, Rect{rect.min * walk.scale, rect.max * walk.scale}, clip, walk.scale, depth});
   if (auto* view = object.get_component<ScrollView>(); view && view->enabled())
     walk.viewports.push_back(view->viewport_object());
 

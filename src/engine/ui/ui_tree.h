@@ -17,10 +17,10 @@ class Scene;
 struct UiElement {
   GameObject* object = nullptr;
   Canvas* canvas = nullptr;
-  Rect rect;         // screen pixels
-  Rect clip;         // screen pixels: only this part can be seen or touched
-  float scale = 1;   // screen pixels per reference unit
-  int depth = 0;     // 0 for the canvas object
+  Rect rect;        // screen pixels
+  Rect clip;        // screen pixels: only this part can be seen or touched
+  float scale = 1;  // screen pixels per reference unit
+  int depth = 0;    // 0 for the canvas object
 };
 
 // Valid until objects are created, destroyed or re-parented.

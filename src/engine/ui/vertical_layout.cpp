@@ -3,9 +3,9 @@
 // before re-anchoring so that a child stretched by its anchors keeps the size it had.
 #include "engine/ui/vertical_layout.h"
 
-#include <vector>
-
 #include <spdlog/spdlog.h>
+
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/ui/rect_transform.h"
@@ -25,14 +25,22 @@ Alignment parse_alignment(const VerticalLayout& layout) {
   const std::string row = name.substr(0, split);
   const std::string column = split == std::string::npos ? std::string() : name.substr(split + 1);
   bool known = true;
-  if (row == "upper") a.y = 0.0f;
-  else if (row == "middle") a.y = 0.5f;
-  else if (row == "lower") a.y = 1.0f;
-  else known = false;
-  if (column == "left") a.x = 0.0f;
-  else if (column == "center") a.x = 0.5f;
-  else if (column == "right") a.x = 1.0f;
-  else known = false;
+  if (row == "upper")
+    a.y = 0.0f;
+  else if (row == "middle")
+    a.y = 0.5f;
+  else if (row == "lower")
+    a.y = 1.0f;
+  else
+    known = false;
+  if (column == "left")
+    a.x = 0.0f;
+  else if (column == "center")
+    a.x = 0.5f;
+  else if (column == "right")
+    a.x = 1.0f;
+  else
+    known = false;
   if (!known) {
     static bool reported = false;
     if (!reported) {
@@ -64,7 +72,8 @@ void VerticalLayout::arrange() {
   for (Transform* child : transform().children()) {
     GameObject& child_object = child->object();
     if (!child_object.active_self() || child_object.is_being_destroyed()) continue;
-    if (auto* rect = child_object.get_component<RectTransform>()) entries.push_back({rect, rect->rect_size()});
+    if (auto* rect = child_object.get_component<RectTransform>())
+      entries.push_back({rect, rect->rect_size()});
   }
 
   const float pad_left = padding.x, pad_right = padding.y, pad_top = padding.z, pad_bottom = padding.w;

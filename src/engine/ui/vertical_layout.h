@@ -6,9 +6,8 @@
 // child_alignment: "upper_left|upper_center|upper_right|middle_*|lower_*".
 #pragma once
 
-#include <string>
-
 #include <glm/vec4.hpp>
+#include <string>
 
 #include "engine/core/component.h"
 
