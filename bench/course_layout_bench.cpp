@@ -1,11 +1,17 @@
 // Laying out one 60-slot course with all its start hooks: SpawnLevel, then the frames in which
 // the trap slots and segments start and place their content (ducklings, traps, scenery), and the
-// content's own starts. Templates are built in code with the shape of the game's: a few mesh
-// parts per object, trigger volumes, five markers per slot and segment. The old course is removed
-// outside the timed part, as the restart does before each layout.
+// content's own starts. Two template sets: the game's own template files (assets/templates), and
+// a set built in code with the same shape. The old course is removed outside the timed part, as
+// the restart does before each layout.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <filesystem>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "course/environment_bank_prefab.h"
 #include "course/environment_prefab_river.h"
@@ -16,6 +22,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/scene_io/scene_loader.h"
+#include "engine/ui/ui_components.h"
 #include "game/game_components.h"
 #include "game/gamemanager.h"
 #include "gameplay/lastedtrapsattached.h"
@@ -53,11 +61,52 @@ struct CourseScene {
   engine::Scene scene{1};
   ObjectRef spawner_object;
 
-  CourseScene() {
+  explicit CourseScene(bool from_files) {
     engine::register_engine_components();
+    engine::register_ui_components();
     register_game_components();
     scene.log().set_echo_to_stderr(false);
+    if (from_files) {
+      load_template_files();
+    } else {
+      build_templates_in_code();
+    }
+    scene.run_headless_frames(1);
+  }
 
+  void load_template_files() {
+    const std::filesystem::path templates = std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "templates";
+    using nlohmann::json;
+    const json document = {
+        {"templates", {{{"include", "course.json"}}}},
+        {"objects",
+         {{{"name", "MotherDuck"},
+           {"id", "player"},
+           {"components",
+            {{{"type", "BoxCollider"}}, {{"type", "Rigidbody"}}, {{"type", "player"}, {"enabled", false}}}}},
+          {{"name", "GameManager"},
+           {"id", "gamemanager"},
+           {"components",
+            {{{"type", "gamemanager"}, {"enabled", false}, {"player", {{"ref", "player"}}}, {"spawner", {{"ref", "spawner"}}}}}}},
+          {{"name", "Spawner"},
+           {"id", "spawner"},
+           {"components",
+            {{{"type", "spawner"},
+              {"trapposprefab", {{"ref", "trap_slot"}}},
+              {"riverenvironmentprefab", {{"ref", "river_segment"}}},
+              {"bankenvironmentprefab", {{"ref", "bank_segment"}}},
+              {"gamemanager", {{"ref", "gamemanager"}}},
+              {"environment_dense_river", 14},
+              {"environment_dense_banks", 14}}}}}}}};
+    if (auto error = engine::load_scene_file(scene, templates / "materials.json")) std::abort();
+    if (auto error = engine::load_scene_json(scene, document, templates)) {
+      std::fprintf(stderr, "%s\n", error->text().c_str());
+      std::abort();
+    }
+    spawner_object = scene.find("Spawner");
+  }
+
+  void build_templates_in_code() {
     ObjectRef mother = scene.create_object("MotherDuck");
     mother->add_component<engine::BoxCollider>();
     mother->add_component<engine::Rigidbody>();
@@ -104,7 +153,6 @@ struct CourseScene {
     course.environment_dense_river = 14;
     course.environment_dense_banks = 14;
     manager.spawner = spawner_object;
-    scene.run_headless_frames(1);
   }
 
   spawner& course() { return *spawner_object->get_component<spawner>(); }
@@ -118,7 +166,7 @@ struct CourseScene {
 };
 
 void BM_LayOutSixtySlotCourse(benchmark::State& state) {
-  CourseScene world;
+  CourseScene world(state.range(0) == 1);
   size_t objects = 0;
   for (auto _ : state) {
     world.course().SpawnLevel("river", 60);
@@ -129,8 +177,10 @@ void BM_LayOutSixtySlotCourse(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["course_objects"] = static_cast<double>(objects);
+  state.counters["scene_objects"] = static_cast<double>(world.scene.object_count());
+  state.SetLabel(state.range(0) == 1 ? "template files" : "templates built in code");
 }
-BENCHMARK(BM_LayOutSixtySlotCourse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayOutSixtySlotCourse)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

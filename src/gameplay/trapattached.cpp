@@ -6,6 +6,7 @@
 // the river's, so a restart removes them too.
 #include "gameplay/trapattached.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -56,7 +57,10 @@ void trapattached::start() {
   position_index_ = world.random().range(0, 5);
   const int32_t k = position_index_;
 
-  if (static_cast<int32_t>(positions.size()) < kMarkers || !hub) {
+  const bool markers_set = static_cast<int32_t>(positions.size()) >= kMarkers &&
+                           std::all_of(positions.begin(), positions.begin() + kMarkers,
+                                       [](const engine::ObjectRef& marker) { return static_cast<bool>(marker); });
+  if (!markers_set || !hub) {
     report_once("trapattached '" + object().name() + "': needs 5 markers and a spawner that names the game manager");
     return;
   }
