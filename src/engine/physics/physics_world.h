@@ -6,7 +6,14 @@
 //  - dispatch_trigger_entries(): the overlapping pairs of every trigger volume are compared with
 //    those of the step before; for each new pair in which at least one side has a rigid body,
 //    the trigger-entry hook of the components on both objects runs with the other's collider.
-// Disabled colliders and colliders of inactive objects overlap nothing. Bodies never sleep.
+// Disabled colliders and colliders of inactive objects overlap nothing, and a collider switched
+// off by an entry hook overlaps nothing for the rest of that step's entries. Bodies never sleep.
+// Fields (sizes, centres, is_trigger, mass, freezing) may change at any time and count from the
+// next step. The colliders of an object with a Rigidbody are that body's shape; when all of them
+// are triggers the body is a moving trigger, otherwise it is solid as a whole (its trigger parts
+// still report entries). A disabled Rigidbody takes its body out of the world.
+// Trigger hooks may create, destroy (deferred), activate or switch colliders: Bullet's world is
+// only changed at the start of the next step.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,7 @@
 // A dynamic rigid body on Bullet. Drag is linear drag per second as game engines define it:
 // each step the velocity is scaled by max(0, 1 - drag * dt). Gravity is off unless asked for.
+// Forces of every mode are velocity changes applied at the start of the next step (force and
+// acceleration over one fixed step), so velocity() reads the last step's value until then.
 #pragma once
 
 #include <glm/vec3.hpp>
