@@ -7,11 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-
 #include <filesystem>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "course/environment_bank_prefab.h"
 #include "course/environment_prefab_river.h"
@@ -75,7 +73,8 @@ struct CourseScene {
   }
 
   void load_template_files() {
-    const std::filesystem::path templates = std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "templates";
+    const std::filesystem::path templates =
+        std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "templates";
     using nlohmann::json;
     const json document = {
         {"templates", {{{"include", "course.json"}}}},
@@ -87,7 +86,10 @@ struct CourseScene {
           {{"name", "GameManager"},
            {"id", "gamemanager"},
            {"components",
-            {{{"type", "gamemanager"}, {"enabled", false}, {"player", {{"ref", "player"}}}, {"spawner", {{"ref", "spawner"}}}}}}},
+            {{{"type", "gamemanager"},
+              {"enabled", false},
+              {"player", {{"ref", "player"}}},
+              {"spawner", {{"ref", "spawner"}}}}}}},
           {{"name", "Spawner"},
            {"id", "spawner"},
            {"components",
@@ -140,7 +142,8 @@ struct CourseScene {
     ObjectRef river = model(scene, "river", 1);
     auto& segment = river->add_component<environment_prefab_river>();
     segment.positions = markers(scene, river, 5.0f);
-    for (int i = 0; i < 5; ++i) segment.environmentcomponents_river.push_back(model(scene, "scenery" + std::to_string(i), 3));
+    for (int i = 0; i < 5; ++i)
+      segment.environmentcomponents_river.push_back(model(scene, "scenery" + std::to_string(i), 3));
     ObjectRef bank = model(scene, "bank", 6);
     bank->add_component<environment_bank_prefab>();
 

@@ -4,9 +4,9 @@
 // list too short for it is a scene error, reported once on the engine log, and places nothing.
 #include "course/environment_prefab_river.h"
 
-#include <utility>
-
 #include <spdlog/spdlog.h>
+
+#include <utility>
 
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
@@ -17,12 +17,13 @@ void environment_prefab_river::start() {
   engine::Scene& world = scene();
   const int32_t a = world.random().range(0, static_cast<int32_t>(positions.size()));
   const int32_t b = world.random().range(0, 5);
-  if (a >= static_cast<int32_t>(environmentcomponents_river.size()) || b >= static_cast<int32_t>(positions.size()) ||
-      !positions[b]) {
+  if (a >= static_cast<int32_t>(environmentcomponents_river.size()) ||
+      b >= static_cast<int32_t>(positions.size()) || !positions[b]) {
     static bool reported = false;  // one line for a misconfigured template, not one per segment
     if (!std::exchange(reported, true))
-      spdlog::error("environment_prefab_river '{}': needs 5 markers and a scenery template per marker (has {} and {})",
-                    object().name(), positions.size(), environmentcomponents_river.size());
+      spdlog::error(
+          "environment_prefab_river '{}': needs 5 markers and a scenery template per marker (has {} and {})",
+          object().name(), positions.size(), environmentcomponents_river.size());
     return;
   }
   const glm::vec3 where = positions[b]->transform().position() + glm::vec3(0.0f, -2.3f, 0.0f);

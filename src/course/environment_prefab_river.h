@@ -10,9 +10,10 @@
 
 class environment_prefab_river : public engine::Component {
  public:
-  engine::ObjectRef spawner;                              // set by the spawner right after the copy
-  std::vector<engine::ObjectRef> positions;               // position markers (at least 5)
-  std::vector<engine::ObjectRef> environmentcomponents_river;  // scenery templates (at least as many as markers)
+  engine::ObjectRef spawner;                 // set by the spawner right after the copy
+  std::vector<engine::ObjectRef> positions;  // position markers (at least 5)
+  std::vector<engine::ObjectRef>
+      environmentcomponents_river;  // scenery templates (at least as many as markers)
 
   void start() override;
   void visit_fields(engine::FieldVisitor& v) override;

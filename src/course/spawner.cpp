@@ -4,9 +4,9 @@
 // layout on the engine log and the copy is still recorded, so the restart removes it.
 #include "course/spawner.h"
 
-#include <utility>
-
 #include <spdlog/spdlog.h>
+
+#include <utility>
 
 #include "course/environment_prefab_river.h"
 #include "engine/core/game_object.h"
@@ -23,8 +23,8 @@ namespace {
 
 // Copies `prefab` for each k of the row, lets `wire` set the copy's fields, and records it.
 template <class Wire>
-void spawn_row(engine::Scene& scene, engine::ObjectRef prefab, int32_t count, std::vector<engine::ObjectRef>& out,
-               Wire wire) {
+void spawn_row(engine::Scene& scene, engine::ObjectRef prefab, int32_t count,
+               std::vector<engine::ObjectRef>& out, Wire wire) {
   for (int32_t k = 0; k < count; ++k) {
     engine::ObjectRef copy =
         scene.instantiate(prefab, {0.0f, 0.5f, course_row_z(count, k)}, engine::quat_identity());
@@ -51,13 +51,14 @@ void spawner::SpawnLevel(const std::string& /*level*/, int32_t trapnumber) {
       spdlog::error("spawner: trap-slot template '{}' has no trapattached component", slot.name());
   });
   reported = false;
-  spawn_row(world, riverenvironmentprefab, environment_dense_river, allprefabs, [&](engine::GameObject& segment) {
-    if (auto* river = segment.get_component<environment_prefab_river>())
-      river->spawner = self;
-    else if (!std::exchange(reported, true))
-      spdlog::error("spawner: river-segment template '{}' has no environment_prefab_river component",
-                    segment.name());
-  });
+  spawn_row(
+      world, riverenvironmentprefab, environment_dense_river, allprefabs, [&](engine::GameObject& segment) {
+        if (auto* river = segment.get_component<environment_prefab_river>())
+          river->spawner = self;
+        else if (!std::exchange(reported, true))
+          spdlog::error("spawner: river-segment template '{}' has no environment_prefab_river component",
+                        segment.name());
+      });
   spawn_row(world, bankenvironmentprefab, environment_dense_banks, allprefabs, [](engine::GameObject&) {});
 }
 

@@ -12,10 +12,10 @@
 
 class spawner : public engine::Component {
  public:
-  engine::ObjectRef trapposprefab;           // trap-slot template (carries trapattached)
-  engine::ObjectRef riverenvironmentprefab;  // river-segment template (carries environment_prefab_river)
-  engine::ObjectRef bankenvironmentprefab;   // bank-segment template
-  engine::ObjectRef gamemanager;             // the hub's object; trap slots reach the hub through it
+  engine::ObjectRef trapposprefab;            // trap-slot template (carries trapattached)
+  engine::ObjectRef riverenvironmentprefab;   // river-segment template (carries environment_prefab_river)
+  engine::ObjectRef bankenvironmentprefab;    // bank-segment template
+  engine::ObjectRef gamemanager;              // the hub's object; trap slots reach the hub through it
   std::vector<engine::ObjectRef> allprefabs;  // every object of the current course, in creation order
   int32_t environment_dense_river = 0;
   int32_t environment_dense_banks = 0;

@@ -10,8 +10,8 @@
 
 class coinpop : public engine::Component {
  public:
-  float duration = 0.7f;  // seconds from the pop to SelfDestroy
-  float rise = 240.0f;    // how far the coin climbs: reference pixels on a UI coin, world units otherwise
+  float duration = 0.7f;   // seconds from the pop to SelfDestroy
+  float rise = 240.0f;     // how far the coin climbs: reference pixels on a UI coin, world units otherwise
   float overshoot = 1.3f;  // peak scale of the pop, reached after a quarter of the duration
 
   void start() override;

@@ -32,8 +32,8 @@ void finishinglineattached::Popcoin() {
   ++i;
   engine::GameObject* place = popcoin_placeholder.get();
   if (!place) return;
-  engine::ObjectRef coin =
-      scene().instantiate(clearlevelpanel_popcoin_prefab, place->transform().position(), engine::quat_identity());
+  engine::ObjectRef coin = scene().instantiate(clearlevelpanel_popcoin_prefab, place->transform().position(),
+                                               engine::quat_identity());
   if (coin) coin->transform().set_parent(&place->transform(), true);
 }
 

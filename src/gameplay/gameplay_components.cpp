@@ -26,7 +26,8 @@ void register_gameplay_components() {
   registry.add<trapattached>("trapattached");
   registry.add<smalltrapattached>("smalltrapattached").operation("blank", &smalltrapattached::blank);
   registry.add<lastedtrapsattached>("lastedtrapsattached");
-  registry.add<finishinglineattached>("finishinglineattached").operation("Popcoin", &finishinglineattached::Popcoin);
+  registry.add<finishinglineattached>("finishinglineattached")
+      .operation("Popcoin", &finishinglineattached::Popcoin);
   registry.add<popcoin_prefab>("popcoin_prefab").operation("SelfDestroy", &popcoin_prefab::SelfDestroy);
   registry.add<coinpop>("coinpop");
   registry.add<rotate>("rotate");

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <deque>
-
 #include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
@@ -13,10 +12,10 @@
 
 class littleduckattached : public engine::Component {
  public:
-  engine::ObjectRef player;      // the target: the mother duck, or after joining the duckling ahead
-  int32_t followDistance = 0;    // moves only while the history holds more points than this
-  float objectgap = 0.0f;        // ...and the target leads the oldest point by more than this along z
-  bool follow = false;           // true once joined
+  engine::ObjectRef player;    // the target: the mother duck, or after joining the duckling ahead
+  int32_t followDistance = 0;  // moves only while the history holds more points than this
+  float objectgap = 0.0f;      // ...and the target leads the oldest point by more than this along z
+  bool follow = false;         // true once joined
 
   void fixed_update() override { Littleduckbehavior(); }
   void on_trigger_enter(engine::Collider& other) override;

@@ -10,7 +10,7 @@
 
 class player : public engine::Component {
  public:
-  float speed = 0.0f;  // forward velocity gained per second of physics time
+  float speed = 0.0f;                          // forward velocity gained per second of physics time
   std::vector<engine::ObjectRef> LittleDucks;  // joined ducklings, in the order they joined
 
   void start() override;

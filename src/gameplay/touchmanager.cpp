@@ -4,11 +4,11 @@
 // that ends canceled does not save the base.
 #include "gameplay/touchmanager.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
-
-#include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"

@@ -4,9 +4,8 @@
 // In the tutorial run the first touch also starts the duck and hides the hand cursor.
 #pragma once
 
-#include <string>
-
 #include <glm/vec2.hpp>
+#include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"

@@ -6,11 +6,11 @@
 // the river's, so a restart removes them too.
 #include "gameplay/trapattached.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
-
-#include <spdlog/spdlog.h>
 
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
@@ -57,11 +57,13 @@ void trapattached::start() {
   position_index_ = world.random().range(0, 5);
   const int32_t k = position_index_;
 
-  const bool markers_set = static_cast<int32_t>(positions.size()) >= kMarkers &&
-                           std::all_of(positions.begin(), positions.begin() + kMarkers,
-                                       [](const engine::ObjectRef& marker) { return static_cast<bool>(marker); });
+  const bool markers_set =
+      static_cast<int32_t>(positions.size()) >= kMarkers &&
+      std::all_of(positions.begin(), positions.begin() + kMarkers,
+                  [](const engine::ObjectRef& marker) { return static_cast<bool>(marker); });
   if (!markers_set || !hub) {
-    report_once("trapattached '" + object().name() + "': needs 5 markers and a spawner that names the game manager");
+    report_once("trapattached '" + object().name() +
+                "': needs 5 markers and a spawner that names the game manager");
     return;
   }
   const bool river = hub->currentlevel == 0;
@@ -69,7 +71,8 @@ void trapattached::start() {
   auto marker = [&](int32_t index) { return positions[index]->transform().position(); };
   auto pick = [&](const std::vector<engine::ObjectRef>& templates) -> engine::ObjectRef {
     if (templates.empty()) {
-      report_once("trapattached '" + object().name() + "': a trap template list of this course kind is empty");
+      report_once("trapattached '" + object().name() +
+                  "': a trap template list of this course kind is empty");
       return {};
     }
     return templates[world.random().range(0, static_cast<int32_t>(templates.size()))];
@@ -95,7 +98,8 @@ void trapattached::start() {
       engine::ObjectRef prefab = pick(river ? smalltraps_river : smalltraps_street);
       if (!prefab) return;
       std::vector<engine::ObjectRef> row;
-      for (int32_t i = 0; i < kMarkers; ++i) row.push_back(world.instantiate(prefab, marker(i), engine::quat_identity()));
+      for (int32_t i = 0; i < kMarkers; ++i)
+        row.push_back(world.instantiate(prefab, marker(i), engine::quat_identity()));
       row[k]->set_active(false);
       for (engine::ObjectRef& trap : row) {
         context.wire_small_trap(*trap);
@@ -109,7 +113,8 @@ void trapattached::start() {
       glm::quat turn = engine::quat_identity();
       if (river) {
         const bool first_side = k <= 2;
-        where = first_side ? marker(0) + glm::vec3(1.0f, 0.0f, 0.0f) : marker(2) + glm::vec3(-1.0f, 0.0f, 0.0f);
+        where =
+            first_side ? marker(0) + glm::vec3(1.0f, 0.0f, 0.0f) : marker(2) + glm::vec3(-1.0f, 0.0f, 0.0f);
         turn = engine::quat_from_euler({0.0f, first_side ? -90.0f : 90.0f, 0.0f});
       }
       engine::ObjectRef trap = world.instantiate(prefab, where, turn);

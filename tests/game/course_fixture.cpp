@@ -39,8 +39,9 @@ engine::ObjectRef make_trap(engine::Scene& scene, const std::string& name) {
 
 engine::ObjectRef make_trigger_template(engine::Scene& scene, const std::string& name, bool sphere) {
   engine::ObjectRef object = scene.create_template(name);
-  engine::Collider* trigger = sphere ? static_cast<engine::Collider*>(&object->add_component<engine::SphereCollider>())
-                                     : &object->add_component<engine::BoxCollider>();
+  engine::Collider* trigger =
+      sphere ? static_cast<engine::Collider*>(&object->add_component<engine::SphereCollider>())
+             : &object->add_component<engine::BoxCollider>();
   trigger->is_trigger = true;
   return object;
 }
@@ -65,7 +66,8 @@ CourseFixture::CourseFixture(uint64_t seed) : scene(seed) {
   auto& little = duckling_template->add_component<littleduckattached>();
   little.followDistance = 3;
   little.objectgap = 0.3f;
-  small_traps = {make_trap<smalltrapattached>(scene, "small0"), make_trap<smalltrapattached>(scene, "small1")};
+  small_traps = {make_trap<smalltrapattached>(scene, "small0"),
+                 make_trap<smalltrapattached>(scene, "small1")};
   lasting_traps = {make_trap<lastedtrapsattached>(scene, "lasting0"),
                    make_trap<lastedtrapsattached>(scene, "lasting1")};
   small_traps_street = {make_trap<smalltrapattached>(scene, "street_small0")};

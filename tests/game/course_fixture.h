@@ -5,10 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "course/spawner.h"
 #include "engine/core/scene.h"
@@ -32,8 +31,8 @@ struct CourseFixture {
 
   engine::ObjectRef slot_template;
   engine::ObjectRef duckling_template;
-  std::vector<engine::ObjectRef> small_traps;          // river
-  std::vector<engine::ObjectRef> lasting_traps;        // river
+  std::vector<engine::ObjectRef> small_traps;    // river
+  std::vector<engine::ObjectRef> lasting_traps;  // river
   std::vector<engine::ObjectRef> small_traps_street;
   std::vector<engine::ObjectRef> lasting_traps_street;
   engine::ObjectRef river_template;

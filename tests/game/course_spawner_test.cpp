@@ -134,7 +134,8 @@ TEST(CourseSpawner, SecondLayoutWithoutCleanUpAddsASecondCourse) {
   ASSERT_EQ(f.course().allprefabs.size(), 2 * first);
   for (size_t i = 0; i < first; ++i) {
     EXPECT_FALSE(f.course().allprefabs[i] == f.course().allprefabs[first + i]);
-    EXPECT_EQ(f.course().allprefabs[i]->transform().position(), f.course().allprefabs[first + i]->transform().position());
+    EXPECT_EQ(f.course().allprefabs[i]->transform().position(),
+              f.course().allprefabs[first + i]->transform().position());
   }
 }
 
@@ -143,7 +144,8 @@ TEST(CourseSpawner, TemplateWithoutItsComponentIsRecordedAndLaidOutWithoutCrashi
   f.course().trapposprefab = f.scene.create_template("bare slot");
   f.course().riverenvironmentprefab = f.scene.create_template("bare river");
   f.lay_out(5);
-  EXPECT_EQ(f.course().allprefabs.size(), 5u + 4u + 3u) << "copies are still recorded, so a restart removes them";
+  EXPECT_EQ(f.course().allprefabs.size(), 5u + 4u + 3u)
+      << "copies are still recorded, so a restart removes them";
 }
 
 }  // namespace

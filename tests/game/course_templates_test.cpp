@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "course/environment_prefab_river.h"
@@ -76,13 +75,14 @@ class CourseTemplates : public ::testing::Test {
     auto error = engine::load_scene_file(scene, kTemplates / "materials.json");
     ASSERT_FALSE(error) << error->text();
     // The finish line refers to the scene's mother duck, hub and coin placeholder by id.
-    const nlohmann::json document = {
-        {"templates", {{{"include", "course.json"}}}},
-        {"objects",
-         {{{"name", "MotherDuck"}, {"id", "player"}},
-          {{"name", "GameManager"}, {"id", "gamemanager"}},
-          {{"name", "Canvas"}, {"components", {{{"type", "Canvas"}}}}, {"children", {{{"include", "popcoin_placeholder.json"}}}}},
-          {{"include", "finish_line.json"}}}}};
+    const nlohmann::json document = {{"templates", {{{"include", "course.json"}}}},
+                                     {"objects",
+                                      {{{"name", "MotherDuck"}, {"id", "player"}},
+                                       {{"name", "GameManager"}, {"id", "gamemanager"}},
+                                       {{"name", "Canvas"},
+                                        {"components", {{{"type", "Canvas"}}}},
+                                        {"children", {{{"include", "popcoin_placeholder.json"}}}}},
+                                       {{"include", "finish_line.json"}}}}};
     error = engine::load_scene_json(scene, document, kTemplates);
     ASSERT_FALSE(error) << error->text();
     slot_template = find_template("TrapSlot");
@@ -95,7 +95,9 @@ class CourseTemplates : public ::testing::Test {
     return {};
   }
   trapattached& slot() const { return *slot_template->get_component<trapattached>(); }
-  glm::vec3 marker(int k) const { return slot().positions[k]->transform().local_position() + glm::vec3(0, 0.5f, 0); }
+  glm::vec3 marker(int k) const {
+    return slot().positions[k]->transform().local_position() + glm::vec3(0, 0.5f, 0);
+  }
 
   engine::Scene scene;
   engine::ObjectRef slot_template;
@@ -159,8 +161,10 @@ TEST_F(CourseTemplates, TrapRowGapLetsTheDuckThrough) {
 TEST_F(CourseTemplates, LastingTrapsStandOnOppositeSidesAndLeaveTheMiddleOpen) {
   for (const engine::ObjectRef& trap : slot().lastedtraps_river) {
     SCOPED_TRACE(trap->name());
-    const Span left = collider_span(*trap, marker(0) + glm::vec3(1, 0, 0), engine::quat_from_euler({0, -90, 0}));
-    const Span right = collider_span(*trap, marker(2) + glm::vec3(-1, 0, 0), engine::quat_from_euler({0, 90, 0}));
+    const Span left =
+        collider_span(*trap, marker(0) + glm::vec3(1, 0, 0), engine::quat_from_euler({0, -90, 0}));
+    const Span right =
+        collider_span(*trap, marker(2) + glm::vec3(-1, 0, 0), engine::quat_from_euler({0, 90, 0}));
     EXPECT_LT(left.max_x, 0.0f);
     EXPECT_GT(right.min_x, 0.0f);
     // Each one alone leaves a wide way; one after the other on opposite sides still leaves the middle.
@@ -189,7 +193,8 @@ TEST_F(CourseTemplates, CoinRemovesItselfAfterItsPop) {
   ASSERT_NE(coin->get_component<coinpop>(), nullptr);
   engine::ObjectRef placeholder = scene.find("PopcoinPlaceholder");
   ASSERT_TRUE(placeholder);
-  engine::ObjectRef copy = scene.instantiate(coin, placeholder->transform().position(), engine::quat_identity(), placeholder);
+  engine::ObjectRef copy =
+      scene.instantiate(coin, placeholder->transform().position(), engine::quat_identity(), placeholder);
   scene.run_headless_frames(90);  // two seconds
   EXPECT_FALSE(copy);
   EXPECT_EQ(placeholder->transform().child_count(), 0u);

@@ -23,7 +23,9 @@ class Chain : public ::testing::Test {
     duckling->get_component<littleduckattached>()->player = f.mother;
     return duckling;
   }
-  littleduckattached& little(const engine::ObjectRef& duckling) { return *duckling->get_component<littleduckattached>(); }
+  littleduckattached& little(const engine::ObjectRef& duckling) {
+    return *duckling->get_component<littleduckattached>();
+  }
   std::vector<engine::ObjectRef>& chain() { return f.mother->get_component<player>()->LittleDucks; }
   engine::Collider& mother_collider() { return *engine::first_collider(*f.mother); }
   size_t count_log(const std::string& line) {
@@ -56,7 +58,8 @@ TEST_F(Chain, DucklingsJoinInOrderAndEachFollowsTheOneBefore) {
   EXPECT_TRUE(little(c).player == b);
   for (const engine::ObjectRef& d : {a, b, c}) {
     EXPECT_TRUE(little(d).follow);
-    EXPECT_FALSE(d->get_component<engine::SphereCollider>()->enabled()) << "a joined duckling's trigger is off";
+    EXPECT_FALSE(d->get_component<engine::SphereCollider>()->enabled())
+        << "a joined duckling's trigger is off";
   }
   EXPECT_EQ(count_log("collide with player"), 3u);
   EXPECT_EQ(count_log("blank list"), 3u);
@@ -68,7 +71,8 @@ TEST_F(Chain, DucklingsJoinInOrderAndEachFollowsTheOneBefore) {
   // The one she passed never joined, and it turned to watch her go by.
   EXPECT_FALSE(little(aside).follow);
   EXPECT_EQ(aside->transform().position(), glm::vec3(6.0f, 0.5f, 5.0f));
-  const glm::vec3 to_mother = glm::normalize(f.mother->transform().position() - aside->transform().position());
+  const glm::vec3 to_mother =
+      glm::normalize(f.mother->transform().position() - aside->transform().position());
   EXPECT_NEAR(glm::dot(aside->transform().forward(), to_mother), 1.0f, 1e-3f);
 }
 
@@ -115,7 +119,8 @@ TEST_F(Chain, HistoryRecordsOnlyForwardOrRightwardProgress) {
     SCOPED_TRACE(c.what);
     CourseFixture local;
     engine::ObjectRef target = local.scene.create_object("Target");
-    engine::ObjectRef duckling = local.scene.instantiate(local.duckling_template, glm::vec3(0.0f), engine::quat_identity());
+    engine::ObjectRef duckling =
+        local.scene.instantiate(local.duckling_template, glm::vec3(0.0f), engine::quat_identity());
     auto& d = *duckling->get_component<littleduckattached>();
     d.player = target;
     d.follow = true;
@@ -133,7 +138,8 @@ TEST_F(Chain, HistoryRecordsOnlyForwardOrRightwardProgress) {
 
 TEST_F(Chain, DucklingStepsAlongTheRecordedPathAndStopsWhenTheLeadRunsOut) {
   engine::ObjectRef target = f.scene.create_object("Target");
-  engine::ObjectRef duckling = f.scene.instantiate(f.duckling_template, glm::vec3(0.0f, 0.0f, -1.0f), engine::quat_identity());
+  engine::ObjectRef duckling =
+      f.scene.instantiate(f.duckling_template, glm::vec3(0.0f, 0.0f, -1.0f), engine::quat_identity());
   auto& d = *duckling->get_component<littleduckattached>();
   d.player = target;
   d.follow = true;
@@ -172,7 +178,8 @@ TEST_F(Chain, DucklingStepsAlongTheRecordedPathAndStopsWhenTheLeadRunsOut) {
 
 TEST_F(Chain, ZeroFollowDistanceCanEmptyTheHistoryAndSeedItAgain) {
   engine::ObjectRef target = f.scene.create_object("Target");
-  engine::ObjectRef duckling = f.scene.instantiate(f.duckling_template, glm::vec3(0.0f), engine::quat_identity());
+  engine::ObjectRef duckling =
+      f.scene.instantiate(f.duckling_template, glm::vec3(0.0f), engine::quat_identity());
   auto& d = *duckling->get_component<littleduckattached>();
   d.player = target;
   d.follow = true;

@@ -84,8 +84,10 @@ TEST_F(Decoration, CoinPopEndsBySelfDestroying) {
     const double began = local.clock().time();
     double gone = -1.0;
     for (int n = 0; n < 60 && gone < 0; ++n) {
-      if (c.ui) biggest = std::max(biggest, coin->get_component<engine::RectTransform>()->size_delta.x / 100.0f);
-      else biggest = std::max(biggest, coin->transform().local_scale().x);
+      if (c.ui)
+        biggest = std::max(biggest, coin->get_component<engine::RectTransform>()->size_delta.x / 100.0f);
+      else
+        biggest = std::max(biggest, coin->transform().local_scale().x);
       local.run_headless_frames(1);
       if (!coin) gone = local.clock().time();
     }

@@ -123,7 +123,8 @@ TEST_F(FinishLine, AfterTheFinishNothingOnTheCourseReactsToHer) {
   start_game();
   run_to_the_finish(1);
   // A small trap beyond the line, in her way: her box collider is off by the time she gets there.
-  engine::ObjectRef trap = scene.instantiate(small_trap_template, {0.0f, 0.616f, 78.0f}, engine::quat_identity());
+  engine::ObjectRef trap =
+      scene.instantiate(small_trap_template, {0.0f, 0.616f, 78.0f}, engine::quat_identity());
   trap->get_component<smalltrapattached>()->player = player_object;
   watch(120);
   ASSERT_GE(finish_time, 0.0);

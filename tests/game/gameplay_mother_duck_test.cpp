@@ -36,7 +36,8 @@ TEST(MotherDuck, ForwardPushFollowsHerHeading) {
     ASSERT_GT(steps, static_cast<double>(first_steps));
     const float gained = c.speed * 0.02f * static_cast<float>(steps);
     const float rad = glm::radians(c.heading);
-    const glm::vec3 expected = glm::vec3(0.0f, 0.0f, 1.5f) + gained * glm::vec3(std::sin(rad), 0.0f, std::cos(rad));
+    const glm::vec3 expected =
+        glm::vec3(0.0f, 0.0f, 1.5f) + gained * glm::vec3(std::sin(rad), 0.0f, std::cos(rad));
     EXPECT_NEAR(glm::distance(body(f).velocity(), expected), 0.0f, 1e-3f)
         << "velocity " << body(f).velocity().x << ", " << body(f).velocity().z;
   }
@@ -85,8 +86,9 @@ TEST_F(FollowCamera, EasesByItsFactorPerPhysicsStep) {
     float smooth;
     const char* what;
   };
-  for (const Case& c : {Case{1.0f, "sits on the target"}, Case{3.0f, "factor clamped to 1"}, Case{0.0f, "never moves"},
-                        Case{-1.0f, "factor clamped to 0"}, Case{0.001f, "closes a thousandth per step"}}) {
+  for (const Case& c :
+       {Case{1.0f, "sits on the target"}, Case{3.0f, "factor clamped to 1"}, Case{0.0f, "never moves"},
+        Case{-1.0f, "factor clamped to 0"}, Case{0.001f, "closes a thousandth per step"}}) {
     SCOPED_TRACE(c.what);
     cam->transform().set_position({5.0f, 20.0f, -40.0f});
     follow().smoothSpeed = c.smooth;

@@ -38,7 +38,9 @@ class Steering : public ::testing::Test {
     object->add_component<engine::Text>();
     return object;
   }
-  std::string text(const engine::ObjectRef& object) const { return object->get_component<engine::Text>()->text; }
+  std::string text(const engine::ObjectRef& object) const {
+    return object->get_component<engine::Text>()->text;
+  }
   touchmanager& steering() const { return *steering_object->get_component<touchmanager>(); }
   float heading() const { return engine::heading_degrees(duck->transform().rotation()); }
 
@@ -173,8 +175,8 @@ TEST_F(Steering, TutorialStartsTheDuckAtTheFirstTouchAndTogglesTheHandCursor) {
 TEST(SteeringFormat, PointsAndOffsets) {
   EXPECT_EQ(format_touch_point({0.0f, 1919.96f}), "(0.0, 1920.0)");
   EXPECT_EQ(format_touch_point({-3.25f, 7.0f}), "(-3.2, 7.0)");
-  for (auto [value, expected] : {std::pair{250.0f, "250"}, {-37.5f, "-37.5"}, {600.0f, "600"},
-                                 {123.4567f, "123.4567"}, {0.1f, "0.1"}})
+  for (auto [value, expected] :
+       {std::pair{250.0f, "250"}, {-37.5f, "-37.5"}, {600.0f, "600"}, {123.4567f, "123.4567"}, {0.1f, "0.1"}})
     EXPECT_EQ(format_general(value), expected) << value;
 }
 

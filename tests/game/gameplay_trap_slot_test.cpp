@@ -39,9 +39,13 @@ std::vector<SlotContent> content_by_slot(const CourseFixture& f, size_t slots) {
   return result;
 }
 
-glm::vec3 marker(const trapattached& slot, int index) { return slot.positions[index]->transform().position(); }
+glm::vec3 marker(const trapattached& slot, int index) {
+  return slot.positions[index]->transform().position();
+}
 
-float heading(const engine::GameObject& object) { return engine::heading_degrees(object.transform().rotation()); }
+float heading(const engine::GameObject& object) {
+  return engine::heading_degrees(object.transform().rotation());
+}
 
 bool is_one_of(const engine::GameObject& copy, const std::vector<engine::ObjectRef>& templates) {
   for (const engine::ObjectRef& t : templates)
@@ -94,7 +98,8 @@ void check_river_slot(const CourseFixture& f, const SlotContent& c) {
       const engine::GameObject& trap = *c.objects[0];
       EXPECT_TRUE(is_one_of(trap, f.lasting_traps)) << trap.name();
       const bool first_side = k <= 2;
-      const glm::vec3 expected = first_side ? marker(slot, 0) + glm::vec3(1, 0, 0) : marker(slot, 2) + glm::vec3(-1, 0, 0);
+      const glm::vec3 expected =
+          first_side ? marker(slot, 0) + glm::vec3(1, 0, 0) : marker(slot, 2) + glm::vec3(-1, 0, 0);
       EXPECT_NEAR(glm::distance(trap.transform().position(), expected), 0.0f, 1e-5f);
       EXPECT_NEAR(heading(trap), first_side ? -90.0f : 90.0f, 1e-3f);
       const auto* lasting = trap.get_component<lastedtrapsattached>();
@@ -128,8 +133,7 @@ TEST(TrapSlots, ManySeededSlotsFollowThePlacementRules) {
     }
   }
   ASSERT_EQ(slots_total, 3600);
-  for (int kind = 0; kind < 4; ++kind)
-    EXPECT_NEAR(kinds[kind] / 3600.0, 0.25, 0.03) << "kind " << kind;
+  for (int kind = 0; kind < 4; ++kind) EXPECT_NEAR(kinds[kind] / 3600.0, 0.25, 0.03) << "kind " << kind;
   for (int k = 0; k < 5; ++k) EXPECT_NEAR(gaps[k] / double(kinds[2]), 0.2, 0.04) << "gap at marker " << k;
   // The cases named by the rules all came up: a row with its gap at marker 0, lasting traps from
   // both sides, and every template of each list.
@@ -195,8 +199,8 @@ TEST(TrapSlots, EmptyTemplateListOrMissingMarkersPlaceNothingAndDoNotCrash) {
       const auto* started = f.course().allprefabs[s]->get_component<trapattached>();
       const int kind = started->content_kind();
       ASSERT_GE(kind, 0) << "both draws happen for every slot";
-      const bool can_place = c.markers == 5 && !(c.empty_small && (kind == 1 || kind == 2)) &&
-                             !(c.empty_lasting && kind == 3);
+      const bool can_place =
+          c.markers == 5 && !(c.empty_small && (kind == 1 || kind == 2)) && !(c.empty_lasting && kind == 3);
       if (can_place) placed += kind == 2 ? 5 : 1;
     }
     EXPECT_EQ(f.course().allprefabs.size(), 60u + static_cast<size_t>(placed));

@@ -61,7 +61,8 @@ TEST_F(SmallTrap, InactiveGapAndOtherCollidersSetNothingOff) {
   EXPECT_EQ(f.haptics.light_impacts, 0) << "the gap of a row never reacts";
 
   engine::ObjectRef trap = place_trap({0.0f, 0.5f, 20.0f});
-  engine::ObjectRef duckling = f.scene.instantiate(f.duckling_template, glm::vec3(0.0f), engine::quat_identity());
+  engine::ObjectRef duckling =
+      f.scene.instantiate(f.duckling_template, glm::vec3(0.0f), engine::quat_identity());
   f.scene.run_headless_frames(1);
   auto& small = *trap->get_component<smalltrapattached>();
   small.on_trigger_enter(*engine::first_collider(*duckling));
@@ -132,7 +133,8 @@ TEST_F(LastingTrap, DucklingsAndOtherCollidersPassUnharmed) {
   engine::ObjectRef trap = place_trap({5.0f, 0.616f, 64.0f});
   start_game();
   press_start();
-  engine::ObjectRef duckling = scene.instantiate(duckling_template, {5.0f, 0.616f, 64.0f}, engine::quat_identity());
+  engine::ObjectRef duckling =
+      scene.instantiate(duckling_template, {5.0f, 0.616f, 64.0f}, engine::quat_identity());
   run_frames(1);
   auto& lasting = *trap->get_component<lastedtrapsattached>();
   const size_t from = log_texts().size();
