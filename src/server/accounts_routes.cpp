@@ -6,6 +6,7 @@
 #include "server/api.h"
 #include "server/api_error.h"
 #include "server/crypto.h"
+#include "server/json_text.h"
 #include "server/request_body.h"
 #include "server/validation.h"
 
@@ -27,25 +28,25 @@ void Api::login_device(Call& call) {
     throw ApiError(400, "invalid_device_id", "the device id must be 8 to 128 printable ASCII characters");
   }
 
-  const std::string ticket = to_hex(random_bytes(32));
+  const std::string secret = to_hex(random_bytes(32));
   DeviceLogin login;
   login.device_hash = hmac_sha256(settings_.secret, device_id);
   login.create_account = create_account;
-  login.ticket_hash = sha256(ticket);
+  login.secret_hash = sha256(secret);
   login.now_ms = now_ms();
   login.expires_at_ms = login.now_ms + settings_.session_lifetime.count();
-  for (const auto& [currency, initial] : config_.currencies) login.initial_balances.emplace_back(currency, initial);
 
   const LoginResult result = storage_.login_device(login);
   if (result.refusal == Refusal::account_not_found) {
     throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
   }
   call.account = result.account_id;
-  nlohmann::json answer{{"account_id", account_id_text(result.account_id)},
-                        {"session_ticket", ticket},
-                        {"newly_created", result.newly_created},
-                        {"session_expires_at_ms", login.expires_at_ms}};
-  send_json(call.response, 200, answer.dump());
+  const std::string ticket = session_ticket_text(result.session_id, secret);
+  std::string answer = "{\"account_id\":\"" + account_id_text(result.account_id) + "\",\"session_ticket\":\"" + ticket +
+                     "\",\"newly_created\":" + (result.newly_created ? "true" : "false") + ",\"session_expires_at_ms\":";
+  append_json_number(answer, login.expires_at_ms);
+  answer += '}';
+  send_json(call.response, 200, answer);
 }
 
 void Api::read_profile(Call& call) {

@@ -66,6 +66,17 @@ bool parse_account_id(const std::string& text, AccountId& account) {
   return account > 0;
 }
 
+std::string session_ticket_text(SessionId id, const std::string& secret) {
+  return account_id_text(id) + secret;
+}
+
+bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_view& secret) {
+  if (ticket.size() != 16 + 64 || !parse_account_id(std::string(ticket.substr(0, 16)), id)) return false;
+  secret = ticket.substr(16);
+  std::string bytes;
+  return from_hex(secret, bytes);
+}
+
 void send_json(httplib::Response& response, int status, const std::string& body) {
   response.status = status;
   response.set_content(body, "application/json");
@@ -242,12 +253,13 @@ void Api::authenticate(Call& call) {
   const std::string header = call.request.get_header_value("Authorization");
   if (header.empty()) throw ApiError(401, "missing_ticket", "this call needs a session ticket (Authorization: Bearer)");
   static const std::string scheme = "Bearer ";
-  std::string bytes;
-  if (header.compare(0, scheme.size(), scheme) != 0 || header.size() != scheme.size() + 64 ||
-      !from_hex(std::string_view(header).substr(scheme.size()), bytes)) {
+  SessionId id = 0;
+  std::string_view secret;
+  if (header.compare(0, scheme.size(), scheme) != 0 ||
+      !parse_session_ticket(std::string_view(header).substr(scheme.size()), id, secret)) {
     throw ApiError(401, "invalid_ticket", "the session ticket is not valid");
   }
-  const auto session = storage_.find_session(sha256(header.substr(scheme.size())));
+  const auto session = storage_.find_session(id, sha256(secret));
   if (!session) throw ApiError(401, "invalid_ticket", "the session ticket is not valid");
   if (session->expires_at_ms <= now_ms()) throw ApiError(401, "expired_ticket", "the session ticket has expired; log in again");
   call.account = session->account_id;

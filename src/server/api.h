@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/metrics.h"
@@ -85,6 +86,9 @@ class Api {
 
 std::string account_id_text(AccountId account);  // 16 upper-case hex digits
 bool parse_account_id(const std::string& text, AccountId& account);
+// A ticket is the session id (16 hex digits) followed by its secret (64 hex digits, 256 bits).
+std::string session_ticket_text(SessionId id, const std::string& secret);
+bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_view& secret);
 void send_json(httplib::Response& response, int status, const std::string& body);
 StoredAnswer refusal_answer(const CommandResult& result);
 

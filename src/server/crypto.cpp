@@ -1,6 +1,7 @@
 // OpenSSL one-shot calls behind small string-in, string-out functions.
 #include "server/crypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -34,6 +35,10 @@ std::string random_bytes(std::size_t count) {
     throw std::runtime_error("the random generator failed");
   }
   return bytes;
+}
+
+bool same_digest(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string to_hex(std::string_view bytes) {

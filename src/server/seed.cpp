@@ -19,6 +19,7 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
             : load_or_create_secret(options.secret_path.empty() ? default_secret_path(options.database_path)
                                                                 : options.secret_path);
     sqlite::Connection connection(options.database_path.string(), 5000);
+    connection.execute("PRAGMA page_size=1024");  // as the server creates it
     connection.execute("PRAGMA journal_mode=WAL");
     connection.execute("PRAGMA synchronous=OFF");
     sqlite::migrate(connection);

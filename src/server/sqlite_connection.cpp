@@ -107,5 +107,6 @@ StatementScope Connection::prepare(const char* sql) {
 }
 
 std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
 }  // namespace ducktrail::server::sqlite

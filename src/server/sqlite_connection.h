@@ -69,6 +69,7 @@ class Connection {
   // A prepared statement kept for the life of the connection, reset and ready to bind.
   StatementScope prepare(const char* sql);
   std::int64_t changes() const;
+  std::int64_t last_insert_rowid() const;
 
  private:
   sqlite3* db_ = nullptr;

@@ -62,6 +62,36 @@ const std::vector<std::string>& migrations() {
         );
         CREATE INDEX idempotency_keys_by_age ON idempotency_keys (created_at_ms);
       )sql",
+      // 2: sessions found by a counting id that leads the ticket (the digest of the ticket's
+      // secret is checked against the row), so a login appends to the sessions b-tree instead
+      // of writing a random page of a digest index. Tickets of the old form cannot be mapped
+      // to the new one: their holders log in again. Idempotency records keyed by their primary
+      // key alone (WITHOUT ROWID): one b-tree less to write per keyed call.
+      R"sql(
+        DROP TABLE sessions;
+        CREATE TABLE sessions (
+          id INTEGER PRIMARY KEY,
+          secret_hash BLOB NOT NULL,
+          account_id INTEGER NOT NULL,
+          expires_at_ms INTEGER NOT NULL
+        );
+        CREATE INDEX sessions_by_expiry ON sessions (expires_at_ms);
+        CREATE TABLE idempotency_records (
+          account_id INTEGER NOT NULL,
+          route TEXT NOT NULL,
+          idempotency_key TEXT NOT NULL,
+          request_digest BLOB NOT NULL,
+          status INTEGER NOT NULL,
+          body TEXT NOT NULL,
+          created_at_ms INTEGER NOT NULL,
+          PRIMARY KEY (account_id, route, idempotency_key)
+        ) WITHOUT ROWID;
+        INSERT INTO idempotency_records SELECT account_id, route, idempotency_key, request_digest, status, body,
+          created_at_ms FROM idempotency_keys;
+        DROP TABLE idempotency_keys;
+        ALTER TABLE idempotency_records RENAME TO idempotency_keys;
+        CREATE INDEX idempotency_keys_by_age ON idempotency_keys (created_at_ms);
+      )sql",
   };
   return list;
 }

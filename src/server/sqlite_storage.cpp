@@ -4,6 +4,8 @@
 // only when the whole command can succeed, so a refusal leaves nothing behind.
 #include "server/sqlite_storage.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -32,10 +34,14 @@ std::int64_t random_id() {
 }
 
 void configure(Connection& connection, Durability durability) {
+  // Small pages for a new database (no effect on an existing one): most writes change a row or
+  // two at random places in their b-trees, and each changed page is copied whole into the WAL.
+  connection.execute("PRAGMA page_size=1024");
   connection.execute("PRAGMA journal_mode=WAL");
   connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   connection.execute("PRAGMA mmap_size=268435456");
   connection.execute("PRAGMA temp_store=MEMORY");
+  connection.execute("PRAGMA journal_size_limit=67108864");  // a WAL that grew under load shrinks back on reset
 }
 
 std::int64_t balance_of(Connection& connection, AccountId account, const std::string& currency, std::int32_t initial) {
@@ -110,30 +116,46 @@ class ReadTransaction {
 std::unique_ptr<Connection> SqliteStorage::open_reader() const {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
   connection->execute("PRAGMA query_only=1");
-  connection->execute("PRAGMA mmap_size=268435456");
+  connection->execute("PRAGMA mmap_size=0");  // page reads through the OS cache: one copy of the file in memory, not one per reader
   return connection;
 }
 
+// Readers come back to a LIFO pool, so the connections with warm caches are the ones reused. A
+// cap (max_readers) makes callers wait for a free one; uncapped, a busy worker never waits on
+// another that the scheduler has paused in the middle of its read.
 SqliteStorage::ReaderLease SqliteStorage::lease_reader() {
   {
-    std::lock_guard lock(readers_mutex_);
+    std::unique_lock lock(readers_mutex_);
+    readers_available_.wait(lock, [this] { return !idle_readers_.empty() || open_readers_ < max_readers_; });
     if (!idle_readers_.empty()) {
       auto connection = std::move(idle_readers_.back());
       idle_readers_.pop_back();
       return ReaderLease(*this, std::move(connection));
     }
+    ++open_readers_;
   }
-  return ReaderLease(*this, open_reader());
+  try {
+    return ReaderLease(*this, open_reader());
+  } catch (...) {
+    std::lock_guard lock(readers_mutex_);
+    --open_readers_;
+    readers_available_.notify_one();
+    throw;
+  }
 }
 
 void SqliteStorage::release_reader(std::unique_ptr<Connection> connection) {
-  std::lock_guard lock(readers_mutex_);
-  idle_readers_.push_back(std::move(connection));
+  {
+    std::lock_guard lock(readers_mutex_);
+    idle_readers_.push_back(std::move(connection));
+  }
+  readers_available_.notify_one();
 }
 
 // ---- Set-up ----
 
-SqliteStorage::SqliteStorage(const SqliteOptions& options) : options_(options) {
+SqliteStorage::SqliteStorage(const SqliteOptions& options)
+    : options_(options), max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
   configure(*connection, options_.durability);
   schema_version_ = sqlite::migrate(*connection);
@@ -143,6 +165,13 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options) : options_(options) {
         "COALESCE((SELECT MAX(acquired_seq) FROM items), 0))");
     if (select->step()) next_sequence_ = select->column_int(0) + 1;
   }
+  // The checkpointer gets its own connection; from here on the writer never checkpoints.
+  auto checkpoint_connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
+  configure(*checkpoint_connection, options_.durability);
+  checkpointer_ = std::make_unique<sqlite::Checkpointer>(std::move(checkpoint_connection), options_.checkpoint_interval);
+  connection->execute("PRAGMA wal_autocheckpoint=0");
+  // The only writer: its cache stays valid across transactions, so hot pages are never re-read.
+  connection->execute("PRAGMA cache_size=-65536");
   const auto retention = options_.idempotency_retention.count();
   writer_ = std::make_unique<sqlite::Writer>(
       std::move(connection), options_.max_batch,
@@ -154,12 +183,15 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options) : options_(options) {
       options_.maintenance_interval);
 }
 
-SqliteStorage::~SqliteStorage() { writer_.reset(); }
+SqliteStorage::~SqliteStorage() {
+  writer_.reset();
+  checkpointer_.reset();
+}
 
 // ---- Accounts and sessions ----
 
 LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
-  return writer_->write<LoginResult>([&login](Connection& connection) {
+  LoginResult result = writer_->write<LoginResult>([&login](Connection& connection) {
     LoginResult result;
     {
       auto select = connection.prepare("SELECT id FROM accounts WHERE device_hash = ?");
@@ -179,26 +211,37 @@ LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
           .bind_blob(2, login.device_hash)
           .bind(3, login.now_ms)
           .run();
-      for (const auto& [currency, balance] : login.initial_balances) {
-        store_balance(connection, result.account_id, currency, balance);
-      }
       result.newly_created = true;
     }
-    connection.prepare("INSERT INTO sessions (ticket_hash, account_id, expires_at_ms) VALUES (?, ?, ?)")
-        ->bind_blob(1, login.ticket_hash)
+    // Session ids count up: the row lands at the end of its b-tree, not at a random page.
+    connection.prepare("INSERT INTO sessions (secret_hash, account_id, expires_at_ms) VALUES (?, ?, ?)")
+        ->bind_blob(1, login.secret_hash)
         .bind(2, result.account_id)
         .bind(3, login.expires_at_ms)
         .run();
+    result.session_id = connection.last_insert_rowid();
     return result;
   });
+  if (result.refusal == Refusal::none) {
+    sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
+  }
+  return result;
 }
 
-std::optional<Session> SqliteStorage::find_session(const std::string& ticket_hash) {
-  auto reader = lease_reader();
-  auto select = reader->prepare("SELECT account_id, expires_at_ms FROM sessions WHERE ticket_hash = ?");
-  select->bind_blob(1, ticket_hash);
-  if (!select->step()) return std::nullopt;
-  return Session{select->column_int(0), select->column_int(1)};
+std::optional<Session> SqliteStorage::find_session(SessionId id, const std::string& secret_hash) {
+  // A cached entry with another secret may be a deleted session whose id was given out again.
+  if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash)) return cached->session;
+  SessionCache::Entry entry;
+  {
+    auto reader = lease_reader();
+    auto select = reader->prepare("SELECT secret_hash, account_id, expires_at_ms FROM sessions WHERE id = ?");
+    select->bind(1, id);
+    if (!select->step()) return std::nullopt;
+    entry = {select->column_text(0), {select->column_int(1), select->column_int(2)}};
+  }
+  if (!same_digest(entry.secret_hash, secret_hash)) return std::nullopt;
+  sessions_.insert(id, entry);
+  return entry.session;
 }
 
 // ---- Reads ----
@@ -240,6 +283,10 @@ std::vector<StatisticValue> SqliteStorage::read_statistics(AccountId account, co
 }
 
 std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& statistic, std::int64_t start, int count) {
+  if (options_.cache_leaderboard) {
+    if (auto page = leaderboard_.find(statistic, start, count)) return *page;
+  }
+  const std::uint64_t version = leaderboard_.version();  // before the read: a write during it makes the page old
   auto reader = lease_reader();
   auto select = reader->prepare(
       "SELECT s.account_id, a.display_name, s.value FROM statistics s JOIN accounts a ON a.id = s.account_id "
@@ -249,6 +296,9 @@ std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& s
   rows.reserve(static_cast<std::size_t>(count));
   while (select->step()) {
     rows.push_back({select->column_int(0), select->column_optional_text(1), static_cast<std::int32_t>(select->column_int(2))});
+  }
+  if (options_.cache_leaderboard) {
+    leaderboard_.store(statistic, start, count, version, std::make_shared<const LeaderboardCache::Page>(rows));
   }
   return rows;
 }
@@ -375,6 +425,15 @@ struct CommandRunner {
 
 Applied SqliteStorage::apply(AccountId account, const Command& command, const IdempotencyKey* key,
                              const AnswerRenderer& render) {
+  // Committed now, acknowledged once this returns: pages read before it are out of date.
+  struct PagesOutOfDate {
+    LeaderboardCache& cache;
+    bool affects;
+    ~PagesOutOfDate() {
+      if (affects) cache.bump();
+    }
+  } pages_out_of_date{leaderboard_, std::holds_alternative<StatisticsCommand>(command) ||
+                                        std::holds_alternative<DisplayNameCommand>(command)};
   return writer_->write<Applied>([&, this](Connection& connection) {
     Applied applied;
     if (key) {

@@ -1,13 +1,19 @@
 // Storage on one SQLite database file in WAL mode: writes go through the group-commit writer
 // (sqlite_writer.h), reads run on a pool of read-only connections of their own, so readers
-// never wait for the writer and the writer never waits for readers.
+// never wait for the writer and the writer never waits for readers. Sessions and leaderboard
+// pages are also kept in memory (session_cache.h, leaderboard_cache.h): this process is the
+// database's only writer, so it knows when a page goes out of date.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "server/leaderboard_cache.h"
+#include "server/session_cache.h"
+#include "server/sqlite_checkpointer.h"
 #include "server/sqlite_connection.h"
 #include "server/sqlite_writer.h"
 #include "server/storage.h"
@@ -25,6 +31,9 @@ struct SqliteOptions {
   int busy_timeout_ms = 5000;
   std::size_t max_batch = 512;  // writes per group commit
   std::chrono::milliseconds maintenance_interval{60'000};
+  std::chrono::milliseconds checkpoint_interval{100};
+  bool cache_leaderboard = true;  // off only to measure the query itself
+  std::size_t max_readers = 0;  // reading connections; 0: as many as there are worker threads wanting one
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
 };
 
@@ -35,7 +44,7 @@ class SqliteStorage final : public Storage {
   ~SqliteStorage() override;
 
   LoginResult login_device(const DeviceLogin& login) override;
-  std::optional<Session> find_session(const std::string& ticket_hash) override;
+  std::optional<Session> find_session(SessionId id, const std::string& secret_hash) override;
   Inventory read_inventory(AccountId account) override;
   std::vector<StatisticValue> read_statistics(AccountId account, const std::vector<std::string>& names) override;
   std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start, int count) override;
@@ -54,8 +63,14 @@ class SqliteStorage final : public Storage {
   SqliteOptions options_;
   int schema_version_ = 0;
   std::int64_t next_sequence_ = 1;  // owned by the writer thread once started
+  std::size_t max_readers_;
   std::mutex readers_mutex_;
+  std::condition_variable readers_available_;
+  std::size_t open_readers_ = 0;
   std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
+  std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // declared before the writer: stops after it
+  SessionCache sessions_;
+  LeaderboardCache leaderboard_;
   std::unique_ptr<sqlite::Writer> writer_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "server/api.h"
 #include "server/api_error.h"
+#include "server/json_text.h"
 #include "server/request_body.h"
 
 namespace ducktrail::server {
@@ -88,14 +89,28 @@ void Api::read_leaderboard(Call& call) {
   }
   const std::int64_t start = query_integer(call.request, "start", 0, 0, std::numeric_limits<std::int32_t>::max());
   const auto max = static_cast<int>(query_integer(call.request, "max", 20, 1, 100));
-  nlohmann::json entries = nlohmann::json::array();
+  const auto rows = storage_.read_leaderboard(statistic, start, max);
+  std::string body;
+  body.reserve(32 + rows.size() * 96);
+  body += "{\"entries\":[";
   std::int64_t position = start;
-  for (const auto& row : storage_.read_leaderboard(statistic, start, max)) {
-    nlohmann::json entry{{"account_id", account_id_text(row.account_id)}, {"position", position++}, {"value", row.value}};
-    if (row.display_name) entry["display_name"] = *row.display_name;
-    entries.push_back(std::move(entry));
+  for (const auto& row : rows) {
+    if (position != start) body += ',';
+    body += "{\"account_id\":\"";
+    body += account_id_text(row.account_id);
+    body += '"';
+    if (row.display_name) {
+      body += ",\"display_name\":";
+      append_json_string(body, *row.display_name);
+    }
+    body += ",\"position\":";
+    append_json_number(body, position++);
+    body += ",\"value\":";
+    append_json_number(body, row.value);
+    body += '}';
   }
-  send_json(call.response, 200, nlohmann::json{{"entries", entries}}.dump());
+  body += "]}";
+  send_json(call.response, 200, body);
 }
 
 }  // namespace ducktrail::server

@@ -59,21 +59,24 @@ struct Session {
   std::int64_t expires_at_ms = 0;
 };
 
+using SessionId = std::int64_t;  // positive; the first part of a ticket, the rest is its secret
+
 // ---- Writes ----
 
 struct DeviceLogin {
   std::string device_hash;  // keyed hash of the device id; the id itself never reaches storage
   bool create_account = false;
-  std::string ticket_hash;  // digest of the new session ticket
+  std::string secret_hash;  // digest of the new ticket's secret part
   std::int64_t now_ms = 0;
   std::int64_t expires_at_ms = 0;
-  std::vector<std::pair<std::string, std::int32_t>> initial_balances;  // for a new account
+  // A new account has no balance rows: a currency without a row holds the title's initial balance.
 };
 
 struct LoginResult {
   Refusal refusal = Refusal::none;
   AccountId account_id = 0;
   bool newly_created = false;
+  SessionId session_id = 0;
 };
 
 struct BalanceChange {
@@ -141,7 +144,8 @@ class Storage {
 
   // Finds the account of a device (creating it if asked) and opens a session for it.
   virtual LoginResult login_device(const DeviceLogin& login) = 0;
-  virtual std::optional<Session> find_session(const std::string& ticket_hash) = 0;
+  // The session when it exists and `secret_hash` is its secret's digest.
+  virtual std::optional<Session> find_session(SessionId id, const std::string& secret_hash) = 0;
 
   virtual Inventory read_inventory(AccountId account) = 0;
   // The named statistics the account has; every statistic it has when `names` is empty.

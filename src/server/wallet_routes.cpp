@@ -5,19 +5,26 @@
 
 #include "server/api.h"
 #include "server/api_error.h"
+#include "server/json_text.h"
 #include "server/request_body.h"
 
 namespace ducktrail::server {
 namespace {
 
-nlohmann::json items_json(const std::vector<Item>& items) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& item : items) {
-    list.push_back({{"item_id", item.item_id},
-                    {"instance_id", account_id_text(item.instance_id)},
-                    {"catalog_version", item.catalog_version}});
+// [{"item_id", "instance_id", "catalog_version"}, ...]
+void append_items(std::string& body, const std::vector<Item>& items) {
+  body += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) body += ',';
+    body += "{\"item_id\":";
+    append_json_string(body, items[i].item_id);
+    body += ",\"instance_id\":\"";
+    body += account_id_text(items[i].instance_id);
+    body += "\",\"catalog_version\":";
+    append_json_string(body, items[i].catalog_version);
+    body += '}';
   }
-  return list;
+  body += ']';
 }
 
 }  // namespace
@@ -25,12 +32,26 @@ nlohmann::json items_json(const std::vector<Item>& items) {
 void Api::read_inventory(Call& call) {
   authenticate(call);
   const Inventory inventory = storage_.read_inventory(call.account);
-  nlohmann::json balances = nlohmann::json::object();
-  for (const auto& [currency, initial] : config_.currencies) balances[currency] = initial;
-  for (const auto& [currency, balance] : inventory.balances) {
-    if (balances.contains(currency)) balances[currency] = balance;  // currencies no longer served stay hidden
+  std::string body;
+  body.reserve(64 + inventory.items.size() * 80 + config_.currencies.size() * 24);
+  body += "{\"items\":";
+  append_items(body, inventory.items);
+  body += ",\"balances\":{";
+  bool first = true;
+  for (const auto& [currency, initial] : config_.currencies) {
+    // Stored rows win; currencies no longer served stay hidden.
+    std::int64_t balance = initial;
+    for (const auto& [stored_currency, stored] : inventory.balances) {
+      if (stored_currency == currency) balance = stored;
+    }
+    if (!first) body += ',';
+    first = false;
+    append_json_string(body, currency);
+    body += ':';
+    append_json_number(body, balance);
   }
-  send_json(call.response, 200, nlohmann::json{{"items", items_json(inventory.items)}, {"balances", balances}}.dump());
+  body += "}}";
+  send_json(call.response, 200, body);
 }
 
 void Api::add_currency(Call& call) { change_currency(call, "currency_add", true); }
@@ -51,7 +72,12 @@ void Api::change_currency(Call& call, const char* route, bool add) {
   const BalanceChange change{currency, add ? amount : -static_cast<std::int64_t>(amount), found->second};
   apply_and_answer(call, change, keyed ? &key : nullptr, [currency](const CommandResult& result) {
     if (result.refusal != Refusal::none) return refusal_answer(result);
-    return StoredAnswer{200, nlohmann::json{{"currency", currency}, {"balance", result.balance}}.dump()};
+    std::string body = "{\"currency\":";
+    append_json_string(body, currency);
+    body += ",\"balance\":";
+    append_json_number(body, result.balance);
+    body += '}';
+    return StoredAnswer{200, std::move(body)};
   });
 }
 
@@ -85,7 +111,10 @@ void Api::purchase(Call& call) {
   const bool keyed = idempotency_key(call, "purchase", body, key);
   apply_and_answer(call, command, keyed ? &key : nullptr, [](const CommandResult& result) {
     if (result.refusal != Refusal::none) return refusal_answer(result);
-    return StoredAnswer{200, nlohmann::json{{"items", items_json(result.items)}}.dump()};
+    std::string body = "{\"items\":";
+    append_items(body, result.items);
+    body += '}';
+    return StoredAnswer{200, std::move(body)};
   });
 }
 

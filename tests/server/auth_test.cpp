@@ -48,8 +48,11 @@ TEST(Auth, CallsWithoutAValidTicketAreRefusedAndChangeNothing) {
   const std::pair<std::string, std::string> bad_tickets[] = {
       {"", "missing_ticket"},
       {"not-hex-and-too-short", "invalid_ticket"},
-      {std::string(64, 'a'), "invalid_ticket"},  // well formed, never issued
-      {owner.ticket().substr(0, 63) + (owner.ticket().back() == '0' ? "1" : "0"), "invalid_ticket"},
+      {std::string(80, 'a'), "invalid_ticket"},  // well formed, never issued
+      {owner.ticket().substr(0, 16) + std::string(64, 'b'), "invalid_ticket"},  // the owner's session, another secret
+      {owner.ticket().substr(0, 79) + (owner.ticket().back() == '0' ? "1" : "0"), "invalid_ticket"},
+      {owner.ticket() + "0", "invalid_ticket"},
+      {owner.ticket().substr(0, 16) + "z" + owner.ticket().substr(17), "invalid_ticket"},
   };
   for (const auto& [ticket, code] : bad_tickets) {
     for (const Call& call : authenticated_calls) {

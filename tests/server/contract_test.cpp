@@ -20,7 +20,7 @@ TEST(Contract, NewPlayerGoesThroughEveryRoute) {
   ASSERT_EQ(login.status, 200) << login.body;
   EXPECT_TRUE(login.json["newly_created"].get<bool>());
   EXPECT_EQ(login.json["account_id"].get<std::string>().size(), 16u);
-  EXPECT_EQ(login.json["session_ticket"].get<std::string>().size(), 64u);
+  EXPECT_EQ(login.json["session_ticket"].get<std::string>().size(), 80u);  // session id and 256-bit secret
 
   Answer inventory = client.get(Client::route("inventory"));
   ASSERT_EQ(inventory.status, 200) << inventory.body;
@@ -64,11 +64,16 @@ TEST(Contract, NewPlayerGoesThroughEveryRoute) {
                                     R"(", "position": 0, "value": 0}]})"));
 
   EXPECT_EQ(client.get(Client::route("profile")).json, (json{{"account_id", client.account_id()}}));
-  EXPECT_EQ(client.post(Client::route("profile/display-name"), json{{"display_name", "Mallard"}}).json,
-            (json{{"display_name", "Mallard"}}));
-  EXPECT_EQ(client.get(Client::route("profile")).json,
-            (json{{"account_id", client.account_id()}, {"display_name", "Mallard"}}));
-  EXPECT_EQ(client.get(Client::route("leaderboard/ducks")).json["entries"][0]["display_name"], "Mallard");
+  // A name that JSON must escape, and a new value: the board shows both at once.
+  const std::string name = "Mal \"lard\" \\ \xf0\x9f\xa6\x86";
+  EXPECT_EQ(client.post(Client::route("profile/display-name"), json{{"display_name", name}}).json,
+            (json{{"display_name", name}}));
+  EXPECT_EQ(client.get(Client::route("profile")).json, (json{{"account_id", client.account_id()}, {"display_name", name}}));
+  ASSERT_EQ(client.post(Client::route("statistics/update"), json{{"updates", {{{"name", "ducks"}, {"value", 4}}}}}).status,
+            200);
+  EXPECT_EQ(client.get(Client::route("leaderboard/ducks")).json,
+            json::parse(R"({"entries": [{"account_id": ")" + client.account_id() +
+                        R"(", "display_name": "Mal \"lard\" \\ \ud83e\udd86", "position": 0, "value": 4}]})"));
 
   EXPECT_EQ(client.get("/healthz").status, 200);
   Answer metrics = client.get("/metrics");

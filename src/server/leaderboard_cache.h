@@ -1,0 +1,46 @@
+// Leaderboard pages already read, served again until a write could have changed them. Every
+// write that touches a statistic or a display name bumps the version once it has committed and
+// before it is acknowledged; a page is served from memory only when it was read under the
+// current version, so no answer is older than an acknowledged write. Only valid where this
+// process makes every write (the embedded SQLite storage).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "server/storage.h"
+
+namespace ducktrail::server {
+
+class LeaderboardCache {
+ public:
+  using Page = std::vector<LeaderboardRow>;
+
+  std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
+  void bump() { version_.fetch_add(1, std::memory_order_acq_rel); }
+
+  // The page when it was stored under the current version.
+  std::shared_ptr<const Page> find(const std::string& statistic, std::int64_t start, int count) const;
+  // Stores a page read under `version` (taken before the read began).
+  void store(const std::string& statistic, std::int64_t start, int count, std::uint64_t version,
+             std::shared_ptr<const Page> page);
+
+ private:
+  static constexpr std::size_t capacity = 1024;
+  struct Entry {
+    std::uint64_t version;
+    std::shared_ptr<const Page> page;
+  };
+  std::atomic<std::uint64_t> version_{1};
+  mutable std::mutex mutex_;
+  std::map<std::tuple<std::string, std::int64_t, int>, Entry, std::less<>> pages_;
+};
+
+}  // namespace ducktrail::server

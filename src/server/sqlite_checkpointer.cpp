@@ -1,0 +1,37 @@
+// The checkpoint loop. A failed checkpoint is only logged: the pages stay in the WAL, where
+// readers find them, and the next round tries again.
+#include "server/sqlite_checkpointer.h"
+
+#include <spdlog/spdlog.h>
+
+namespace ducktrail::server::sqlite {
+
+Checkpointer::Checkpointer(std::unique_ptr<Connection> connection, std::chrono::milliseconds interval)
+    : connection_(std::move(connection)), interval_(interval), thread_([this] { loop(); }) {}
+
+Checkpointer::~Checkpointer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void Checkpointer::loop() {
+  bool last = false;
+  while (!last) {
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, interval_, [this] { return stopping_; });
+      last = stopping_;
+    }
+    try {
+      connection_->execute("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const std::exception& error) {
+      if (auto log = spdlog::get("ducktrail.server")) log->warn("WAL checkpoint failed: {}", error.what());
+    }
+  }
+}
+
+}  // namespace ducktrail::server::sqlite
