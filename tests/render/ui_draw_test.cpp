@@ -16,6 +16,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
@@ -261,6 +262,38 @@ TEST_F(UiDrawTest, InspectorWindowOpensOverTheUi) {
   EXPECT_LT(shown.r + shown.g + shown.b, 1.5f) << "the inspector's dark window";
   ui->set_inspector_visible(false);
   EXPECT_TRUE(whitish(at(draw(), inside_window)));
+}
+
+TEST_F(UiDrawTest, LongTypedTextStaysInsideItsFieldWithTheEndInView) {
+  auto background = add("Background", canvas, {0, 0}, {1080, 1920});
+  add_image(background, {1, 1, 1, 1});
+  auto field_object = add("Field", canvas, {100, 900}, {500, 120});
+  add_image(field_object, {0.9f, 0.9f, 0.9f, 1});
+  auto label_object = add("Label", field_object, {0, 0}, {500, 120});
+  auto& label = label_object->add_component<engine::Text>();
+  label.alignment = "left";
+  label.color = {0, 0, 0, 1};
+  // Far wider than the field: a dense run of capitals, then a long run of dots.
+  label.text = std::string(20, 'M') + std::string(60, '.');
+  auto& field = field_object->add_component<engine::InputField>();
+  field.text_component = label_object;
+  const auto dark = [](glm::vec4 c) { return c.r < 0.3f; };
+  const Box f = box_of(field_object);
+  const Box right_of_field{{f.max.x + 1, f.min.y}, {screen.x, f.max.y}};
+  const Box field_middle{{f.min.x + (f.max.x - f.min.x) * 0.3f, f.min.y},
+                         {f.max.x - (f.max.x - f.min.x) * 0.3f, f.max.y}};
+
+  const RgbaImage idle = draw();
+  EXPECT_EQ(count(idle, right_of_field, dark), 0) << "cut at the field's edge";
+  const int idle_ink = count(idle, field_middle, dark);
+  EXPECT_GT(idle_ink, 100) << "not editing: the text starts at the left, capitals fill the field";
+
+  ui->focus(&field);
+  const RgbaImage editing = draw();
+  EXPECT_EQ(count(editing, right_of_field, dark), 0);
+  const int editing_ink = count(editing, field_middle, dark);
+  EXPECT_GT(editing_ink, 0) << "the dots at the end";
+  EXPECT_LT(editing_ink, idle_ink / 3) << "editing: scrolled to the end, where only dots are";
 }
 
 }  // namespace

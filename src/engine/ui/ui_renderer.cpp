@@ -207,22 +207,29 @@ std::vector<Line> break_lines(const ImFont& font, float pixel_size, std::string_
   return lines;
 }
 
+// `editing`: the label of the focused input field, kept scrolled so that its end shows, with a
+// caret there while `caret` (blinking) is on.
 void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, const Text& text, const Rect& r,
-               const Look& look, float scale, bool caret) {
+               const Look& look, float scale, bool editing, bool caret) {
   const float pixel_size = text.font_size * scale * look.factor;
-  if (pixel_size < 1.0f || (text.text.empty() && !caret)) return;
+  if (pixel_size < 1.0f || (text.text.empty() && !editing)) return;
   ImFont* font = fonts.pick(text.bold, pixel_size, has_wide_script(text.text));
   const std::vector<Line> lines = break_lines(*font, pixel_size, text.text, text.wrap, r.size().x);
   const float block = pixel_size * static_cast<float>(lines.size());
   const float top = (screen.height - r.max.y) + (r.size().y - block) * (1.0f - text.vertical_factor());
   const float h = text.horizontal_factor();
+  const float caret_room = pixel_size * 0.15f;
+  float shift = 0.0f;  // moves a long edited line left so that its end stays inside the rect
+  if (editing && lines.back().width + caret_room > r.size().x)
+    shift = r.size().x - (lines.back().width + caret_room) - (r.size().x - lines.back().width) * h;
   const Color color = text.color * look.tint;
   const ImU32 fill = to_u32(color);
   const float outline = text.outline * scale * look.factor;
   const ImU32 outline_fill = to_u32(text.outline_color * Color(1, 1, 1, color.a));
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
-    const ImVec2 at(r.min.x + (r.size().x - line.width) * h, top + pixel_size * static_cast<float>(i));
+    const ImVec2 at(r.min.x + (r.size().x - line.width) * h + shift,
+                    top + pixel_size * static_cast<float>(i));
     if (outline > 0.0f && color.a > 0.0f) {
       static constexpr float kDirections[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
                                                   {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
@@ -232,9 +239,9 @@ void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, con
     }
     list.AddText(font, pixel_size, at, fill, line.begin, line.end);
   }
-  if (caret) {
+  if (editing && caret) {
     const Line& last = lines.back();
-    const float x = r.min.x + (r.size().x - last.width) * h + last.width + pixel_size * 0.04f;
+    const float x = r.min.x + (r.size().x - last.width) * h + shift + last.width + pixel_size * 0.04f;
     const float y = top + pixel_size * static_cast<float>(lines.size() - 1);
     const float thickness = std::max(2.0f, pixel_size * 0.07f);
     list.AddRectFilled(ImVec2(x, y + pixel_size * 0.1f), ImVec2(x + thickness, y + pixel_size * 0.95f), fill);
@@ -408,7 +415,7 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
                   std::max(2.0f, 5.0f * element.scale));
     }
     if (draw_text_now)
-      draw_text(out, fonts_, screen, *text, rect, look, element.scale, caret_label == &object && caret_on);
+      draw_text(out, fonts_, screen, *text, rect, look, element.scale, caret_label == &object, caret_on);
     out.PopClipRect();
   }
 

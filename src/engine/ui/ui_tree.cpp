@@ -6,6 +6,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/ui_layout.h"
@@ -26,8 +27,11 @@ void visit(Walk& walk, GameObject& object, const Rect& rect, const Rect& clip, i
   if (auto* view = object.get_component<ScrollView>(); view && view->enabled())
     walk.viewports.push_back(view->viewport_object());
 
+  // Scroll viewports clip their content; input fields clip a typed text longer than the field.
   Rect child_clip = clip;
-  if (std::find(walk.viewports.begin(), walk.viewports.end(), &object) != walk.viewports.end())
+  const auto* field = object.get_component<InputField>();
+  if ((field && field->enabled()) ||
+      std::find(walk.viewports.begin(), walk.viewports.end(), &object) != walk.viewports.end())
     child_clip = clip.intersect(Rect{rect.min * walk.scale, rect.max * walk.scale});
 
   for (Transform* child : object.transform().children()) {

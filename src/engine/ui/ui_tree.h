@@ -1,7 +1,7 @@
 // A flat list of the visible UI elements of all canvases in drawing order (canvases by
 // sort_order, each tree depth-first, parents before children), with each element's screen rect
-// and the clip rect that scroll viewports impose on it. Drawing walks it forwards; hit-testing
-// walks it backwards, so the element drawn on top wins.
+// and the clip rect that scroll viewports and input fields impose on it. Drawing walks it forwards;
+// hit-testing walks it backwards, so the element drawn on top wins.
 #pragma once
 
 #include <vector>
