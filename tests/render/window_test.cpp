@@ -223,6 +223,38 @@ TEST_F(WindowTest, WaterMovesAndVariesInShade) {
   EXPECT_GT(changed, static_cast<int>(before.size()) / 10) << "the waves move with time";
 }
 
+TEST_F(WindowTest, SeeThroughObjectsBlendOverWhatIsBehind) {
+  build_test_scene(*scene);
+  // Half-transparent white in front of the red box, and a fully opaque one in front of the sphere.
+  add_renderer(*scene, "Glass", "box", {-2.0f, 0.75f, -1.6f}, {1.2f, 1.2f, 0.1f}, {1.0f, 1.0f, 1.0f, 0.5f});
+  add_renderer(*scene, "Wall", "box", {2.0f, 0.75f, -1.6f}, {1.2f, 1.2f, 0.1f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  const RgbaImage image = draw();
+  const glm::vec2 s = screen();
+  const glm::vec4 through_glass = around(image, project(main_camera(), s, {-2.0f, 0.75f, -1.7f}));
+  const glm::vec4 wall = around(image, project(main_camera(), s, {2.0f, 0.75f, -1.7f}));
+  EXPECT_GT(through_glass.r, through_glass.g + 0.2f) << "the red box shows through: " << glm::to_string(through_glass);
+  EXPECT_GT(through_glass.g, 0.35f) << "mixed with white: " << glm::to_string(through_glass);
+  EXPECT_NEAR(wall.r, wall.b, 0.05f) << "the opaque wall hides the blue sphere: " << glm::to_string(wall);
+}
+
+TEST_F(WindowTest, ResizedWindowDrawsAndReportsTheNewSize) {
+  build_test_scene(*scene);
+  draw(1);
+  SDL_SetWindowSize(window_->sdl_window(), 360, 640);
+  RgbaImage image;
+  for (int i = 0; i < 20 && window_->drawable_size() != glm::ivec2(360, 640); ++i) image = draw(1);
+  image = draw(1);
+  SDL_SetWindowSize(window_->sdl_window(), 540, 960);  // as the other tests expect
+  ASSERT_EQ(window_->drawable_size(), glm::ivec2(360, 640));
+  EXPECT_EQ(scene->input().screen_size(), glm::vec2(360, 640)) << "touches and the UI use the new size";
+  ASSERT_EQ(image.width, 360);
+  ASSERT_EQ(image.height, 640);
+  const glm::vec2 s(360, 640);
+  EXPECT_TRUE(reddish(around(image, project(main_camera(), s, {-2.0f, 0.75f, -0.75f}))));
+  EXPECT_TRUE(bluish(around(image, project(main_camera(), s, {2.0f, 0.75f, 0.0f}))));
+  for (int i = 0; i < 20 && window_->drawable_size() != glm::ivec2(540, 960); ++i) draw(1);
+}
+
 SDL_Event mouse_button(Uint32 type, int x, int y) {
   SDL_Event e{};
   e.type = type;
