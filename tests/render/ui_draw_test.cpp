@@ -296,4 +296,33 @@ TEST_F(UiDrawTest, LongTypedTextStaysInsideItsFieldWithTheEndInView) {
   EXPECT_LT(editing_ink, idle_ink / 3) << "editing: scrolled to the end, where only dots are";
 }
 
+TEST_F(UiDrawTest, WrappedLabelBreaksIntoLinesWithinItsWidth) {
+  auto background = add("Background", canvas, {0, 0}, {1080, 1920});
+  add_image(background, {1, 1, 1, 1});
+  auto label_object = add("Label", canvas, {200, 600}, {400, 700});
+  auto& label = label_object->add_component<engine::Text>();
+  label.text = "DUCK DUCK DUCK DUCK";  // one word per 400-wide line at this size
+  label.font_size = 100;
+  label.bold = true;
+  label.wrap = true;
+  label.vertical_alignment = "top";
+  label.color = {0, 0, 0, 1};
+  const RgbaImage image = draw();
+  const Box l = box_of(label_object);
+  const auto dark = [](glm::vec4 c) { return c.r < 0.4f; };
+  EXPECT_EQ(count(image, {{l.max.x + 1, 0}, {screen.x, screen.y}}, dark), 0) << "nothing right of the rect";
+  // Rows of ink from the top: four separate bands, one per line, all in the upper 400 units.
+  int bands = 0;
+  bool inked = false;
+  int lowest_ink = image.height;
+  for (int y = image.height - 1; y >= 0; --y) {
+    const bool row = count(image, {{l.min.x, static_cast<float>(y)}, {l.max.x, y + 1.0f}}, dark) > 0;
+    if (row && !inked) ++bands;
+    if (row) lowest_ink = y;
+    inked = row;
+  }
+  EXPECT_EQ(bands, 4);
+  EXPECT_GT(lowest_ink, l.max.y - 420 * scale) << "top-aligned: the block hangs from the top";
+}
+
 }  // namespace
