@@ -357,7 +357,7 @@ TEST_F(HttpBackendTest, CallsMadeWhileTheLoginIsOnItsWayWaitForItsOutcome) {
 }
 
 TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCallSentAgain) {
-  BackendServer short_sessions(std::chrono::milliseconds(400));
+  BackendServer short_sessions(std::chrono::milliseconds(1000));
   TestProxy proxy(short_sessions.port());
   engine::MainThreadQueue queue;
   HttpBackendSettings settings;
@@ -370,7 +370,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
   ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
   ASSERT_TRUE(login.value);
 
-  std::this_thread::sleep_for(600ms);  // the ticket expires
+  std::this_thread::sleep_for(1300ms);  // the ticket expires
   Outcome<CurrencyResult> added;
   client.add_currency("CO", 4, added.ok(), added.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return added.done(); }));
