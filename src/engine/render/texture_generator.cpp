@@ -133,8 +133,9 @@ glm::vec4 skin(int index, glm::vec2 uv) {
 const glm::vec4 kGold = hex(0xffc928), kGoldDark = hex(0xd99a0b), kGoldLight = hex(0xffe680);
 
 glm::vec4 coin_face(glm::vec2 uv) {
+  static const std::vector<glm::vec2> star = star_polygon({0.5f, 0.5f}, 0.26f, 0.11f);
   const float r = glm::length(uv - 0.5f);
-  if (in_polygon(uv, star_polygon({0.5f, 0.5f}, 0.26f, 0.11f))) return kGoldLight;
+  if (in_polygon(uv, star)) return kGoldLight;
   if (r > 0.40f) return kGoldDark;  // rim (and the coin's edge, which maps to the corners)
   return kGold;
 }
@@ -150,11 +151,13 @@ glm::vec4 icon_coin(glm::vec2 uv) {
 glm::vec4 icon_duck(glm::vec2 uv) {
   const glm::vec4 body = hex(0xffd83a), shade = hex(0xf2b705);
   if (in_ellipse(uv, {0.60f, 0.66f}, {0.035f, 0.035f})) return hex(0x202020);        // eye
-  if (in_polygon(uv, {{0.72f, 0.62f}, {0.90f, 0.58f}, {0.72f, 0.54f}})) return hex(0xff8a1f);  // beak
+  static const std::vector<glm::vec2> beak{{0.72f, 0.62f}, {0.90f, 0.58f}, {0.72f, 0.54f}};
+  static const std::vector<glm::vec2> tail{{0.10f, 0.36f}, {0.20f, 0.50f}, {0.24f, 0.32f}};
+  if (in_polygon(uv, beak)) return hex(0xff8a1f);
   if (in_ellipse(uv, {0.58f, 0.62f}, {0.15f, 0.15f})) return body;                   // head
   if (in_ellipse(uv, {0.42f, 0.34f}, {0.18f, 0.09f})) return shade;                  // wing
   if (in_ellipse(uv, {0.45f, 0.33f}, {0.34f, 0.20f})) return body;                   // body
-  if (in_polygon(uv, {{0.10f, 0.36f}, {0.20f, 0.50f}, {0.24f, 0.32f}})) return body;  // tail
+  if (in_polygon(uv, tail)) return body;
   return kClear;
 }
 
@@ -184,8 +187,10 @@ glm::vec4 icon_hand(glm::vec2 uv) {
 }
 
 glm::vec4 icon_star(glm::vec2 uv) {
-  if (in_polygon(uv, star_polygon({0.5f, 0.47f}, 0.32f, 0.14f))) return hex(0xffd83a);
-  if (in_polygon(uv, star_polygon({0.5f, 0.47f}, 0.45f, 0.20f))) return hex(0xf29b05);
+  static const std::vector<glm::vec2> inner = star_polygon({0.5f, 0.47f}, 0.32f, 0.14f);
+  static const std::vector<glm::vec2> outline = star_polygon({0.5f, 0.47f}, 0.45f, 0.20f);
+  if (in_polygon(uv, inner)) return hex(0xffd83a);
+  if (in_polygon(uv, outline)) return hex(0xf29b05);
   return kClear;
 }
 
