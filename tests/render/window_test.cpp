@@ -15,6 +15,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/input/text_input.h"
+#include "engine/input/wheel_input.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -321,6 +322,26 @@ TEST_F(WindowTest, MouseAndFingersBecomeTouchesWithYUp) {
   push(*window_, *scene, right);
   ASSERT_TRUE(window_->run_frame(*scene));
   EXPECT_TRUE(scene->input().frame_events().empty());
+}
+
+TEST_F(WindowTest, WheelTurnsReachTheScrollViewsQueue) {
+  struct Case {
+    float y;
+    Uint32 direction;
+    float expected;
+  };
+  for (const Case& c : {Case{1.0f, SDL_MOUSEWHEEL_NORMAL, 1.0f}, Case{-2.5f, SDL_MOUSEWHEEL_NORMAL, -2.5f},
+                        Case{1.0f, SDL_MOUSEWHEEL_FLIPPED, -1.0f}}) {
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = c.y;
+    wheel.wheel.direction = c.direction;
+    push(*window_, *scene, wheel);
+    const auto turns = scene->extension<engine::WheelInput>().take();
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].notches, glm::vec2(0.0f, c.expected));
+  }
+  EXPECT_TRUE(scene->input().frame_events().empty()) << "a wheel turn is not a touch";
 }
 
 TEST_F(WindowTest, MinimisedWindowRunsNoFramesAndCancelsHeldTouches) {
