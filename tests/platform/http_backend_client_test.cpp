@@ -3,10 +3,14 @@
 // logging in, expiry), callbacks only when the main thread pumps, answers out of order, retries
 // that apply once, timeouts, a server that is down, and shutting down with calls in flight.
 #include "platform/backend/http_backend_client.h"
+#include "platform/platform_log.h"
 
 #include <gtest/gtest.h>
 
+#include <spdlog/sinks/ostream_sink.h>
+
 #include <climits>
+#include <sstream>
 
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
@@ -627,6 +631,50 @@ TEST_F(HttpBackendTest, DestroyingTheClientDropsTheCallbacksOfUnfinishedCalls) {
   client.reset();
   queue.drain();
   for (const auto& outcome : pending) EXPECT_EQ(outcome.calls(), 0);
+}
+
+TEST(HttpBackendLogTest, NeitherTheDeviceIdNorTheTicketIsEverLogged) {
+  std::ostringstream lines;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+  spdlog::logger& log = platform::platform_log();
+  const auto level = log.level();
+  log.sinks().push_back(sink);
+  log.set_level(spdlog::level::trace);
+
+  {
+    BackendServer short_sessions(std::chrono::milliseconds(1000));
+    TestProxy proxy(short_sessions.port());
+    engine::MainThreadQueue queue;
+    HttpBackendSettings settings;
+    settings.base_url = proxy.base_url();
+    settings.title_id = "ducktrail";
+    settings.read_timeout = 1000ms;  // a login hashes the device id: give it time
+    settings.max_attempts = 2;
+    HttpBackendClient client(queue, settings);
+    const std::string device = "secret-device-id-4242";
+
+    Outcome<LoginResult> login;  // a login, a renewal and a transport failure: every logging path
+    client.login_with_device(device, true, login.ok(), login.fail());
+    ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
+    std::this_thread::sleep_for(1300ms);
+    Outcome<Inventory> renewed;
+    client.get_inventory(renewed.ok(), renewed.fail());
+    ASSERT_TRUE(pump_until(queue, [&] { return renewed.done(); }));
+    proxy.set_silent(true);
+    Outcome<CurrencyResult> lost;
+    client.add_currency("CO", 1, lost.ok(), lost.fail());
+    ASSERT_TRUE(pump_until(queue, [&] { return lost.done(); }));
+    Outcome<LoginResult> refused;
+    HttpBackendClient other(queue, settings);
+    other.login_with_device(device, false, refused.ok(), refused.fail());
+    ASSERT_TRUE(pump_until(queue, [&] { return refused.done(); }));
+
+    EXPECT_NE(lines.str().find("session renewed"), std::string::npos) << lines.str();
+    EXPECT_EQ(lines.str().find(device), std::string::npos) << lines.str();
+    EXPECT_EQ(lines.str().find("Bearer"), std::string::npos) << lines.str();
+  }
+  log.sinks().pop_back();
+  log.set_level(level);
 }
 
 }  // namespace
