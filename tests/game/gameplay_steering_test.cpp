@@ -10,6 +10,7 @@
 #include "game/game_components.h"
 #include "gameplay/player.h"
 #include "gameplay/touchmanager.h"
+#include "hub_fixture.h"
 
 namespace {
 
@@ -178,6 +179,31 @@ TEST(SteeringFormat, PointsAndOffsets) {
   for (auto [value, expected] :
        {std::pair{250.0f, "250"}, {-37.5f, "-37.5"}, {600.0f, "600"}, {123.4567f, "123.4567"}, {0.1f, "0.1"}})
     EXPECT_EQ(format_general(value), expected) << value;
+}
+
+}  // namespace
+
+namespace {
+
+// Across runs, on the hub's scene: the restart faces the duck straight down the course, but the
+// drag offset survives, so the first touch of the next run turns her straight back.
+class SteeringAcrossRuns : public HubFixture {};
+
+TEST_F(SteeringAcrossRuns, FirstTouchOfTheNextRunRestoresTheLastHeading) {
+  start_game();
+  press_start();
+  auto heading = [&] { return engine::heading_degrees(player_object->transform().rotation()); };
+  scene.input().press(0, {100, 400}), run_frames(1);
+  scene.input().move(0, {250, 400}), run_frames(1);
+  scene.input().release(0, {250, 400}), run_frames(1);
+  const float steered = 150.0f / steering().touchcontrolfield_width * 75.0f;
+  ASSERT_NEAR(heading(), steered, 1e-3f);
+
+  hub().Clearlevel_restart();
+  run_frames(1);
+  EXPECT_NEAR(heading(), 0.0f, 1e-3f) << "the restart faces her along the course";
+  scene.input().press(0, {300, 400}), run_frames(1);
+  EXPECT_NEAR(heading(), steered, 1e-3f) << "the offset of the last run still holds";
 }
 
 }  // namespace
