@@ -6,6 +6,7 @@
 // that index, so the top 20 costs the same at a million players as at a hundred.
 #include "server/sqlite_schema.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,7 +99,7 @@ const std::vector<std::string>& migrations() {
 
 }  // namespace
 
-int migrate(Connection& connection) {
+int migrate(Connection& connection, int up_to) {
   connection.execute(
       "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms INTEGER NOT NULL)");
   int current = 0;
@@ -111,7 +112,8 @@ int migrate(Connection& connection) {
     throw StorageFailure("database schema version " + std::to_string(current) + " is newer than this server (" +
                          std::to_string(list.size()) + ")");
   }
-  for (int version = current + 1; version <= static_cast<int>(list.size()); ++version) {
+  const int target = up_to > 0 ? std::min(up_to, static_cast<int>(list.size())) : static_cast<int>(list.size());
+  for (int version = current + 1; version <= target; ++version) {
     connection.execute("BEGIN IMMEDIATE");
     try {
       connection.execute(list[static_cast<std::size_t>(version - 1)]);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 
 #include "server/seed.h"
@@ -38,15 +39,25 @@ int main(int argc, char** argv) {
   app.add_option("--title-config", options.title_config_path, "title config (TOML)")->required();
   app.add_option("--log-level", options.log_level, "trace, debug, info, warn, error, critical or off")
       ->capture_default_str();
-  app.add_option("--secret-file", options.secret_path, "device-id hash key file (default: <db>.secret)");
-  app.add_option("--session-hours", session_hours, "session ticket lifetime in hours")->capture_default_str()
-      ->check(CLI::PositiveNumber);
+  app.add_option("--secret-file", options.secret_path,
+                 "device-id hash key file (default: <db>.secret; the DUCKTRAIL_DEVICE_SECRET environment variable, "
+                 "when set, is used instead)");
+  app.add_option("--session-hours", session_hours, "session ticket lifetime in hours")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 24 * 365));
   app.add_option("--durability", durability, "full (survives power loss) or normal (survives a crash)")
       ->capture_default_str()
       ->check(CLI::IsMember({"full", "normal"}));
   app.add_option("--threads", options.worker_threads, "worker threads (one per open connection)")->capture_default_str();
   app.add_option("--seed-players", seed_players, "add this many test players to the database and exit");
+  // Every refusal is one line on stderr, as for a bad config.
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return std::string("ducktrail-server: ") + error.what() + " (see --help)\n";
+  });
   CLI11_PARSE(app, argc, argv);
+  // The hash key may also come from the environment, so it need not sit in a file or on the
+  // command line, where other users could read it.
+  if (const char* secret = std::getenv("DUCKTRAIL_DEVICE_SECRET"); secret && *secret) options.secret = secret;
 
   if (!split_listen(listen, options.host, options.port)) {
     std::cerr << "ducktrail-server: --listen must be host:port, got \"" << listen << "\"\n";
