@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "gameplay/trapattached.h"
+#include "hub_fixture.h"
 
 using course_test::CourseFixture;
 
@@ -146,6 +147,26 @@ TEST(CourseSpawner, TemplateWithoutItsComponentIsRecordedAndLaidOutWithoutCrashi
   f.lay_out(5);
   EXPECT_EQ(f.course().allprefabs.size(), 5u + 4u + 3u)
       << "copies are still recorded, so a restart removes them";
+}
+
+}  // namespace
+
+namespace {
+
+// On the hub's scene: the restart removes the whole old course, what the slots and segments
+// placed included, and the new course is recorded in its place.
+class CourseRestart : public HubFixture {};
+
+TEST_F(CourseRestart, RestartLeavesNothingOfTheOldCourse) {
+  start_game();
+  run_frames(2);  // the first course's slots and segments have placed their content
+  const std::vector<engine::ObjectRef> old_course = course().allprefabs;
+  ASSERT_GT(old_course.size(), 30u + 3u + 3u) << "slots, segments and what they placed";
+  press_start();
+  run_frames(2);
+  for (const engine::ObjectRef& o : old_course) EXPECT_FALSE(o) << "left over from the old course";
+  for (const engine::ObjectRef& o : course().allprefabs) EXPECT_TRUE(o);
+  EXPECT_GT(course().allprefabs.size(), 30u + 3u + 3u);
 }
 
 }  // namespace

@@ -207,4 +207,21 @@ TEST(TrapSlots, EmptyTemplateListOrMissingMarkersPlaceNothingAndDoNotCrash) {
   }
 }
 
+TEST(TrapSlots, DucklingFacesTheMotherDuckFromItsFirstStep) {
+  CourseFixture f(2);
+  f.course().environment_dense_river = 0;
+  f.course().environment_dense_banks = 0;
+  f.mother->transform().set_position({3.0f, 0.616f, -10.54f});
+  f.lay_out(60);                   // the slots start and place their content
+  f.scene.run_headless_frames(1);  // the content's first frame and physics step
+  int ducklings = 0;
+  for (const engine::ObjectRef& o : f.course().allprefabs) {
+    if (o->name() != "duckling") continue;
+    ++ducklings;
+    const glm::vec3 to_mother = glm::normalize(f.mother->transform().position() - o->transform().position());
+    EXPECT_NEAR(glm::dot(o->transform().forward(), to_mother), 1.0f, 1e-3f);
+  }
+  EXPECT_GT(ducklings, 0);
+}
+
 }  // namespace
