@@ -207,7 +207,7 @@ TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
       << "bottom half blue";
 }
 
-TEST_F(UiDrawTest, ViewportClipsScrolledContent) {
+TEST_F(UiDrawTest, ViewportClipsScrolledContentAndShowsAScrollBar) {
   // A 400x400 viewport; its content is a blue 400x1200 column sticking out above and below it.
   auto view = add("View", canvas, {340, 760}, {400, 400});
   auto& scroll = view->add_component<engine::ScrollView>();
@@ -220,6 +220,20 @@ TEST_F(UiDrawTest, ViewportClipsScrolledContent) {
   EXPECT_TRUE(near_colour(at(image, {cx, (v.min.y + v.max.y) / 2}), kBlue));
   EXPECT_FALSE(near_colour(at(image, {cx, v.max.y + 20}), kBlue, 0.2f)) << "above the viewport";
   EXPECT_FALSE(near_colour(at(image, {cx, v.min.y - 20}), kBlue, 0.2f)) << "below the viewport";
+
+  // The scroll bar at the right edge: half way down while the view shows the content's middle,
+  // at the bottom once it shows its end.
+  const auto bar_at = [&](const RgbaImage& picture, float fraction_down) {
+    const glm::vec4 c = at(picture, {v.max.x - 13 * scale, v.max.y - (v.max.y - v.min.y) * fraction_down});
+    return c.b < kBlue.b - 0.15f;
+  };
+  EXPECT_TRUE(bar_at(image, 0.5f));
+  EXPECT_FALSE(bar_at(image, 0.1f));
+  EXPECT_FALSE(bar_at(image, 0.9f));
+  content->get_component<engine::RectTransform>()->anchored_position = {0, 0};
+  const RgbaImage at_end = draw();
+  EXPECT_TRUE(bar_at(at_end, 0.9f));
+  EXPECT_FALSE(bar_at(at_end, 0.5f));
 }
 
 TEST_F(UiDrawTest, PressedButtonIsDarkerAndLaterSiblingsDrawOnTop) {

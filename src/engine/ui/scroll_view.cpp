@@ -20,6 +20,7 @@ void ScrollView::visit_fields(FieldVisitor& visitor) {
   visitor.field("scroll_sensitivity", scroll_sensitivity);
   visitor.field("inertia", inertia);
   visitor.field("deceleration_rate", deceleration_rate);
+  visitor.field("scrollbar", scrollbar);
 }
 
 RectTransform* ScrollView::content_rect() const {

@@ -4,6 +4,7 @@
 // content glides on with decaying speed. Code may set content's anchored_position directly
 // (jumping to a row); such a write is kept as written and stops any glide.
 // Children of the viewport are clipped to it, for drawing and hit-testing.
+// The scroll bar is only drawn: it takes no touches.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -24,6 +25,7 @@ class ScrollView : public Component {
   float scroll_sensitivity = 60.0f;  // reference units per wheel notch
   bool inertia = true;
   float deceleration_rate = 0.135f;  // share of the glide speed left after one second
+  bool scrollbar = true;             // a thin bar at the viewport's right edge while content overflows
 
   void visit_fields(FieldVisitor& visitor) override;
 

@@ -23,6 +23,8 @@
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_inspector.h"
 
@@ -156,6 +158,25 @@ void draw_image(ImDrawList& list, Scene& scene, const Screen& screen, const Imag
     }
   }
   list.AddRectFilled(screen.top_left(r), screen.bottom_right(r), to_u32(color), radius, corners);
+}
+
+// A thin rounded bar at the right edge of a vertical scroll view whose content is taller than
+// the viewport: its length shows how much is in view, its place how far down the view is.
+void draw_scrollbar(ImDrawList& list, const Screen& screen, const ScrollView& view, float scale) {
+  const RectTransform* content = view.content_rect();
+  if (!view.scrollbar || !view.vertical || !content) return;
+  const Rect box = content->world_rect();
+  const Rect port = container_rect(*view.viewport_object());
+  const Rect viewport{port.min * scale, port.max * scale};
+  const float overflow = box.size().y - viewport.size().y;
+  if (overflow <= 1.0f) return;
+  const float inset = 8.0f * scale, width = 10.0f * scale;
+  const float track = viewport.size().y - 2.0f * inset;
+  const float length = std::max(track * viewport.size().y / box.size().y, 40.0f * scale);
+  const float down = std::clamp((viewport.max.y - box.max.y) / -overflow, 0.0f, 1.0f);
+  const float top = viewport.max.y - inset - down * (track - length);
+  const Rect bar{{viewport.max.x - inset - width, top - length}, {viewport.max.x - inset, top}};
+  list.AddRectFilled(screen.top_left(bar), screen.bottom_right(bar), to_u32({0, 0, 0, 0.28f}), width * 0.5f);
 }
 
 // ---- [SECTION] text --------------------------------------------------------------------------------
@@ -378,7 +399,26 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
   const GameObject* caret_label = focused && focused->label() ? &focused->label()->object() : nullptr;
   const bool caret_on = std::fmod(scene_.clock().time(), 1.0) < 0.55;
   std::vector<Look> looks{Look{}};
+  // Scroll bars go over their view's content: drawn once the walk leaves the view's subtree.
+  struct PendingBar {
+    int depth;
+    const ScrollView* view;
+    Rect clip;
+    float scale;
+  };
+  std::vector<PendingBar> bars;
+  const auto draw_bars_down_to = [&](int depth) {
+    for (; !bars.empty() && bars.back().depth >= depth; bars.pop_back()) {
+      const PendingBar& bar = bars.back();
+      if (bar.clip.empty()) continue;
+      ImDrawList& out = list();
+      out.PushClipRect(screen.top_left(bar.clip), screen.bottom_right(bar.clip), false);
+      draw_scrollbar(out, screen, *bar.view, bar.scale);
+      out.PopClipRect();
+    }
+  };
   for (const UiElement& element : elements) {
+    draw_bars_down_to(element.depth);
     while (looks.back().depth >= element.depth) looks.pop_back();
     Look look = looks.back();
     look.depth = element.depth;
@@ -394,6 +434,8 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
       }
     }
     looks.push_back(look);
+    if (auto* view = object.get_component<ScrollView>(); view && view->enabled())
+      bars.push_back({element.depth, view, element.clip, element.scale});
     if (element.clip.empty()) continue;
 
     auto* image = object.get_component<Image>();
@@ -419,6 +461,7 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
     out.PopClipRect();
   }
 
+  draw_bars_down_to(0);
   if (inspector_visible) draw_inspector(scene_, &inspector_visible);
   ImGui::Render();
   wants_mouse_ = inspector_visible && io.WantCaptureMouse;
