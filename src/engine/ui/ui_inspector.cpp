@@ -9,6 +9,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 namespace {
@@ -73,6 +74,10 @@ void inspect_object(GameObject& object) {
       if (ImGui::TreeNode("##component", "[%s]", component->type().name.c_str())) {
         InspectorFields fields;
         component->visit_fields(fields);
+        if (auto* rect = dynamic_cast<RectTransform*>(component.get())) {
+          const Rect r = rect->world_rect();
+          ImGui::TextDisabled("on screen: (%.0f, %.0f) - (%.0f, %.0f)", r.min.x, r.min.y, r.max.x, r.max.y);
+        }
         ImGui::TreePop();
       }
       ImGui::PopID();
