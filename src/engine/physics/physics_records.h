@@ -15,6 +15,7 @@ namespace engine {
 
 class Collider;
 class Rigidbody;
+class Transform;
 struct BodyRecord;
 
 enum class ShapeKind : uint8_t { box, sphere };
@@ -34,6 +35,7 @@ enum RecordKind : int { kColliderRecord = 1, kBodyRecord = 2 };
 
 struct ColliderRecord {
   Collider* collider = nullptr;
+  Transform* transform = nullptr;  // the collider's object's, kept here to spare a pointer hop per step
   ShapeKind kind = ShapeKind::box;
   uint32_t serial = 0;
   BodyRecord* body = nullptr;  // set while the collider is part of a body's shape

@@ -67,6 +67,7 @@ void PhysicsWorld::add_collider(Collider& collider) {
   if (collider.physics_handle || collider.object().is_template()) return;
   auto record = std::make_unique<ColliderRecord>();
   record->collider = &collider;
+  record->transform = &collider.object().transform();
   record->kind = dynamic_cast<SphereCollider*>(&collider) ? ShapeKind::sphere : ShapeKind::box;
   record->serial = ++impl_->next_serial;
   record->object = std::make_unique<btCollisionObject>();
@@ -296,7 +297,7 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& record) {
     }
     return;
   }
-  Transform& transform = collider.object().transform();
+  Transform& transform = *record.transform;
   const uint64_t version = transform.version();
   bool moved = version != record.synced_version;
   if (moved) record.scale = transform.lossy_scale();
@@ -373,7 +374,17 @@ void PhysicsWorld::step(float dt) {
   if (impl.relink_needed) impl.relink();
   for (size_t i = 0; i < impl.bodies.size(); ++i)
     if (BodyRecord* body = impl.bodies[i].get()) impl.sync_body(*body, dt);
-  for (size_t i = 0; i < impl.colliders.size(); ++i) {
+  // This walk is bound by memory (a course has hundreds of colliders, each a separate component
+  // and transform): the next ones are fetched while the current one is checked.
+  const size_t count = impl.colliders.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 < count) __builtin_prefetch(impl.colliders[i + 2].get());
+    if (i + 1 < count)
+      if (const ColliderRecord* next = impl.colliders[i + 1].get()) {
+        __builtin_prefetch(next->collider);
+        __builtin_prefetch(next->transform);
+        __builtin_prefetch(reinterpret_cast<const char*>(next->transform) + 64);
+      }
     ColliderRecord* collider = impl.colliders[i].get();
     if (collider && !collider->body) impl.sync_collider(*collider);
   }
