@@ -203,32 +203,42 @@ void AutoplayBot::refresh_obstacles(engine::Scene& scene) {
 float AutoplayBot::choose_lane(engine::Scene& scene, glm::vec3 duck) {
   if (obstacles_.empty() || scene.clock().frame_count() >= obstacles_frame_ + 30) refresh_obstacles(scene);
   constexpr float kAhead = 7.0f;
+  // What lies ahead, measured once per frame.
+  struct Ahead {
+    Obstacle::Kind kind;
+    Extent extent;
+    float nearness;
+  };
+  std::vector<Ahead> ahead;
+  for (const Obstacle& obstacle : obstacles_) {
+    if (!obstacle.object || !obstacle.object->active_in_hierarchy()) continue;
+    const auto extent = collider_extent(*obstacle.object);
+    if (!extent || extent->max_z < duck.z - 0.3f || extent->min_z > duck.z + kAhead) continue;
+    if (obstacle.kind == Obstacle::Kind::duckling) {
+      engine::Component* duckling = component_of_type(*obstacle.object, "littleduckattached");
+      if (!duckling || read_bool_field(*duckling, "follow")) continue;  // already in the chain
+    }
+    ahead.push_back({obstacle.kind, *extent, 1.0f / (1.0f + std::max(0.0f, extent->min_z - duck.z))});
+  }
+
   float best_lane = duck.x;
   float best_score = -1e30f;
   for (float lane = -lane_limit_; lane <= lane_limit_ + 1e-3f; lane += 0.2f) {
     float score = -0.3f * std::abs(lane - duck.x);
-    for (const Obstacle& obstacle : obstacles_) {
-      if (!obstacle.object || !obstacle.object->active_in_hierarchy()) continue;
-      const auto extent = collider_extent(*obstacle.object);
-      if (!extent || extent->max_z < duck.z - 0.3f || extent->min_z > duck.z + kAhead) continue;
-      const float distance = std::max(0.0f, extent->min_z - duck.z);
-      const float nearness = 1.0f / (1.0f + distance);
-      const bool in_lane = lane > extent->min_x - kDuckHalfWidth && lane < extent->max_x + kDuckHalfWidth;
-      switch (obstacle.kind) {
+    for (const Ahead& thing : ahead) {
+      const bool in_lane =
+          lane > thing.extent.min_x - kDuckHalfWidth && lane < thing.extent.max_x + kDuckHalfWidth;
+      switch (thing.kind) {
         case Obstacle::Kind::lasting_trap:
-          if (in_lane) score -= 1000.0f * nearness;
+          if (in_lane) score -= 1000.0f * thing.nearness;
           break;
         case Obstacle::Kind::small_trap:
-          if (in_lane) score -= 5.0f * nearness;
+          if (in_lane) score -= 5.0f * thing.nearness;
           break;
-        case Obstacle::Kind::duckling: {
-          engine::Component* duckling = component_of_type(*obstacle.object, "littleduckattached");
-          if (duckling && !read_bool_field(*duckling, "follow")) {
-            const float centre = 0.5f * (extent->min_x + extent->max_x);
-            if (std::abs(lane - centre) < 0.5f) score += 40.0f * nearness;
-          }
+        case Obstacle::Kind::duckling:
+          if (std::abs(lane - 0.5f * (thing.extent.min_x + thing.extent.max_x)) < 0.5f)
+            score += 40.0f * thing.nearness;
           break;
-        }
       }
     }
     if (score > best_score) {

@@ -20,6 +20,7 @@ struct GameOptions {
   std::string replay;
   std::string record;  // the autoplay bot's touches, written as a replay script
   std::string dump_state;
+  std::string frame_stats;
   std::string backend_url;  // empty: the embedded backend
   std::string title_id;
   std::optional<uint64_t> seed;

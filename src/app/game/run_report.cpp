@@ -4,6 +4,7 @@
 
 #include "app/game/hub_view.h"
 #include "engine/core/game_object.h"
+#include "engine/core/object_ref.h"
 
 namespace app {
 namespace {
@@ -21,8 +22,12 @@ nlohmann::json RunResult::to_json() const {
 }
 
 std::optional<RunResult> RunTracker::after_frame(const engine::Scene& scene) {
-  engine::Component* hub = find_component_by_type(scene, "gamemanager");
-  if (!hub) return std::nullopt;
+  if (!hub_object_) {
+    engine::Component* found = find_component_by_type(scene, "gamemanager");
+    if (!found) return std::nullopt;
+    hub_object_ = found->object().ref();
+  }
+  engine::Component* hub = component_of_type(*hub_object_, "gamemanager");
   const bool steering = field_active(*hub, "touchmanager");
   const bool cleared = field_active(*hub, "ClearlevelUI");
   const bool game_over = field_active(*hub, "gameover_UI");

@@ -32,6 +32,7 @@ class RunTracker {
   bool in_run() const { return in_run_; }
 
  private:
+  engine::ObjectRef hub_object_;
   bool in_run_ = false;
   bool was_cleared_ = false;
   bool was_game_over_ = false;

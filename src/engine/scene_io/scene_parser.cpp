@@ -92,8 +92,20 @@ void SceneParser::parse_settings(const json& settings, const SourceFile* file) {
 }
 
 void SceneParser::parse_materials(const json& materials, const SourceFile* file) {
+  // A list merges several sets: inline ones and {"include": "file.json"} of files whose own
+  // "materials" section holds a set (shared by the game's scene and its template files).
+  if (materials.is_array()) {
+    for (const json& item : materials) {
+      if (item.is_object() && item.size() == 1 && item.contains("include")) {
+        parse_material_include(item["include"], file);
+      } else {
+        parse_materials(item, file);
+      }
+    }
+    return;
+  }
   if (!materials.is_object())
-    throw LoadFailure(SceneLoadError{file->name, "materials", "expected an object, got " + describe_json(materials)});
+    throw LoadFailure(SceneLoadError{file->name, "materials", "expected an object or a list, got " + describe_json(materials)});
   for (auto it = materials.begin(); it != materials.end(); ++it) {
     const std::string path = "materials/" + it.key();
     auto bad = [&](const std::string& message) { throw LoadFailure(SceneLoadError{file->name, path, message}); };
@@ -129,6 +141,29 @@ void SceneParser::parse_materials(const json& materials, const SourceFile* file)
 }
 
 // ---- Object entries ----------------------------------------------------------------------------
+
+void SceneParser::parse_material_include(const json& name, const SourceFile* file) {
+  if (!name.is_string() || name.get<std::string>().empty())
+    throw LoadFailure(SceneLoadError{file->name, "materials", "field \"include\": expected a file name, got " + describe_json(name)});
+  const std::filesystem::path path = (file->directory / name.get<std::string>()).lexically_normal();
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw LoadFailure(SceneLoadError{file->name, "materials", "include \"" + name.get<std::string>() + "\": cannot open " + path.string()});
+  std::stringstream text;
+  text << in.rdbuf();
+  SourceFile& included = plan_.files.emplace_back();
+  included.name = path.string();
+  included.directory = path.parent_path();
+  json document;
+  try {
+    document = json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+  } catch (const json::parse_error& e) {
+    throw LoadFailure(SceneLoadError{included.name, "", std::string("bad JSON: ") + e.what()});
+  }
+  if (!document.is_object() || !document.contains("materials"))
+    throw LoadFailure(SceneLoadError{included.name, "", "a materials file must hold an object with a \"materials\" section"});
+  parse_materials(document["materials"], &included);
+}
 
 void SceneParser::parse_entries(const json& list, const SourceFile* file, PlanNode* parent, bool is_template,
                                 const char* where) {

@@ -23,6 +23,7 @@ class SceneParser {
  private:
   void parse_settings(const nlohmann::json& settings, const SourceFile* file);
   void parse_materials(const nlohmann::json& materials, const SourceFile* file);
+  void parse_material_include(const nlohmann::json& name, const SourceFile* file);
   void parse_entries(const nlohmann::json& list, const SourceFile* file, PlanNode* parent, bool is_template,
                      const char* where);
   // One entry of a list; an include of a list of objects adds several.

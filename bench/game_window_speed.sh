@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The game in a real window under Xvfb (Mesa llvmpipe), played by the autoplay bot: frames per
+# second at the game's own 45 fps target, the 99th-percentile frame time and the time to the
+# first frame on screen. Usage: bench/game_window_speed.sh [frames] [build-dir]
+set -euo pipefail
+frames=${1:-1800}
+build=${2:-build}
+stats=$(mktemp)
+trap 'rm -f "$stats"' EXIT
+/usr/bin/time -f "peak memory %M KiB" xvfb-run -a -s "-screen 0 1080x1920x24" \
+  "$build/bin/ducktrail" --autoplay --frames "$frames" --frame-stats "$stats"
+cat "$stats"

@@ -1,0 +1,67 @@
+// A new player's whole first session, end to end: the real game program with its embedded
+// backend (real server, real SQLite database in a temporary folder), played by the autoplay bot
+// through touches only; then a second start of the game on the same device.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "game_process.h"
+
+namespace {
+
+bool is_active(const nlohmann::json& state, const std::string& field) {
+  const auto& active = state["active"];
+  return std::find(active.begin(), active.end(), field) != active.end();
+}
+
+int owned_store_button(const nlohmann::json& state) {
+  for (int duck = 1; duck <= 9; ++duck)
+    if (is_active(state, "storebutton_duck" + std::to_string(duck))) return duck;
+  return 0;
+}
+
+TEST(FirstSession, TutorialPrizeFirstDuckAndTheNextStart) {
+  test::TemporaryFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::vector<std::string> profile = {"--device-id", "e2e-first-session-0001", "--data-dir",
+                                            folder.path().string()};
+  auto with_profile = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), profile.begin(), profile.end());
+    return arguments;
+  };
+
+  // First start: the tutorial run, its prize, a purchase, the grant screen, then one more run.
+  const test::GameRun first =
+      test::run_game(with_profile({"--headless", "--autoplay", "--runs", "2", "--seed", "5"}), folder.path());
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  ASSERT_TRUE(first.state.is_object()) << first.output;
+  EXPECT_EQ(first.state["playerlevel"], 1) << "the tutorial run grants the first level";
+  EXPECT_TRUE(test::log_contains(first.state, "successfully decreased CO by 100")) << first.state["log"];
+  const int bought = owned_store_button(first.state);
+  ASSERT_NE(bought, 0) << "a duck was bought and unlocked in the store";
+  EXPECT_EQ(first.state["player_skin"], "generated:skin" + std::to_string(bought)) << "the new duck is worn";
+
+  // Second start on the same device: no tutorial, the same coins, the duck, the skin.
+  const test::GameRun second = test::run_game(with_profile({"--headless", "--frames", "240"}), folder.path());
+  ASSERT_EQ(second.exit_code, 0) << second.output;
+  EXPECT_EQ(second.state["playerlevel"], 1);
+  EXPECT_TRUE(is_active(second.state, "mainpanel_UI"));
+  EXPECT_FALSE(is_active(second.state, "touchmanager")) << "the tutorial is given once per account";
+  EXPECT_EQ(second.state["coins"], first.state["coins"]);
+  EXPECT_EQ(second.state["playerlevel_adjustment"], first.state["playerlevel_adjustment"]);
+  EXPECT_EQ(owned_store_button(second.state), bought);
+  EXPECT_EQ(second.state["player_skin"], "generated:skin" + std::to_string(bought));
+}
+
+TEST(FirstSession, GameStartsAndPlaysWhenTheBackendIsUnreachable) {
+  test::TemporaryFolder folder;
+  // Nothing listens on this port: every request fails, the game goes on without a profile.
+  const test::GameRun run = test::run_game(
+      {"--headless", "--autoplay", "--runs", "1", "--seed", "2", "--backend-url", "http://127.0.0.1:1"},
+      folder.path());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(test::log_contains(run.state, "Login Failure."));
+  EXPECT_EQ(run.state["playerlevel"], 0);
+}
+
+}  // namespace

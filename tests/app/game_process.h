@@ -1,0 +1,35 @@
+// Runs the real game program (build/bin/ducktrail) for end-to-end tests and reads back what it
+// wrote: its exit code, its output and the state dump.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace test {
+
+struct GameRun {
+  int exit_code = -1;
+  std::string output;  // stdout and stderr together
+  nlohmann::json state;  // the --dump-state file, when one was asked for and written
+};
+
+// Runs the game with these arguments (a --dump-state path inside `work_dir` is added).
+GameRun run_game(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);
+
+// A fresh empty folder under the system's temporary folder, removed by the destructor.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+bool log_contains(const nlohmann::json& state, const std::string& line);
+
+}  // namespace test
