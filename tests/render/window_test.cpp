@@ -397,11 +397,14 @@ TEST_F(WindowTest, FrameLimiterHoldsTheTargetRateWithoutVsync) {
   scene->clock().set_vsync_count(0);
   scene->clock().set_target_frame_rate(20);
   ASSERT_TRUE(window_->run_frame(*scene));
+  double paced = 0.0;
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(window_->run_frame(*scene));
-    // Sleeping never ends early, so each paced frame spans at least most of its 50 ms.
-    EXPECT_GE(scene->clock().delta_time(), 0.045f) << i;
+    paced += scene->clock().delta_time();
   }
+  // The limiter keeps the average rate: a late frame may be followed by a shorter one, but four
+  // frames span at least three periods of 50 ms (unpaced they take a few milliseconds).
+  EXPECT_GE(paced, 0.149);
 }
 
 TEST_F(WindowTest, CloseRequestEndsTheLoop) {

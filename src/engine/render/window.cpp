@@ -52,7 +52,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
                                      std::max(1, options.width), std::max(1, options.height), flags);
   if (!window->window_) {
     *error = std::string("SDL window: ") + SDL_GetError();
-    return nullptr;  // the destructor releases the video subsystem
+    return nullptr;
   }
   window->context_ = SDL_GL_CreateContext(window->window_);
   if (!window->context_) {
@@ -80,7 +80,9 @@ Window::~Window() {
     SDL_GL_DeleteContext(context_);
   }
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // SDL's video subsystem stays up for the rest of the process: quitting it unloads the GL
+  // driver, which leaves the driver's own allocations behind as leaks nobody can name, and a
+  // later window (tests open several) would pay for loading it again.
 }
 
 void Window::install(Scene& scene) {
