@@ -339,4 +339,22 @@ TEST_F(UiDrawTest, WrappedLabelBreaksIntoLinesWithinItsWidth) {
   EXPECT_GT(lowest_ink, l.max.y - 420 * scale) << "top-aligned: the block hangs from the top";
 }
 
+TEST(UiDrawShutdown, SceneThatOutlivesItsWindowShutsDownCleanly) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    GTEST_SKIP() << "no display (run under xvfb-run)";
+  engine::register_engine_components();
+  std::string error;
+  engine::WindowOptions options;
+  options.hidden = true;
+  auto window = engine::Window::open(options, &error);
+  ASSERT_NE(window, nullptr) << error;
+  auto scene = std::make_unique<engine::Scene>();
+  window->install(*scene);
+  scene->add_system(std::make_unique<engine::UiSystem>(*scene));
+  scene->create_object("Canvas")->add_component<engine::Canvas>();
+  EXPECT_TRUE(window->run_frame(*scene));
+  window.reset();  // as when the program's window goes before its scene
+  scene.reset();
+}
+
 }  // namespace

@@ -279,9 +279,10 @@ UiRenderer::~UiRenderer() {
   if (!context_) return;
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
-  // GL objects can only be released while the window's context still exists.
-  if (ready_ && SDL_GL_GetCurrentContext()) {
-    glDeleteTextures(1, &font_texture_);
+  // GL objects can only be released while the window's context still exists; without one (the
+  // window closed first) the GL calls are no-ops and only the backend's own memory is freed.
+  if (ready_) {
+    if (SDL_GL_GetCurrentContext()) glDeleteTextures(1, &font_texture_);
     ImGui_ImplOpenGL3_Shutdown();
   }
   ImGui::DestroyContext(context_);
