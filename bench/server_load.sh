@@ -49,12 +49,22 @@ done > "$work/logins.curl"
 curl -s -K "$work/logins.curl" | grep -o '"session_ticket":"[0-9a-f]*"' | cut -d'"' -f4 > "$work/tickets"
 echo "$(wc -l < "$work/tickets") tickets"
 
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+tick_rate=$(getconf CLK_TCK)
 for scenario in $scenarios; do
   echo
   echo "== $scenario (server cores $server_cpus, wrk -t$threads -c$connections -d$duration on cores $wrk_cpus)"
+  before=$(cpu_ticks)
   taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" --latency -s bench/server_load.lua \
-    "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" | grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors"
+    "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" > "$work/wrk.out"
+  after=$(cpu_ticks)
+  grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors" "$work/wrk.out"
+  requests=$(awk '/requests in/ {print $1}' "$work/wrk.out")
+  # Server CPU per request: a figure that other load on the machine disturbs less than latency.
+  awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" -v d="${duration%s}" \
+    'BEGIN { if (r > 0) printf "  server CPU: %.1f us per request (%.2f cores busy)\n", t / hz * 1e6 / r, t / hz / d }'
 done
 echo
-echo "server peak memory: $(grep VmHWM /proc/$server_pid/status | awk '{print $2, $3}')"
-echo "database size: $(du -sh "$work" | cut -f1)"
+echo "server memory: $(grep -E 'VmHWM|RssAnon|RssFile' /proc/$server_pid/status | tr -s ' \t' ' ' | tr '\n' ' ')"
+echo "(RssFile is the database file mapped by the writer, shared with the OS page cache)"
+echo "database size: $(du -sh "$work" | cut -f1); load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -42,7 +42,7 @@ void Api::login_device(Call& call) {
   }
   call.account = result.account_id;
   const std::string ticket = session_ticket_text(result.session_id, secret);
-  std::string answer = "{\"account_id\":\"" + account_id_text(result.account_id) + "\",\"session_ticket\":\"" + ticket +
+  std::string answer = "{\"account_id\":\"" + account_ids_.text(result.account_id) + "\",\"session_ticket\":\"" + ticket +
                      "\",\"newly_created\":" + (result.newly_created ? "true" : "false") + ",\"session_expires_at_ms\":";
   append_json_number(answer, login.expires_at_ms);
   answer += '}';
@@ -54,13 +54,13 @@ void Api::read_profile(Call& call) {
   AccountId account = call.account;
   if (call.request.has_param("account_id")) {
     // Another player's profile shows only what the leaderboard shows: the id and the name.
-    if (!parse_account_id(call.request.get_param_value("account_id"), account)) {
+    if (!account_ids_.parse(call.request.get_param_value("account_id"), account)) {
       throw ApiError(400, "invalid_parameter", "account_id must be 16 hex digits", {{"parameter", "account_id"}});
     }
   }
   const auto profile = storage_.read_profile(account);
   if (!profile) throw ApiError(404, "account_not_found", "no such account");
-  nlohmann::json answer{{"account_id", account_id_text(profile->account_id)}};
+  nlohmann::json answer{{"account_id", account_ids_.text(profile->account_id)}};
   if (profile->display_name) answer["display_name"] = *profile->display_name;
   send_json(call.response, 200, answer.dump());
 }

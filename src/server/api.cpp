@@ -45,13 +45,13 @@ bool path_matches(const char* pattern, const std::string& rest, std::string& arg
 
 // ---- Wire helpers ----
 
-std::string account_id_text(AccountId account) {
+std::string hex_id_text(std::int64_t id) {
   char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIX64, static_cast<std::uint64_t>(account));
+  std::snprintf(text, sizeof text, "%016" PRIX64, static_cast<std::uint64_t>(id));
   return text;
 }
 
-bool parse_account_id(const std::string& text, AccountId& account) {
+bool parse_hex_id(std::string_view text, std::int64_t& account) {
   if (text.size() != 16) return false;
   std::uint64_t value = 0;
   for (char c : text) {
@@ -67,11 +67,11 @@ bool parse_account_id(const std::string& text, AccountId& account) {
 }
 
 std::string session_ticket_text(SessionId id, const std::string& secret) {
-  return account_id_text(id) + secret;
+  return hex_id_text(id) + secret;
 }
 
 bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_view& secret) {
-  if (ticket.size() != 16 + 64 || !parse_account_id(std::string(ticket.substr(0, 16)), id)) return false;
+  if (ticket.size() != 16 + 64 || !parse_hex_id(ticket.substr(0, 16), id)) return false;
   secret = ticket.substr(16);
   std::string bytes;
   return from_hex(secret, bytes);
@@ -105,7 +105,12 @@ StoredAnswer refusal_answer(const CommandResult& result) {
 
 Api::Api(const TitleConfig& config, Storage& storage, Metrics& metrics, ApiSettings settings,
          std::shared_ptr<spdlog::logger> logger)
-    : config_(config), storage_(storage), metrics_(metrics), settings_(std::move(settings)), logger_(std::move(logger)) {}
+    : config_(config),
+      storage_(storage),
+      metrics_(metrics),
+      settings_(std::move(settings)),
+      account_ids_(settings_.secret),
+      logger_(std::move(logger)) {}
 
 const std::vector<Api::Route>& Api::routes() {
   static const std::vector<Route> list = {
@@ -168,7 +173,7 @@ void Api::install(httplib::Server& server) {
     metrics_.record(trace.route, response.status, seconds);
     if (logger_->should_log(spdlog::level::info)) {
       logger_->info("{} {} {} {:.3f}ms account={}", request.method, trace.route, response.status, seconds * 1000.0,
-                    trace.account ? account_id_text(trace.account) : std::string("-"));
+                    trace.account ? account_ids_.text(trace.account) : std::string("-"));
     }
     trace = RequestTrace{};
   });

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/account_id_codec.h"
 #include "server/metrics.h"
 #include "server/storage.h"
 #include "server/title_config.h"
@@ -79,13 +80,16 @@ class Api {
   Storage& storage_;
   Metrics& metrics_;
   ApiSettings settings_;
+  AccountIdCodec account_ids_;
   std::shared_ptr<spdlog::logger> logger_;
 };
 
 // ---- Wire helpers shared by the handlers ----
 
-std::string account_id_text(AccountId account);  // 16 upper-case hex digits
-bool parse_account_id(const std::string& text, AccountId& account);
+// Ids that travel as 16 upper-case hex digits as they are (item instances, sessions); account
+// ids go through AccountIdCodec instead.
+std::string hex_id_text(std::int64_t id);
+bool parse_hex_id(std::string_view text, std::int64_t& id);  // positive ids only
 // A ticket is the session id (16 hex digits) followed by its secret (64 hex digits, 256 bits).
 std::string session_ticket_text(SessionId id, const std::string& secret);
 bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_view& secret);

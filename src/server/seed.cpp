@@ -32,7 +32,6 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
       if (select->step()) first = select->column_int(0), sequence = select->column_int(1);
     }
     std::mt19937_64 random(static_cast<std::uint64_t>(first) + 12345);
-    std::uniform_int_distribution<std::int64_t> ids(1, std::numeric_limits<std::int64_t>::max());
     std::uniform_int_distribution<int> values(0, 5000);
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
@@ -40,13 +39,12 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
     connection.execute("BEGIN");
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t n = first + static_cast<std::int64_t>(i);
-      const std::int64_t account = ids(random);
-      connection.prepare("INSERT INTO accounts (id, device_hash, display_name, created_at_ms) VALUES (?, ?, ?, ?)")
-          ->bind(1, account)
-          .bind_blob(2, hmac_sha256(secret, "seed-device-" + std::to_string(n)))
-          .bind(3, "Player " + std::to_string(n))
-          .bind(4, now)
+      connection.prepare("INSERT INTO accounts (device_hash, display_name, created_at_ms) VALUES (?, ?, ?)")
+          ->bind_blob(1, hmac_sha256(secret, "seed-device-" + std::to_string(n)))
+          .bind(2, "Player " + std::to_string(n))
+          .bind(3, now)
           .run();
+      const std::int64_t account = connection.last_insert_rowid();
       for (const auto& [currency, initial] : config.currencies) {
         connection.prepare("INSERT INTO balances (account_id, currency, balance) VALUES (?, ?, ?)")
             ->bind(1, account)

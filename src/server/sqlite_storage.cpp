@@ -21,8 +21,7 @@ using sqlite::Connection;
 constexpr std::int64_t int32_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int64_t int32_min = std::numeric_limits<std::int32_t>::min();
 
-// A random positive 63-bit id; account and item ids are random so that they give nothing away
-// and spread evenly over a distributed database's key space.
+// A random positive 63-bit id for item instances, so that they give nothing away.
 std::int64_t random_id() {
   while (true) {
     const std::string bytes = random_bytes(8);
@@ -55,12 +54,6 @@ void store_balance(Connection& connection, AccountId account, const std::string&
       "INSERT INTO balances (account_id, currency, balance) VALUES (?, ?, ?) "
       "ON CONFLICT (account_id, currency) DO UPDATE SET balance = excluded.balance");
   upsert->bind(1, account).bind(2, currency).bind(3, balance).run();
-}
-
-bool account_exists(Connection& connection, AccountId account) {
-  auto select = connection.prepare("SELECT 1 FROM accounts WHERE id = ?");
-  select->bind(1, account);
-  return select->step();
 }
 
 std::int64_t clamp_combined(Combine combine, std::int64_t old_value, std::int64_t value) {
@@ -203,14 +196,12 @@ LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
         result.refusal = Refusal::account_not_found;
         return result;
       }
-      do {
-        result.account_id = random_id();
-      } while (account_exists(connection, result.account_id));
-      connection.prepare("INSERT INTO accounts (id, device_hash, created_at_ms) VALUES (?, ?, ?)")
-          ->bind(1, result.account_id)
-          .bind_blob(2, login.device_hash)
-          .bind(3, login.now_ms)
+      // Ids count up, so the new row lands at the end of the table's b-tree.
+      connection.prepare("INSERT INTO accounts (device_hash, created_at_ms) VALUES (?, ?)")
+          ->bind_blob(1, login.device_hash)
+          .bind(2, login.now_ms)
           .run();
+      result.account_id = connection.last_insert_rowid();
       result.newly_created = true;
     }
     // Session ids count up: the row lands at the end of its b-tree, not at a random page.
@@ -289,8 +280,12 @@ std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& s
   const std::uint64_t version = leaderboard_.version();  // before the read: a write during it makes the page old
   auto reader = lease_reader();
   auto select = reader->prepare(
-      "SELECT s.account_id, a.display_name, s.value FROM statistics s JOIN accounts a ON a.id = s.account_id "
-      "WHERE s.name = ? ORDER BY s.value DESC, s.reached_seq, s.account_id LIMIT ? OFFSET ?");
+      // The page is cut from the board index alone (OFFSET skips index entries, not joined
+      // rows); only its own rows look up their names.
+      "SELECT s.account_id, a.display_name, s.value FROM "
+      "(SELECT account_id, value, reached_seq FROM statistics WHERE name = ? "
+      " ORDER BY value DESC, reached_seq, account_id LIMIT ? OFFSET ?) s "
+      "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.reached_seq, s.account_id");
   select->bind(1, statistic).bind(2, count).bind(3, start);
   std::vector<LeaderboardRow> rows;
   rows.reserve(static_cast<std::size_t>(count));

@@ -97,7 +97,7 @@ void Api::read_leaderboard(Call& call) {
   for (const auto& row : rows) {
     if (position != start) body += ',';
     body += "{\"account_id\":\"";
-    body += account_id_text(row.account_id);
+    body += account_ids_.text(row.account_id);
     body += '"';
     if (row.display_name) {
       body += ",\"display_name\":";

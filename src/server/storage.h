@@ -16,7 +16,7 @@
 
 namespace ducktrail::server {
 
-using AccountId = std::int64_t;  // positive; shown on the wire as 16 hex digits
+using AccountId = std::int64_t;  // positive, counting up; shown on the wire through AccountIdCodec
 
 // A storage failure the request cannot recover from (disk full, corruption, closed storage).
 class StorageFailure : public std::runtime_error {

@@ -19,7 +19,7 @@ void append_items(std::string& body, const std::vector<Item>& items) {
     body += "{\"item_id\":";
     append_json_string(body, items[i].item_id);
     body += ",\"instance_id\":\"";
-    body += account_id_text(items[i].instance_id);
+    body += hex_id_text(items[i].instance_id);
     body += "\",\"catalog_version\":";
     append_json_string(body, items[i].catalog_version);
     body += '}';
