@@ -24,13 +24,25 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
   scene_io_test::register_components();
   const Case cases[] = {
       {"broken_json.json", "broken_json.json", "", {"bad JSON", "line 1"}},
-      {"unknown_component.json", "unknown_component.json", "Canvas/Panel", {"unknown component type \"NoSuchThing\""}},
-      {"unknown_field.json", "unknown_field.json", "A", {"component \"test_recorder\"", "unknown field \"tagg\""}},
-      {"wrong_type.json", "wrong_type.json", "A/B", {"field \"number\"", "expected a whole number", "\"three\""}},
+      {"unknown_component.json",
+       "unknown_component.json",
+       "Canvas/Panel",
+       {"unknown component type \"NoSuchThing\""}},
+      {"unknown_field.json",
+       "unknown_field.json",
+       "A",
+       {"component \"test_recorder\"", "unknown field \"tagg\""}},
+      {"wrong_type.json",
+       "wrong_type.json",
+       "A/B",
+       {"field \"number\"", "expected a whole number", "\"three\""}},
       {"fractional_integer.json", "fractional_integer.json", "A", {"field \"number\"", "2.5"}},
       {"short_position.json", "short_position.json", "A", {"field \"position\"", "3 numbers"}},
       {"ref_as_string.json", "ref_as_string.json", "A", {"field \"target\"", "{\"ref\""}},
-      {"dangling_ref.json", "dangling_ref.json", "A", {"field \"target\"", "reference to nothing", "Nobody/Here"}},
+      {"dangling_ref.json",
+       "dangling_ref.json",
+       "A",
+       {"field \"target\"", "reference to nothing", "Nobody/Here"}},
       {"dangling_ref_in_list.json", "dangling_ref_in_list.json", "A", {"field \"targets\"", "\"Missing\""}},
       {"missing_include.json", "missing_include.json", "", {"include \"nope.json\"", "cannot open"}},
       {"include_cycle.json", "sub/cycle_c.json", "B/C", {"include \"cycle_b.json\"", "includes itself"}},
@@ -41,7 +53,9 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
       {"unknown_key.json", "unknown_key.json", "A", {"unknown key \"colour\""}},
       {"bad_material.json", "bad_material.json", "materials/duck", {"field \"shader\"", "glossy"}},
       {"bad_settings.json", "bad_settings.json", "settings", {"fixed_delta_time"}},
-      {"error_in_template.json", "error_in_template.json", "Slot/Marker",
+      {"error_in_template.json",
+       "error_in_template.json",
+       "Slot/Marker",
        {"component \"SphereCollider\" field \"radius\"", "expected a number"}},
       {"bad_override.json", "bad_override.json", "S1", {"field \"target\"", "\"Nowhere\""}},
       {"no_such_file.json", "no_such_file.json", "", {"cannot open"}},
@@ -60,7 +74,8 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
     } else {
       EXPECT_EQ(error->path, c.path);
     }
-    for (const std::string& fragment : c.fragments) EXPECT_NE(error->text().find(fragment), std::string::npos) << error->text();
+    for (const std::string& fragment : c.fragments)
+      EXPECT_NE(error->text().find(fragment), std::string::npos) << error->text();
     EXPECT_NE(error->text().find(error->file), std::string::npos) << "the text names the file";
 
     EXPECT_EQ(scene.object_count(), 1u) << "nothing is added";

@@ -175,14 +175,16 @@ TEST_F(SceneLoad, DumpNamesEveryWorldObjectWithItsFields) {
   const nlohmann::json dump = nlohmann::json::parse(engine::dump_scene_state(scene));
   std::vector<std::string> paths;
   for (const auto& object : dump["objects"]) paths.push_back(object["path"]);
-  EXPECT_EQ(paths, (std::vector<std::string>{"Player", "Canvas", "Canvas/Panel", "Canvas/Panel/Start", "Duckling1",
-                                             "Duckling1/Body", "Duckling1/Body/Beak", "Duckling", "Duckling/Body",
-                                             "Duckling/Body/Beak", "Flagpole", "Flagpole/Flag"}));
+  EXPECT_EQ(paths,
+            (std::vector<std::string>{"Player", "Canvas", "Canvas/Panel", "Canvas/Panel/Start", "Duckling1",
+                                      "Duckling1/Body", "Duckling1/Body/Beak", "Duckling", "Duckling/Body",
+                                      "Duckling/Body/Beak", "Flagpole", "Flagpole/Flag"}));
   const auto& player = dump["objects"][0];
   EXPECT_EQ(player["position"], nlohmann::json::parse("[1, 2, 3]"));
   EXPECT_EQ(player["components"][0]["type"], "Rigidbody");
   EXPECT_EQ(player["components"][0]["mass"], 2.5);
-  EXPECT_EQ(player["components"][1]["center"], nlohmann::json::parse("[0, 0.1, 0]")) << "floats in short form";
+  EXPECT_EQ(player["components"][1]["center"], nlohmann::json::parse("[0, 0.1, 0]"))
+      << "floats in short form";
   EXPECT_EQ(player["components"][2]["friend"]["ref"], "Canvas/Panel/Start");
   EXPECT_EQ(dump["objects"][3]["components"][0]["enabled"], false);
   EXPECT_EQ(dump["objects"][2]["active"], false);
@@ -214,7 +216,8 @@ TEST(SceneLoadNested, InstancesInsideTemplatesRemapThroughEveryLevel) {
     ObjectRef back = child(cart, "Back");
     ASSERT_TRUE(front && back);
     EXPECT_EQ(front->get_component<Recorder>()->target, child(front, "Hub"));
-    EXPECT_EQ(back->get_component<Recorder>()->target, front) << "an override inside a template is remapped too";
+    EXPECT_EQ(back->get_component<Recorder>()->target, front)
+        << "an override inside a template is remapped too";
     EXPECT_EQ(back->get_component<Recorder>()->tag, "wheel");
     EXPECT_EQ(cart->get_component<Recorder>()->targets, (std::vector<ObjectRef>{child(front, "Hub"), back}));
   };

@@ -1,6 +1,8 @@
 // The physics components: fields, registration, and the calls that reach the physics world.
 // Forces become velocity changes that the world applies at the start of the next step, so the
 // velocity read in the same step is still the one the last step left.
+#include <algorithm>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component_registry.h"
@@ -13,7 +15,9 @@
 
 namespace engine {
 
-ColliderRecord* record_of(const Collider& collider) { return static_cast<ColliderRecord*>(collider.physics_handle); }
+ColliderRecord* record_of(const Collider& collider) {
+  return static_cast<ColliderRecord*>(collider.physics_handle);
+}
 BodyRecord* record_of(const Rigidbody& body) { return static_cast<BodyRecord*>(body.physics_handle); }
 
 // ---- Rigidbody ---------------------------------------------------------------------------------
@@ -33,13 +37,21 @@ void Rigidbody::set_velocity(glm::vec3 velocity) {
 
 void Rigidbody::add_force(glm::vec3 force, ForceMode mode) {
   if (is_kinematic) return;
-  const float inverse_mass = mass > 0.0f ? 1.0f / mass : 0.0f;
+  const float inverse_mass = 1.0f / std::max(mass, kMinimumMass);
   const float dt = scene().clock().fixed_delta_time();
   switch (mode) {
-    case ForceMode::force: pending_velocity_change += force * (dt * inverse_mass); break;
-    case ForceMode::acceleration: pending_velocity_change += force * dt; break;
-    case ForceMode::impulse: pending_velocity_change += force * inverse_mass; break;
-    case ForceMode::velocity_change: pending_velocity_change += force; break;
+    case ForceMode::force:
+      pending_velocity_change += force * (dt * inverse_mass);
+      break;
+    case ForceMode::acceleration:
+      pending_velocity_change += force * dt;
+      break;
+    case ForceMode::impulse:
+      pending_velocity_change += force * inverse_mass;
+      break;
+    case ForceMode::velocity_change:
+      pending_velocity_change += force;
+      break;
   }
 }
 

@@ -4,12 +4,12 @@
 // a rigid body's object is a part of that body's shape. Every world Rigidbody has a BodyRecord.
 #pragma once
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
-
-#include <btBulletDynamicsCommon.h>
-#include <glm/vec3.hpp>
 
 namespace engine {
 
@@ -19,6 +19,9 @@ class Transform;
 struct BodyRecord;
 
 enum class ShapeKind : uint8_t { box, sphere };
+
+// A mass of zero or less would make Bullet treat the body as static; it counts as this instead.
+constexpr float kMinimumMass = 1e-6f;
 
 // What a collider's Bullet shape is built from; a change of any of it rebuilds the shape.
 struct ShapeKey {
@@ -57,7 +60,7 @@ struct ColliderRecord {
 struct BodyRecord {
   Rigidbody* rigidbody = nullptr;
   std::unique_ptr<btRigidBody> body;
-  std::unique_ptr<btCollisionShape> shape;                    // the single shape, or the compound
+  std::unique_ptr<btCollisionShape> shape;                      // the single shape, or the compound
   std::vector<std::unique_ptr<btCollisionShape>> child_shapes;  // a compound's children
   bool compound = false;
   std::vector<ColliderRecord*> parts;  // enabled colliders, in child-shape order

@@ -5,7 +5,6 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/game_object.h"
@@ -216,7 +215,7 @@ void PhysicsWorld::Impl::sync_body(BodyRecord& record, float dt) {
   const int group = scratch_parts.empty() ? 0 : (kinematic ? kKinematicGroup : kDynamicGroup);
   const int mask = scratch_parts.empty() ? 0 : btBroadphaseProxy::AllFilter;
 
-  const float mass = kinematic ? 0.0f : std::max(rigidbody.mass, 1e-6f);
+  const float mass = kinematic ? 0.0f : std::max(rigidbody.mass, kMinimumMass);
   auto apply_mass = [&] {
     // Mass 0 marks the body static for Bullet, so this also runs before every re-adding.
     btVector3 inertia(0, 0, 0);
@@ -225,13 +224,13 @@ void PhysicsWorld::Impl::sync_body(BodyRecord& record, float dt) {
     body.updateInertiaTensor();
     record.applied_mass = mass;
   };
-  if (shape_changed || kinematic != record.applied_kinematic || group != record.group || mask != record.mask ||
-      in_world != record.in_world) {
+  if (shape_changed || kinematic != record.applied_kinematic || group != record.group ||
+      mask != record.mask || in_world != record.in_world) {
     if (record.in_world) world.removeRigidBody(&body);
     record.in_world = false;
     if (shape_changed) rebuild_body_shape(record);
-    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                               btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     if (all_triggers) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     body.setCollisionFlags(flags);

@@ -7,11 +7,11 @@
 // colliders are parked as sleeping objects, so Bullet refreshes only the bounds of moving ones.
 #pragma once
 
+#include <btBulletDynamicsCommon.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "engine/physics/physics_records.h"
 #include "engine/physics/physics_world.h"

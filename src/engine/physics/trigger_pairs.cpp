@@ -18,7 +18,8 @@ namespace {
 
 // The collider of `object` that a contact point's child index names.
 ColliderRecord* collider_at(const btCollisionObject* object, int child_index) {
-  if (object->getUserIndex() == kColliderRecord) return static_cast<ColliderRecord*>(object->getUserPointer());
+  if (object->getUserIndex() == kColliderRecord)
+    return static_cast<ColliderRecord*>(object->getUserPointer());
   auto* body = static_cast<BodyRecord*>(object->getUserPointer());
   if (body->parts.empty()) return nullptr;
   if (!body->compound) return body->parts.front();
@@ -73,7 +74,8 @@ void PhysicsWorld::Impl::collect_pairs() {
   current_keys.clear();
   for (const Pair& pair : current_pairs) {
     current_keys.push_back(pair.key);
-    if (!std::binary_search(previous_pairs.begin(), previous_pairs.end(), pair.key)) new_pairs.push_back(pair);
+    if (!std::binary_search(previous_pairs.begin(), previous_pairs.end(), pair.key))
+      new_pairs.push_back(pair);
   }
   previous_pairs.swap(current_keys);
 }

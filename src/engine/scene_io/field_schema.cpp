@@ -20,7 +20,9 @@ class SchemaRecorder : public FieldVisitor {
   void field(const char* name, int32_t&) override { add(name, FieldKind::integer); }
   void field(const char* name, float&) override { add(name, FieldKind::number); }
   void field(const char* name, std::string&) override { add(name, FieldKind::string); }
-  void field(const char* name, std::optional<std::string>&) override { add(name, FieldKind::optional_string); }
+  void field(const char* name, std::optional<std::string>&) override {
+    add(name, FieldKind::optional_string);
+  }
   void field(const char* name, glm::vec2&) override { add(name, FieldKind::vec2); }
   void field(const char* name, glm::vec3&) override { add(name, FieldKind::vec3); }
   void field(const char* name, glm::vec4&) override { add(name, FieldKind::vec4); }
@@ -35,17 +37,28 @@ class SchemaRecorder : public FieldVisitor {
 
 const char* expected_text(FieldKind kind) {
   switch (kind) {
-    case FieldKind::boolean: return "true or false";
-    case FieldKind::integer: return "a whole number";
-    case FieldKind::number: return "a number";
-    case FieldKind::string: return "a string";
-    case FieldKind::optional_string: return "a string or null";
-    case FieldKind::vec2: return "an array of 2 numbers";
-    case FieldKind::vec3: return "an array of 3 numbers";
-    case FieldKind::vec4: return "an array of 4 numbers";
-    case FieldKind::ref: return "{\"ref\": \"<id or path>\"} or null";
-    case FieldKind::ref_list: return "an array of {\"ref\": \"<id or path>\"}";
-    case FieldKind::texture: return "a texture name (string) or null";
+    case FieldKind::boolean:
+      return "true or false";
+    case FieldKind::integer:
+      return "a whole number";
+    case FieldKind::number:
+      return "a number";
+    case FieldKind::string:
+      return "a string";
+    case FieldKind::optional_string:
+      return "a string or null";
+    case FieldKind::vec2:
+      return "an array of 2 numbers";
+    case FieldKind::vec3:
+      return "an array of 3 numbers";
+    case FieldKind::vec4:
+      return "an array of 4 numbers";
+    case FieldKind::ref:
+      return "{\"ref\": \"<id or path>\"} or null";
+    case FieldKind::ref_list:
+      return "an array of {\"ref\": \"<id or path>\"}";
+    case FieldKind::texture:
+      return "a texture name (string) or null";
   }
   return "";
 }
@@ -62,7 +75,8 @@ bool read_numbers(const nlohmann::json& value, float* out) {
 
 std::optional<RefSpec> read_ref(const nlohmann::json& value) {
   if (value.is_null()) return RefSpec{};
-  if (!value.is_object() || value.size() != 1 || !value.contains("ref") || !value["ref"].is_string()) return {};
+  if (!value.is_object() || value.size() != 1 || !value.contains("ref") || !value["ref"].is_string())
+    return {};
   RefSpec ref;
   ref.text = value["ref"].get<std::string>();
   if (ref.text.empty()) return {};
@@ -84,15 +98,22 @@ const FieldSchema& schema_of(const ComponentType& type) {
 
 std::string describe_json(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? "true" : "false";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "the number " + value.dump();
-    case nlohmann::json::value_t::string: return "the string " + value.dump();
-    case nlohmann::json::value_t::array: return "an array of " + std::to_string(value.size());
-    case nlohmann::json::value_t::object: return "an object";
-    default: return "a value of an unsupported kind";
+    case nlohmann::json::value_t::number_float:
+      return "the number " + value.dump();
+    case nlohmann::json::value_t::string:
+      return "the string " + value.dump();
+    case nlohmann::json::value_t::array:
+      return "an array of " + std::to_string(value.size());
+    case nlohmann::json::value_t::object:
+      return "an object";
+    default:
+      return "a value of an unsupported kind";
   }
 }
 

@@ -4,15 +4,26 @@
 #pragma once
 
 #include <map>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/scene_io/scene_plan.h"
 
 namespace engine {
 
-enum class FieldKind { boolean, integer, number, string, optional_string, vec2, vec3, vec4, ref, ref_list, texture };
+enum class FieldKind {
+  boolean,
+  integer,
+  number,
+  string,
+  optional_string,
+  vec2,
+  vec3,
+  vec4,
+  ref,
+  ref_list,
+  texture
+};
 
 struct FieldSchema {
   std::map<std::string, FieldKind, std::less<>> fields;

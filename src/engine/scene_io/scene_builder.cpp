@@ -54,7 +54,8 @@ class PlanApplier : public FieldVisitor {
 
 void create_objects(Scene& scene, PlanNode& node) {
   const ObjectRef parent = node.parent ? node.parent->object : ObjectRef{};
-  node.object = node.is_template ? scene.create_template(node.name, parent) : scene.create_object(node.name, parent);
+  node.object =
+      node.is_template ? scene.create_template(node.name, parent) : scene.create_object(node.name, parent);
   Transform& transform = node.object->transform();
   transform.set_local_position(node.position);
   transform.set_local_rotation(node.rotation);
@@ -82,12 +83,13 @@ void SceneBuilder::build(Scene& scene, ScenePlan& plan) {
       Component& component = object.add_component_internal(*plan_component.type);
       if (plan_component.copy_from) {
         const auto* remap = plan_component.copy_remap;
-        copy_fields(const_cast<Component&>(*plan_component.copy_from), component, [remap](const ObjectRef& ref) {
-          GameObject* target = ref.get();
-          if (!target) return ref;
-          auto found = remap->find(target->ref().index());
-          return found != remap->end() ? found->second->object : ref;
-        });
+        copy_fields(const_cast<Component&>(*plan_component.copy_from), component,
+                    [remap](const ObjectRef& ref) {
+                      GameObject* target = ref.get();
+                      if (!target) return ref;
+                      auto found = remap->find(target->ref().index());
+                      return found != remap->end() ? found->second->object : ref;
+                    });
       }
       PlanApplier applier(plan_component);
       component.visit_fields(applier);

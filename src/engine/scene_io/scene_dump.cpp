@@ -2,7 +2,6 @@
 // written in their shortest exact form (0.1, not 0.10000000149011612).
 #include <charconv>
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component_registry.h"
@@ -32,7 +31,8 @@ json numbers(const V& v) {
 
 std::string name_path(const GameObject& object) {
   std::string path = object.name();
-  for (const Transform* p = object.transform().parent(); p; p = p->parent()) path = p->object().name() + "/" + path;
+  for (const Transform* p = object.transform().parent(); p; p = p->parent())
+    path = p->object().name() + "/" + path;
   return path;
 }
 
@@ -60,7 +60,9 @@ class FieldDumper : public FieldVisitor {
     for (const ObjectRef& ref : v) list.push_back(ref_json(ref));
     out_[name] = std::move(list);
   }
-  void field(const char* name, TextureRef& v) override { out_[name] = v.empty() ? json(nullptr) : json(v.name); }
+  void field(const char* name, TextureRef& v) override {
+    out_[name] = v.empty() ? json(nullptr) : json(v.name);
+  }
 
  private:
   json& out_;

@@ -111,7 +111,8 @@ class Expander {
       if (!source.is_template)
         fail(node.file, &node, "instance of \"" + spec.template_name + "\", which is not a template");
       for (const PlanNode* p = node.parent; p; p = p->parent)
-        if (p == &source) fail(node.file, &node, "instance of \"" + spec.template_name + "\" inside that template");
+        if (p == &source)
+          fail(node.file, &node, "instance of \"" + spec.template_name + "\" inside that template");
       if (source.expanding)
         fail(node.file, &node, "instances of \"" + spec.template_name + "\" go round in a circle");
       // The template's own instances first, so that its tree is complete before it is copied.
@@ -131,7 +132,8 @@ class Expander {
       spec.template_object = source.ref();
       auto& remap = plan_.remaps.emplace_back();
       const Transform& t = source.transform();
-      place(node, spec, source.name(), source.active_self(), t.local_position(), t.local_rotation(), t.local_scale());
+      place(node, spec, source.name(), source.active_self(), t.local_position(), t.local_rotation(),
+            t.local_scale());
       take_components(node, source, remap);
       std::vector<PlanNode*> children;
       for (Transform* child : t.children()) children.push_back(&copy_existing(child->object(), node, remap));
@@ -194,7 +196,8 @@ class Expander {
     }
   }
 
-  PlanNode& copy_existing(const GameObject& source, PlanNode& parent, std::unordered_map<uint32_t, PlanNode*>& remap) {
+  PlanNode& copy_existing(const GameObject& source, PlanNode& parent,
+                          std::unordered_map<uint32_t, PlanNode*>& remap) {
     PlanNode& node = new_copy(parent);
     const Transform& t = source.transform();
     node.name = source.name();
@@ -203,7 +206,8 @@ class Expander {
     node.rotation = t.local_rotation();
     node.scale = t.local_scale();
     take_components(node, source, remap);
-    for (Transform* child : t.children()) node.children.push_back(&copy_existing(child->object(), node, remap));
+    for (Transform* child : t.children())
+      node.children.push_back(&copy_existing(child->object(), node, remap));
     return node;
   }
 
@@ -278,7 +282,8 @@ void resolve_references(const Scene& scene, ScenePlan& plan) {
     if (node.is_copy) continue;
     for (ComponentPlan& component : node.components) resolve(scene, plan, node, component);
     if (node.instance)
-      for (ComponentPlan& component : node.instance->component_overrides) resolve(scene, plan, node, component);
+      for (ComponentPlan& component : node.instance->component_overrides)
+        resolve(scene, plan, node, component);
   }
 }
 

@@ -2,11 +2,11 @@
 // no trace), then carry the plan out (which cannot fail).
 #include "engine/scene_io/scene_loader.h"
 
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/scene.h"
 #include "engine/scene_io/scene_builder.h"
@@ -67,7 +67,8 @@ std::optional<SceneLoadError> load_scene_file(Scene& scene, const std::filesyste
   text << in.rdbuf();
   nlohmann::json document;
   try {
-    document = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+    document =
+        nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
   } catch (const nlohmann::json::parse_error& e) {
     return SceneLoadError{name, "", std::string("bad JSON: ") + e.what()};
   }

@@ -5,6 +5,10 @@
 
 #include <deque>
 #include <filesystem>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,11 +17,6 @@
 #include <unordered_map>
 #include <variant>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 
 #include "engine/core/field_visitor.h"
 #include "engine/core/object_ref.h"
@@ -38,8 +37,8 @@ struct LoadFailure : std::runtime_error {
 
 // Where a piece of the plan was written, for error messages and for resolving name paths.
 struct SourceFile {
-  std::string name;                 // as shown in errors
-  std::filesystem::path directory;  // includes are relative to it
+  std::string name;                             // as shown in errors
+  std::filesystem::path directory;              // includes are relative to it
   std::vector<const PlanNode*> included_roots;  // the trees an included file holds (none: the main file)
 };
 
@@ -53,8 +52,8 @@ using RefList = std::vector<RefSpec>;
 
 // One field value, in the types of FieldVisitor. `keep` is a null that leaves the value as is.
 struct KeepValue {};
-using PlanValue = std::variant<KeepValue, bool, int32_t, float, std::string, std::optional<std::string>, glm::vec2,
-                               glm::vec3, glm::vec4, RefSpec, RefList, TextureRef>;
+using PlanValue = std::variant<KeepValue, bool, int32_t, float, std::string, std::optional<std::string>,
+                               glm::vec2, glm::vec3, glm::vec4, RefSpec, RefList, TextureRef>;
 
 struct ComponentPlan {
   const ComponentType* type = nullptr;
