@@ -17,10 +17,10 @@ using nlohmann::json;
 
 const std::vector<std::string> kDocumentKeys = {"settings", "materials", "templates", "objects"};
 const std::vector<std::string> kPlacementKeys = {"name", "active", "position", "rotation", "scale", "id"};
-const std::vector<std::string> kObjectKeys = {"name", "active", "position", "rotation", "scale", "id",
-                                              "components", "children"};
-const std::vector<std::string> kInstanceKeys = {"instance", "name", "active", "position", "rotation", "scale",
-                                                "id", "components", "children"};
+const std::vector<std::string> kObjectKeys = {"name",  "active", "position",   "rotation",
+                                              "scale", "id",     "components", "children"};
+const std::vector<std::string> kInstanceKeys = {"instance", "name", "active",     "position", "rotation",
+                                                "scale",    "id",   "components", "children"};
 
 bool one_of(const std::string& key, const std::vector<std::string>& keys) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
@@ -29,20 +29,23 @@ bool one_of(const std::string& key, const std::vector<std::string>& keys) {
 void check_keys(const json& entry, const std::vector<std::string>& allowed, const SourceFile* file,
                 const PlanNode* node, const char* what) {
   for (auto it = entry.begin(); it != entry.end(); ++it)
-    if (!one_of(it.key(), allowed)) fail(file, node, std::string("unknown key \"") + it.key() + "\" in " + what);
+    if (!one_of(it.key(), allowed))
+      fail(file, node, std::string("unknown key \"") + it.key() + "\" in " + what);
 }
 
 glm::vec3 read_vec3(const json& value, const SourceFile* file, const PlanNode* node, const char* key) {
   std::string error;
   auto converted = convert_value(FieldKind::vec3, value, &error);
   if (!converted || std::holds_alternative<KeepValue>(*converted))
-    fail(file, node, std::string("field \"") + key + "\": " + (error.empty() ? "null is not allowed" : error));
+    fail(file, node,
+         std::string("field \"") + key + "\": " + (error.empty() ? "null is not allowed" : error));
   return std::get<glm::vec3>(*converted);
 }
 
 bool read_bool(const json& value, const SourceFile* file, const PlanNode* node, const char* key) {
   if (!value.is_boolean())
-    fail(file, node, std::string("field \"") + key + "\": expected true or false, got " + describe_json(value));
+    fail(file, node,
+         std::string("field \"") + key + "\": expected true or false, got " + describe_json(value));
   return value.get<bool>();
 }
 
@@ -61,7 +64,8 @@ void SceneParser::parse_document(const json& document, const std::string& file_n
   SourceFile& file = plan_.files.emplace_back();
   file.name = file_name;
   file.directory = directory;
-  if (!document.is_object()) fail(&file, nullptr, "a scene file must hold a JSON object, got " + describe_json(document));
+  if (!document.is_object())
+    fail(&file, nullptr, "a scene file must hold a JSON object, got " + describe_json(document));
   check_keys(document, kDocumentKeys, &file, nullptr, "the scene file");
   if (document.contains("settings")) parse_settings(document["settings"], &file);
   if (document.contains("materials")) parse_materials(document["materials"], &file);
@@ -82,7 +86,8 @@ void SceneParser::parse_settings(const json& settings, const SourceFile* file) {
             describe_json(value));
       plan_.fixed_delta_time = value.get<float>();
     } else if (it.key() == "random_seed") {
-      if (!value.is_number_integer() || (value.is_number_integer() && !value.is_number_unsigned() && value.get<int64_t>() < 0))
+      if (!value.is_number_integer() ||
+          (value.is_number_integer() && !value.is_number_unsigned() && value.get<int64_t>() < 0))
         bad("field \"random_seed\": expected a whole number of at least 0, got " + describe_json(value));
       plan_.random_seed = value.get<uint64_t>();
     } else {
@@ -105,10 +110,13 @@ void SceneParser::parse_materials(const json& materials, const SourceFile* file)
     return;
   }
   if (!materials.is_object())
-    throw LoadFailure(SceneLoadError{file->name, "materials", "expected an object or a list, got " + describe_json(materials)});
+    throw LoadFailure(SceneLoadError{file->name, "materials",
+                                     "expected an object or a list, got " + describe_json(materials)});
   for (auto it = materials.begin(); it != materials.end(); ++it) {
     const std::string path = "materials/" + it.key();
-    auto bad = [&](const std::string& message) { throw LoadFailure(SceneLoadError{file->name, path, message}); };
+    auto bad = [&](const std::string& message) {
+      throw LoadFailure(SceneLoadError{file->name, path, message});
+    };
     const json& entry = it.value();
     if (!entry.is_object()) bad("expected an object, got " + describe_json(entry));
     MaterialPlan material{it.key(), {}};
@@ -144,11 +152,19 @@ void SceneParser::parse_materials(const json& materials, const SourceFile* file)
 
 void SceneParser::parse_material_include(const json& name, const SourceFile* file) {
   if (!name.is_string() || name.get<std::string>().empty())
-    throw LoadFailure(SceneLoadError{file->name, "materials", "field \"include\": expected a file name, got " + describe_json(name)});
+    throw LoadFailure(SceneLoadError{file->name, "materials",
+                                     "field \"include\": expected a file name, got " + describe_json(name)});
   const std::filesystem::path path = (file->directory / name.get<std::string>()).lexically_normal();
+  std::error_code ignored;
+  const std::filesystem::path identity = std::filesystem::weakly_canonical(path, ignored);
+  if (std::find(include_stack_.begin(), include_stack_.end(), identity) != include_stack_.end())
+    throw LoadFailure(SceneLoadError{
+        file->name, "materials", "include \"" + name.get<std::string>() + "\": the file includes itself"});
   std::ifstream in(path, std::ios::binary);
   if (!in)
-    throw LoadFailure(SceneLoadError{file->name, "materials", "include \"" + name.get<std::string>() + "\": cannot open " + path.string()});
+    throw LoadFailure(
+        SceneLoadError{file->name, "materials",
+                       "include \"" + name.get<std::string>() + "\": cannot open " + path.string()});
   std::stringstream text;
   text << in.rdbuf();
   SourceFile& included = plan_.files.emplace_back();
@@ -161,16 +177,19 @@ void SceneParser::parse_material_include(const json& name, const SourceFile* fil
     throw LoadFailure(SceneLoadError{included.name, "", std::string("bad JSON: ") + e.what()});
   }
   if (!document.is_object() || !document.contains("materials"))
-    throw LoadFailure(SceneLoadError{included.name, "", "a materials file must hold an object with a \"materials\" section"});
+    throw LoadFailure(SceneLoadError{included.name, "",
+                                     "a materials file must hold an object with a \"materials\" section"});
+  include_stack_.push_back(identity);
   parse_materials(document["materials"], &included);
+  include_stack_.pop_back();
 }
 
 void SceneParser::parse_entries(const json& list, const SourceFile* file, PlanNode* parent, bool is_template,
                                 const char* where) {
   if (!list.is_array()) {
     const std::string path = parent ? plan_path(parent) : std::string(where);
-    throw LoadFailure(SceneLoadError{file->name, path,
-                                     std::string("\"") + where + "\" must be an array, got " + describe_json(list)});
+    throw LoadFailure(SceneLoadError{
+        file->name, path, std::string("\"") + where + "\" must be an array, got " + describe_json(list)});
   }
   for (const json& entry : list) parse_entry(entry, file, parent, is_template);
 }
@@ -202,7 +221,8 @@ void SceneParser::assign_id(const json& value, PlanNode& node) {
   node.id = read_string(value, node.file, &node, "id");
   if (node.id.empty()) fail(node.file, &node, "field \"id\": an id may not be empty");
   auto [it, added] = plan_.ids.emplace(node.id, &node);
-  if (!added) fail(node.file, &node, "duplicate id \"" + node.id + "\" (also used by " + plan_path(it->second) + ")");
+  if (!added)
+    fail(node.file, &node, "duplicate id \"" + node.id + "\" (also used by " + plan_path(it->second) + ")");
 }
 
 void SceneParser::parse_object(const json& entry, PlanNode& node) {
@@ -219,9 +239,11 @@ void SceneParser::parse_object(const json& entry, PlanNode& node) {
     const json& components = entry["components"];
     if (!components.is_array())
       fail(node.file, &node, "field \"components\": expected an array, got " + describe_json(components));
-    for (size_t i = 0; i < components.size(); ++i) node.components.push_back(parse_component(components[i], node, i));
+    for (size_t i = 0; i < components.size(); ++i)
+      node.components.push_back(parse_component(components[i], node, i));
   }
-  if (entry.contains("children")) parse_entries(entry["children"], node.file, &node, node.is_template, "children");
+  if (entry.contains("children"))
+    parse_entries(entry["children"], node.file, &node, node.is_template, "children");
 }
 
 void SceneParser::parse_instance(const json& entry, PlanNode& node) {
@@ -236,7 +258,8 @@ void SceneParser::parse_instance(const json& entry, PlanNode& node) {
   }
   check_keys(entry, kInstanceKeys, node.file, &node, "an instance");
   if (entry.contains("active")) instance.active = read_bool(entry["active"], node.file, &node, "active");
-  if (entry.contains("position")) instance.position = read_vec3(entry["position"], node.file, &node, "position");
+  if (entry.contains("position"))
+    instance.position = read_vec3(entry["position"], node.file, &node, "position");
   if (entry.contains("rotation"))
     instance.rotation = quat_from_euler(read_vec3(entry["rotation"], node.file, &node, "rotation"));
   if (entry.contains("scale")) instance.scale = read_vec3(entry["scale"], node.file, &node, "scale");
@@ -248,10 +271,12 @@ void SceneParser::parse_instance(const json& entry, PlanNode& node) {
     for (size_t i = 0; i < components.size(); ++i)
       instance.component_overrides.push_back(parse_component(components[i], node, i));
   }
-  if (entry.contains("children")) parse_entries(entry["children"], node.file, &node, node.is_template, "children");
+  if (entry.contains("children"))
+    parse_entries(entry["children"], node.file, &node, node.is_template, "children");
 }
 
-void SceneParser::parse_include(const json& entry, const SourceFile* file, PlanNode* parent, bool is_template) {
+void SceneParser::parse_include(const json& entry, const SourceFile* file, PlanNode* parent,
+                                bool is_template) {
   if (!entry["include"].is_string() || entry["include"].get<std::string>().empty())
     fail(file, parent, "field \"include\": expected a file name, got " + describe_json(entry["include"]));
   const std::string name = entry["include"].get<std::string>();
@@ -282,11 +307,13 @@ void SceneParser::parse_include(const json& entry, const SourceFile* file, PlanN
   if (document.is_array() && has_overrides)
     fail(file, parent, "include \"" + name + "\": a file with several objects takes no name or placement");
   if (!document.is_array() && !document.is_object())
-    throw LoadFailure(SceneLoadError{included.name, "", "an included file must hold an object entry or an array of them"});
+    throw LoadFailure(
+        SceneLoadError{included.name, "", "an included file must hold an object entry or an array of them"});
 
   include_stack_.push_back(identity);
   const json entries = document.is_array() ? document : json::array({document});
-  std::vector<PlanNode*>& siblings = parent ? parent->children : (is_template ? plan_.template_roots : plan_.object_roots);
+  std::vector<PlanNode*>& siblings =
+      parent ? parent->children : (is_template ? plan_.template_roots : plan_.object_roots);
   const size_t before = siblings.size();
   for (const json& item : entries) parse_entry(item, &included, parent, is_template);
   include_stack_.pop_back();
@@ -302,19 +329,31 @@ void SceneParser::parse_include(const json& entry, const SourceFile* file, PlanN
     }
     if (entry.contains("active")) {
       const bool active = read_bool(entry["active"], file, &root, "active");
-      if (is_instance) root.instance->active = active; else root.active = active;
+      if (is_instance)
+        root.instance->active = active;
+      else
+        root.active = active;
     }
     if (entry.contains("position")) {
       const glm::vec3 position = read_vec3(entry["position"], file, &root, "position");
-      if (is_instance) root.instance->position = position; else root.position = position;
+      if (is_instance)
+        root.instance->position = position;
+      else
+        root.position = position;
     }
     if (entry.contains("rotation")) {
       const glm::quat rotation = quat_from_euler(read_vec3(entry["rotation"], file, &root, "rotation"));
-      if (is_instance) root.instance->rotation = rotation; else root.rotation = rotation;
+      if (is_instance)
+        root.instance->rotation = rotation;
+      else
+        root.rotation = rotation;
     }
     if (entry.contains("scale")) {
       const glm::vec3 scale = read_vec3(entry["scale"], file, &root, "scale");
-      if (is_instance) root.instance->scale = scale; else root.scale = scale;
+      if (is_instance)
+        root.instance->scale = scale;
+      else
+        root.scale = scale;
     }
     if (entry.contains("id")) {
       if (!root.id.empty()) plan_.ids.erase(root.id);
@@ -342,7 +381,8 @@ ComponentPlan SceneParser::parse_component(const json& entry, const PlanNode& no
     if (key == "type") continue;
     const std::string prefix = "component \"" + type_name + "\" field \"" + key + "\": ";
     if (key == "enabled") {
-      if (!it.value().is_boolean()) fail(node.file, &node, prefix + "expected true or false, got " + describe_json(it.value()));
+      if (!it.value().is_boolean())
+        fail(node.file, &node, prefix + "expected true or false, got " + describe_json(it.value()));
       plan.enabled = it.value().get<bool>();
       continue;
     }

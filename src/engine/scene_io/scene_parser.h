@@ -4,10 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/scene_io/scene_plan.h"
 
@@ -18,7 +17,8 @@ class SceneParser {
   explicit SceneParser(ScenePlan& plan) : plan_(plan) {}
 
   // `file` names the document in errors; includes are relative to `directory`.
-  void parse_document(const nlohmann::json& document, const std::string& file, const std::filesystem::path& directory);
+  void parse_document(const nlohmann::json& document, const std::string& file,
+                      const std::filesystem::path& directory);
 
  private:
   void parse_settings(const nlohmann::json& settings, const SourceFile* file);
