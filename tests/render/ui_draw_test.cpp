@@ -339,6 +339,24 @@ TEST_F(UiDrawTest, WrappedLabelBreaksIntoLinesWithinItsWidth) {
   EXPECT_GT(lowest_ink, l.max.y - 420 * scale) << "top-aligned: the block hangs from the top";
 }
 
+TEST_F(UiDrawTest, EllipsisCutsALongLineAtItsRect) {
+  auto background = add("Background", canvas, {0, 0}, {1080, 1920});
+  add_image(background, {1, 1, 1, 1});
+  auto label_object = add("Label", canvas, {100, 900}, {400, 100});
+  auto& label = label_object->add_component<engine::Text>();
+  label.alignment = "left";
+  label.color = {0, 0, 0, 1};
+  label.text = "A very long player name indeed";
+  const auto dark = [](glm::vec4 c) { return c.r < 0.4f; };
+  const Box l = box_of(label_object);
+  const Box beyond{{l.max.x + 1, l.min.y}, {screen.x, l.max.y}};
+  EXPECT_GT(count(draw(), beyond, dark), 50) << "without an ellipsis the name runs on";
+  label.ellipsis = true;
+  const RgbaImage cut = draw();
+  EXPECT_EQ(count(cut, beyond, dark), 0);
+  EXPECT_GT(count(cut, {{l.max.x - 40 * scale, l.min.y}, l.max}, dark), 0) << "the dots end the line";
+}
+
 TEST(UiDrawShutdown, SceneThatOutlivesItsWindowShutsDownCleanly) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     GTEST_SKIP() << "no display (run under xvfb-run)";

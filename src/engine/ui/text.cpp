@@ -15,6 +15,7 @@ void Text::visit_fields(FieldVisitor& visitor) {
   visitor.field("vertical_alignment", vertical_alignment);
   visitor.field("bold", bold);
   visitor.field("wrap", wrap);
+  visitor.field("ellipsis", ellipsis);
   visitor.field("outline", outline);
   visitor.field("outline_color", outline_color);
 }

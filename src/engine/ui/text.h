@@ -19,6 +19,8 @@ class Text : public Component {
   std::string vertical_alignment = "middle";
   bool bold = false;
   bool wrap = false;
+  // Lines wider than the rect end in "…" instead of running past it (long player names).
+  bool ellipsis = false;
   // Optional outline around the glyphs for labels over busy backgrounds: reference pixels,
   // 0 for none.
   float outline = 0.0f;

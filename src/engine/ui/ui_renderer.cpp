@@ -17,6 +17,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/core/scene.h"
@@ -235,7 +236,7 @@ void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, con
   const float pixel_size = text.font_size * scale * look.factor;
   if (pixel_size < 1.0f || (text.text.empty() && !editing)) return;
   ImFont* font = fonts.pick(text.bold, pixel_size, has_wide_script(text.text));
-  const std::vector<Line> lines = break_lines(*font, pixel_size, text.text, text.wrap, r.size().x);
+  std::vector<Line> lines = break_lines(*font, pixel_size, text.text, text.wrap, r.size().x);
   const float block = pixel_size * static_cast<float>(lines.size());
   const float top = (screen.height - r.max.y) + (r.size().y - block) * (1.0f - text.vertical_factor());
   const float h = text.horizontal_factor();
@@ -243,6 +244,32 @@ void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, con
   float shift = 0.0f;  // moves a long edited line left so that its end stays inside the rect
   if (editing && lines.back().width + caret_room > r.size().x)
     shift = r.size().x - (lines.back().width + caret_room) - (r.size().x - lines.back().width) * h;
+  std::vector<std::string> shortened;  // owns the text of lines cut to fit
+  if (text.ellipsis && !editing) {
+    shortened.reserve(lines.size());
+    for (Line& line : lines) {
+      if (line.width <= r.size().x + 0.5f) continue;
+      static constexpr std::string_view kEllipsis = "\u2026";
+      const float room = r.size().x - font->CalcTextSizeA(pixel_size, FLT_MAX, 0.0f, kEllipsis.data(),
+                                                          kEllipsis.data() + kEllipsis.size())
+                                          .x;
+      // The longest prefix of whole characters that leaves room for the ellipsis.
+      const char* end = line.begin;
+      float used = 0.0f;
+      for (const char* next = line.begin; next < line.end;) {
+        const char* after = next + 1;
+        while (after < line.end && (static_cast<unsigned char>(*after) & 0xC0) == 0x80) ++after;
+        used += font->CalcTextSizeA(pixel_size, FLT_MAX, 0.0f, next, after).x;
+        if (used > room) break;
+        end = next = after;
+      }
+      while (end > line.begin && end[-1] == ' ') --end;
+      shortened.push_back(std::string(line.begin, end) + std::string(kEllipsis));
+      const std::string& cut = shortened.back();
+      line = {cut.data(), cut.data() + cut.size(),
+              font->CalcTextSizeA(pixel_size, FLT_MAX, 0.0f, cut.data(), cut.data() + cut.size()).x};
+    }
+  }
   const Color color = text.color * look.tint;
   const ImU32 fill = to_u32(color);
   const float outline = text.outline * scale * look.factor;
