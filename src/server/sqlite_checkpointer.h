@@ -2,6 +2,9 @@
 // to SQLite, the checkpoint runs inside the commit that crosses the WAL size limit and stalls
 // every write of that batch; here the writer never checkpoints (wal_autocheckpoint=0) and this
 // thread runs passive checkpoints, which wait for neither the writer nor the readers.
+// The WAL starts over only when a write begins with every frame already copied back, which a
+// checkpoint running beside a steady stream of commits never achieves; so the writer itself
+// finishes the copy between two batches once the WAL passes a size limit (SqliteStorage).
 #pragma once
 
 #include <chrono>

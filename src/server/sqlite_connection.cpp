@@ -2,6 +2,9 @@
 // names the SQLite error, and cached statements are finalized with their connection.
 #include "server/sqlite_connection.h"
 
+#include <chrono>
+#include <thread>
+
 namespace ducktrail::server::sqlite {
 namespace {
 
@@ -76,8 +79,20 @@ Connection::Connection(const std::string& path, int busy_timeout_ms) {
     db_ = nullptr;
     throw StorageFailure(message);
   }
-  sqlite3_busy_timeout(db_, busy_timeout_ms);
+  busy_timeout_ms_ = busy_timeout_ms;
+  sqlite3_busy_handler(db_, &Connection::on_busy, this);
   sqlite3_extended_result_codes(db_, 1);
+}
+
+// SQLite's own busy timeout sleeps 1, 2, 5, 10, ... ms between tries, so a lock held for 3 ms
+// costs a waiter up to 8. Locks here are held briefly (a checkpoint's last step, a rewind of
+// the WAL), so poll every 100 us for the first 20 ms, then every millisecond up to the timeout.
+int Connection::on_busy(void* self, int tries) {
+  const auto& connection = *static_cast<const Connection*>(self);
+  const long waited_us = tries <= 200 ? tries * 100L : 20'000L + (tries - 200) * 1000L;
+  if (waited_us >= connection.busy_timeout_ms_ * 1000L) return 0;
+  std::this_thread::sleep_for(std::chrono::microseconds(tries < 200 ? 100 : 1000));
+  return 1;
 }
 
 Connection::~Connection() {

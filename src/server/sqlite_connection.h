@@ -72,7 +72,10 @@ class Connection {
   std::int64_t last_insert_rowid() const;
 
  private:
+  static int on_busy(void* self, int tries);
+
   sqlite3* db_ = nullptr;
+  int busy_timeout_ms_ = 0;
   std::unordered_map<const char*, Statement> statements_;  // keyed by the SQL literal's address
 };
 

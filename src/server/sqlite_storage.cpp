@@ -173,7 +173,18 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
         writer.prepare("DELETE FROM sessions WHERE expires_at_ms < ?")->bind(1, now).run();
         writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")->bind(1, now - retention).run();
       },
-      options_.maintenance_interval);
+      options_.maintenance_interval,
+      [wal = std::filesystem::path(options_.path.string() + "-wal"), limit = options_.wal_limit_bytes,
+       next_check = std::chrono::steady_clock::time_point{}](Connection& writer) mutable {
+        // With no commit running beside it, this copies the last frames back (the checkpointer
+        // did the rest), so the next batch starts the WAL over. A reader still on an old
+        // snapshot may keep it from finishing; the next check tries again.
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_check) return;
+        next_check = now + std::chrono::milliseconds(50);
+        std::error_code error;
+        if (std::filesystem::file_size(wal, error) > limit && !error) writer.execute("PRAGMA wal_checkpoint(PASSIVE)");
+      });
 }
 
 SqliteStorage::~SqliteStorage() {

@@ -32,6 +32,9 @@ struct SqliteOptions {
   std::size_t max_batch = 512;  // writes per group commit
   std::chrono::milliseconds maintenance_interval{60'000};
   std::chrono::milliseconds checkpoint_interval{100};
+  // Past this size the writer finishes a checkpoint itself between batches so that the WAL can
+  // start over: a stall of one checkpoint per this many bytes written.
+  std::uintmax_t wal_limit_bytes = std::uintmax_t{256} << 20;
   bool cache_leaderboard = true;  // off only to measure the query itself
   std::size_t max_readers = 0;  // reading connections; 0: as many as there are worker threads wanting one
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};

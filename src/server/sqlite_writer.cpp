@@ -8,11 +8,13 @@
 namespace ducktrail::server::sqlite {
 
 Writer::Writer(std::unique_ptr<Connection> connection, std::size_t max_batch,
-               std::function<void(Connection&)> maintenance, std::chrono::milliseconds maintenance_interval)
+               std::function<void(Connection&)> maintenance, std::chrono::milliseconds maintenance_interval,
+               std::function<void(Connection&)> after_batch)
     : connection_(std::move(connection)),
       max_batch_(max_batch),
       maintenance_(std::move(maintenance)),
       maintenance_interval_(maintenance_interval),
+      after_batch_(std::move(after_batch)),
       thread_([this] { loop(); }) {}
 
 Writer::~Writer() {
@@ -49,7 +51,16 @@ void Writer::loop() {
         queue_.pop_front();
       }
     }
-    if (!batch.empty()) run_batch(batch);
+    if (!batch.empty()) {
+      run_batch(batch);
+      if (after_batch_) {
+        try {
+          after_batch_(*connection_);
+        } catch (const std::exception& error) {
+          if (auto log = spdlog::get("ducktrail.server")) log->warn("after a write batch: {}", error.what());
+        }
+      }
+    }
     if (std::chrono::steady_clock::now() >= next_maintenance) {
       run_maintenance();
       next_maintenance = std::chrono::steady_clock::now() + maintenance_interval_;

@@ -28,9 +28,10 @@ class Writer {
     std::function<void(std::exception_ptr)> fail;     // the write did not happen
   };
 
-  // `maintenance` runs on the writer thread every `maintenance_interval` in its own transaction.
+  // `maintenance` runs on the writer thread every `maintenance_interval` in its own transaction;
+  // `after_batch`, when set, runs after each batch outside any transaction.
   Writer(std::unique_ptr<Connection> connection, std::size_t max_batch, std::function<void(Connection&)> maintenance,
-         std::chrono::milliseconds maintenance_interval);
+         std::chrono::milliseconds maintenance_interval, std::function<void(Connection&)> after_batch = {});
   ~Writer();  // finishes the writes already queued, then stops
 
   void submit(Job job);
@@ -56,6 +57,7 @@ class Writer {
   std::size_t max_batch_;
   std::function<void(Connection&)> maintenance_;
   std::chrono::milliseconds maintenance_interval_;
+  std::function<void(Connection&)> after_batch_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> queue_;
