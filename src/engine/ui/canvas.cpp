@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/ui/ui_layout.h"
 
 namespace engine {
 
@@ -16,6 +17,8 @@ void Canvas::visit_fields(FieldVisitor& visitor) {
   visitor.field("match_width_or_height", match_width_or_height);
   visitor.field("sort_order", sort_order);
 }
+
+void Canvas::on_created() { register_canvas(*this); }
 
 float canvas_scale_factor(glm::vec2 reference_resolution, glm::vec2 screen_size, float match) {
   if (!(reference_resolution.x > 0 && reference_resolution.y > 0 && screen_size.x > 0 && screen_size.y > 0))

@@ -18,6 +18,7 @@ class Canvas : public Component {
   int32_t sort_order = 0;              // higher draws later, on top, and wins hit-tests
 
   void visit_fields(FieldVisitor& visitor) override;
+  void on_created() override;
 
   // Screen pixels per reference unit for the scene's current screen size.
   float scale_factor() const;

@@ -14,15 +14,6 @@
 namespace engine {
 namespace {
 
-void find_canvases(GameObject& object, std::vector<Canvas*>& out) {
-  if (!object.active_in_hierarchy()) return;
-  if (auto* canvas = object.get_component<Canvas>()) {
-    if (canvas->enabled()) out.push_back(canvas);
-    return;  // everything below belongs to this canvas
-  }
-  for (Transform* child : object.transform().children()) find_canvases(child->object(), out);
-}
-
 void layout_subtree(GameObject& object) {
   if (!object.active_in_hierarchy()) return;
   // Copy: a placeholder toggled below must not disturb the walk.
@@ -35,10 +26,23 @@ void layout_subtree(GameObject& object) {
 
 }  // namespace
 
+void register_canvas(Canvas& canvas) {
+  canvas.scene().extension<CanvasRegistry>().objects.push_back(canvas.object().ref());
+}
+
 std::vector<Canvas*> canvases_in_draw_order(Scene& scene) {
+  // The registry, not a walk of the whole world: a course holds hundreds of objects and no
+  // canvas, and this runs several times a frame.
+  auto& objects = scene.extension<CanvasRegistry>().objects;
+  std::erase_if(objects, [](const ObjectRef& ref) { return !ref; });
   std::vector<Canvas*> canvases;
-  for (const ObjectRef& root : scene.root_objects())
-    if (GameObject* object = root.get()) find_canvases(*object, canvases);
+  for (const ObjectRef& ref : objects) {
+    GameObject& object = *ref;
+    if (object.is_template() || !object.active_in_hierarchy()) continue;
+    Canvas* canvas = object.get_component<Canvas>();
+    // A canvas inside another canvas's tree is laid out and drawn as part of that one.
+    if (canvas && canvas->enabled() && owning_canvas(object) == canvas) canvases.push_back(canvas);
+  }
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const Canvas* a, const Canvas* b) { return a->sort_order < b->sort_order; });
   return canvases;

@@ -7,6 +7,8 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
+#include "engine/core/object_ref.h"
+
 namespace engine {
 
 class Canvas;
@@ -21,5 +23,11 @@ glm::vec2 screen_point_of(const RectTransform& rect);
 
 // Active, enabled root canvases of the scene, by sort_order (ties: creation order).
 std::vector<Canvas*> canvases_in_draw_order(Scene& scene);
+
+// The objects that carry a Canvas, in creation order (stale handles are dropped on use).
+struct CanvasRegistry {
+  std::vector<ObjectRef> objects;
+};
+void register_canvas(Canvas& canvas);
 
 }  // namespace engine
