@@ -32,7 +32,10 @@ import json, sys
 runs = [json.loads(line) for line in open(sys.argv[1])]
 wall = float(sys.argv[3]) - float(sys.argv[2])
 sim = sum(r["sim_seconds"] for r in runs)
+run_wall = sum(r["wall_seconds"] for r in runs)
 cleared = sum(r["result"] == "cleared" for r in runs)
-print(f"runs {len(runs)}, cleared {cleared}, simulated {sim:.1f} s in {wall:.2f} s wall: {sim / wall:.0f}x real time")
+print(f"runs {len(runs)}, cleared {cleared}, simulated {sim:.1f} s")
+print(f"during the runs: {run_wall:.3f} s wall, {sim / run_wall:.0f}x real time")
+print(f"whole program (start-up, menus, waits for the backend's writes): {wall:.2f} s, {sim / wall:.0f}x real time")
 print(f"mean run {sim / max(1, len(runs)):.1f} s simulated, {sum(r['ducklings'] for r in runs)} ducklings")
 PY

@@ -12,6 +12,8 @@
 #include <iomanip>
 #include <limits>
 
+#include <glm/mat4x4.hpp>
+
 #include "app/game/hub_view.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
@@ -37,7 +39,7 @@ struct Extent {
 std::optional<Extent> collider_extent(const engine::GameObject& object) {
   const engine::Collider* collider = engine::first_collider(object);
   if (!collider || !collider->enabled()) return std::nullopt;
-  const engine::Transform& transform = object.transform();
+  const glm::mat4 world = object.transform().world_matrix();
   glm::vec3 half{0.5f};
   if (auto* box = dynamic_cast<const engine::BoxCollider*>(collider)) half = box->size * 0.5f;
   if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(collider)) half = glm::vec3(sphere->radius);
@@ -46,11 +48,11 @@ std::optional<Extent> collider_extent(const engine::GameObject& object) {
     const glm::vec3 local = collider->center + glm::vec3((corner & 1) ? half.x : -half.x,
                                                          (corner & 2) ? half.y : -half.y,
                                                          (corner & 4) ? half.z : -half.z);
-    const glm::vec3 world = transform.transform_point(local);
-    extent.min_x = std::min(extent.min_x, world.x);
-    extent.max_x = std::max(extent.max_x, world.x);
-    extent.min_z = std::min(extent.min_z, world.z);
-    extent.max_z = std::max(extent.max_z, world.z);
+    const glm::vec3 point = glm::vec3(world * glm::vec4(local, 1.0f));
+    extent.min_x = std::min(extent.min_x, point.x);
+    extent.max_x = std::max(extent.max_x, point.x);
+    extent.min_z = std::min(extent.min_z, point.z);
+    extent.max_z = std::max(extent.max_z, point.z);
   }
   return extent;
 }
@@ -212,6 +214,9 @@ float AutoplayBot::choose_lane(engine::Scene& scene, glm::vec3 duck) {
   std::vector<Ahead> ahead;
   for (const Obstacle& obstacle : obstacles_) {
     if (!obstacle.object || !obstacle.object->active_in_hierarchy()) continue;
+    // Course objects are small: their position tells whether they can be near at all.
+    const float z = obstacle.object->transform().position().z;
+    if (z < duck.z - 3.0f || z > duck.z + kAhead + 3.0f) continue;
     const auto extent = collider_extent(*obstacle.object);
     if (!extent || extent->max_z < duck.z - 0.3f || extent->min_z > duck.z + kAhead) continue;
     if (obstacle.kind == Obstacle::Kind::duckling) {
@@ -263,22 +268,25 @@ void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Co
   const float wanted_offset = width > 0.0f ? heading / 75.0f * width : 0.0f;
 
   const glm::vec2 screen = scene.input().screen_size();
+  const float left = 8.0f, right = screen.x - 8.0f;
   if (!finger_down_) {
-    finger_ = {screen.x * 0.5f, screen.y * 0.3f};
-    finger_base_offset_ = read_float_field(steering, "oldxdiff");
+    // Put the finger down where the drag it needs has the most room.
+    const float base = read_float_field(steering, "oldxdiff");
+    const float start_x = std::clamp(screen.x * 0.5f - (wanted_offset - base), left, right);
+    finger_ = {start_x, screen.y * 0.3f};
+    finger_start_x_ = start_x;
+    finger_base_offset_ = base;
     touch(scene, engine::TouchPhase::began, finger_);
     finger_down_ = true;
     return;
   }
-  const float start_x = screen.x * 0.5f;
-  const float target_x = start_x + (wanted_offset - finger_base_offset_);
-  if (target_x < 8.0f || target_x > screen.x - 8.0f) {
-    lift_finger(scene);  // out of reach: lift and put the finger down again at the centre
-    return;
-  }
-  if (std::abs(target_x - finger_.x) > 0.25f) {
-    finger_.x = target_x;
+  const float target_x = finger_start_x_ + (wanted_offset - finger_base_offset_);
+  const float reachable_x = std::clamp(target_x, left, right);
+  if (std::abs(reachable_x - finger_.x) > 0.25f) {
+    finger_.x = reachable_x;
     touch(scene, engine::TouchPhase::moved, finger_);
+  } else if (reachable_x != target_x) {
+    lift_finger(scene);  // at the screen's edge and still short: lift, and start again further back
   }
 }
 

@@ -49,6 +49,7 @@ class AutoplayBot {
 
   bool finger_down_ = false;
   glm::vec2 finger_{0.0f};
+  float finger_start_x_ = 0.0f;      // where this touch began
   float finger_base_offset_ = 0.0f;  // the steering's drag offset when this touch began
   std::optional<glm::vec2> release_next_frame_;
   int wait_frames_ = 0;

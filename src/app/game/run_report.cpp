@@ -17,8 +17,8 @@ bool field_active(engine::Component& hub, const char* name) {
 }  // namespace
 
 nlohmann::json RunResult::to_json() const {
-  return {{"run", run},       {"result", result}, {"ducklings", ducklings},
-          {"coins", coins},   {"frames", frames}, {"sim_seconds", sim_seconds}};
+  return {{"run", run},     {"result", result},           {"ducklings", ducklings},      {"coins", coins},
+          {"frames", frames}, {"sim_seconds", sim_seconds}, {"wall_seconds", wall_seconds}};
 }
 
 std::optional<RunResult> RunTracker::after_frame(const engine::Scene& scene) {
@@ -42,11 +42,13 @@ std::optional<RunResult> RunTracker::after_frame(const engine::Scene& scene) {
     result.coins = read_int_field(*hub, "coins");
     result.frames = scene.clock().frame_count() - start_frame_;
     result.sim_seconds = scene.clock().time() - start_time_;
+    result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall_).count();
     ended = result;
   } else if (!in_run_ && steering && !cleared && !game_over) {
     in_run_ = true;
     start_frame_ = scene.clock().frame_count();
     start_time_ = scene.clock().time();
+    start_wall_ = std::chrono::steady_clock::now();
   }
   was_cleared_ = cleared;
   was_game_over_ = game_over;

@@ -3,6 +3,7 @@
 // line per finished run for `--report`.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -21,6 +22,7 @@ struct RunResult {
   int32_t coins = 0;
   uint64_t frames = 0;
   double sim_seconds = 0.0;
+  double wall_seconds = 0.0;  // real time the run took to compute (headless: far below sim_seconds)
   nlohmann::json to_json() const;
 };
 
@@ -38,6 +40,7 @@ class RunTracker {
   bool was_game_over_ = false;
   uint64_t start_frame_ = 0;
   double start_time_ = 0.0;
+  std::chrono::steady_clock::time_point start_wall_;
   int finished_ = 0;
 };
 
