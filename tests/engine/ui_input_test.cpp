@@ -335,4 +335,33 @@ TEST_F(ScrolledButtons, ShortContentSticksToTheTop) {
   EXPECT_EQ(rect_of(content).anchored_position, glm::vec2(0, 0));
 }
 
+TEST_F(UiInput, SidewaysScrollViewMovesAndClampsAlongX) {
+  // A 600x400 view (screen x 120..420) over a 1800-wide strip: anchored x stays within -1200..0.
+  auto view_object = add_rect("Strip", canvas, kCentre);
+  rect_of(view_object).size_delta = {600, 400};
+  view_object->add_component<engine::Image>();
+  auto& view = view_object->add_component<engine::ScrollView>();
+  view.vertical = false;
+  view.horizontal = true;
+  view.scroll_sensitivity = 100;
+  auto strip = add_rect("Content", view_object, {{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {1800, 0}});
+  view.content = strip;
+  scene.run_headless_frames(1);
+
+  scene.input().press(0, {300, 480});
+  scene.run_headless_frames(1);
+  scene.input().move(0, {200, 530});  // left and up: only the sideways part counts
+  scene.run_headless_frames(1);
+  EXPECT_EQ(rect_of(strip).anchored_position, glm::vec2(-200, 0));
+  scene.input().move(0, {400, 530});  // back past the left edge
+  scene.run_headless_frames(1);
+  EXPECT_EQ(rect_of(strip).anchored_position, glm::vec2(0, 0));
+  scene.input().release(0, {400, 530});
+  scene.run_headless_frames(1);
+
+  scene.extension<engine::WheelInput>().scroll({300, 480}, {0, -30});  // a plain wheel scrolls sideways
+  scene.run_headless_frames(1);
+  EXPECT_EQ(rect_of(strip).anchored_position, glm::vec2(-1200, 0)) << "clamped at the right end";
+}
+
 }  // namespace
