@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/render/mesh_cache.h"
 #include "engine/render/mesh_data.h"
 
 using engine::MeshData;
@@ -111,6 +112,30 @@ TEST(MeshData, WaterGridIsAFlatDividedPlane) {
   for (const auto& v : grid.vertices) {
     EXPECT_EQ(v.position.y, 0.0f);
     EXPECT_LE(std::abs(v.position.x), 5.0f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WaterGrid, CellsStayNearlySquareAndTheCountBounded) {
+  struct Case {
+    glm::vec2 size;        // world units of the water plane
+    float max_cell_side;   // largest allowed cell side
+  };
+  for (const Case& c : {Case{{8, 5}, 3.0f}, Case{{10, 10}, 3.0f}, Case{{40, 400}, 3.2f}, Case{{3, 120}, 3.2f},
+                        Case{{1, 1}, 3.0f}, Case{{2000, 2000}, 50.0f}}) {
+    SCOPED_TRACE(testing::Message() << c.size.x << "x" << c.size.y);
+    const std::string name = engine::MeshCache::water_grid_for(c.size);
+    int x = 0, z = 0;
+    ASSERT_EQ(std::sscanf(name.c_str(), "water_grid:%dx%d", &x, &z), 2) << name;
+    EXPECT_LE(x * z, 8192) << "bounded vertex work per plane";
+    const float side_x = c.size.x / static_cast<float>(x), side_z = c.size.y / static_cast<float>(z);
+    EXPECT_LE(std::max(side_x, side_z), c.max_cell_side);
+    if (c.size.x >= 4.0f && c.size.y >= 4.0f) {
+      EXPECT_LE(std::max(side_x, side_z) / std::min(side_x, side_z), 2.5f) << "no slivers";
+    }
   }
 }
 

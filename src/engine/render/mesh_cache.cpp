@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -55,10 +55,16 @@ MeshCache::~MeshCache() {
   }
 }
 
-std::string MeshCache::water_grid_for(float extent) {
-  int cells = 4;
-  while (cells < 32 && static_cast<float>(cells) * 1.25f * 1.5f < extent) cells *= 2;
-  return std::string(kWaterGridPrefix) + std::to_string(cells);
+std::string MeshCache::water_grid_for(glm::vec2 size) {
+  constexpr float kCellSize = 1.5f;
+  auto cells_for = [&](float extent) {
+    int cells = 2;  // a power of two, so nearby sizes share one grid
+    while (cells < 256 && static_cast<float>(cells) * kCellSize * 1.4f < extent) cells *= 2;
+    return cells;
+  };
+  int x = cells_for(size.x), z = cells_for(size.y);
+  while (x * z > 8192) (x >= z ? x : z) /= 2;
+  return std::string(kWaterGridPrefix) + std::to_string(x) + "x" + std::to_string(z);
 }
 
 const GpuMesh* MeshCache::get(std::string_view name) {
@@ -66,8 +72,10 @@ const GpuMesh* MeshCache::get(std::string_view name) {
   std::optional<MeshData> data;
   float extra = 0.0f;
   if (name.starts_with(kWaterGridPrefix)) {
-    const int cells = std::atoi(std::string(name.substr(kWaterGridPrefix.size())).c_str());
-    if (cells >= 1 && cells <= 64) data = build_grid_plane(cells);
+    int x = 0, z = 0;
+    if (std::sscanf(std::string(name.substr(kWaterGridPrefix.size())).c_str(), "%dx%d", &x, &z) == 2 && x >= 1 &&
+        z >= 1 && (x + 1) * (z + 1) < 65536)
+      data = build_grid_plane(x, z);
     extra = kWaveHeight;
   } else {
     data = build_mesh(name);

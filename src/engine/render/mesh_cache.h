@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <glm/vec2.hpp>
+
 #include "engine/render/gl.h"
 
 namespace engine {
@@ -21,9 +23,10 @@ struct GpuMesh {
 
 class MeshCache {
  public:
-  // The divided plane that water is drawn with, for a plane whose larger side is `extent` world
-  // units: about one cell per 1.25 units (4 to 32 cells a side), so waves look alike at any size.
-  static std::string water_grid_for(float extent);
+  // The divided plane that water is drawn with, for a plane of `size` world units (x, z): cells
+  // of about 1.5 units along each side (2 to 256 a side, at most 8192 in all, coarser beyond), so
+  // waves look alike at any size and stretched planes get no slivers.
+  static std::string water_grid_for(glm::vec2 size);
 
   MeshCache() = default;
   MeshCache(const MeshCache&) = delete;

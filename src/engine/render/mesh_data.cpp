@@ -173,15 +173,15 @@ MeshData build_torus() {
 
 }  // namespace
 
-MeshData build_grid_plane(int cells) {
+MeshData build_grid_plane(int cells_x, int cells_z) {
   MeshBuilder builder;
-  const float step = 10.0f / static_cast<float>(cells);
+  const float step_x = 10.0f / static_cast<float>(cells_x), step_z = 10.0f / static_cast<float>(cells_z);
   auto at = [&](int i, int k) {
-    return vertex({-5.0f + step * static_cast<float>(i), 0.0f, -5.0f + step * static_cast<float>(k)},
-                  {static_cast<float>(i) / static_cast<float>(cells), static_cast<float>(k) / static_cast<float>(cells)});
+    return vertex({-5.0f + step_x * static_cast<float>(i), 0.0f, -5.0f + step_z * static_cast<float>(k)},
+                  {static_cast<float>(i) / static_cast<float>(cells_x), static_cast<float>(k) / static_cast<float>(cells_z)});
   };
-  for (int i = 0; i < cells; ++i)
-    for (int k = 0; k < cells; ++k) builder.quad(at(i, k), at(i, k + 1), at(i + 1, k + 1), at(i + 1, k));
+  for (int i = 0; i < cells_x; ++i)
+    for (int k = 0; k < cells_z; ++k) builder.quad(at(i, k), at(i, k + 1), at(i + 1, k + 1), at(i + 1, k));
   return builder.take();
 }
 

@@ -37,8 +37,9 @@ bool is_known_mesh(std::string_view name);
 // The mesh called `name`, or nothing for an unknown name.
 std::optional<MeshData> build_mesh(std::string_view name);
 
-// A plane of 10x10 units split into cells x cells squares: the water surface, whose vertices
+// A plane of 10x10 units split into cells_x by cells_z cells: the water surface, whose vertices
 // the water shader moves.
-MeshData build_grid_plane(int cells);
+MeshData build_grid_plane(int cells_x, int cells_z);
+inline MeshData build_grid_plane(int cells) { return build_grid_plane(cells, cells); }
 
 }  // namespace engine

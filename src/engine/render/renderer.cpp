@@ -219,9 +219,10 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
       warn_once("unknown shader '" + material.shader + "', drawing it lit");
     }
     const glm::mat4 model = renderer.transform().world_matrix();
-    const GpuMesh* mesh = water_plane ? meshes_.get(MeshCache::water_grid_for(
-                                            10.0f * std::max(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])))))
-                                      : meshes_.get(renderer.mesh);
+    const GpuMesh* mesh =
+        water_plane ? meshes_.get(MeshCache::water_grid_for(
+                          10.0f * glm::vec2(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])))))
+                    : meshes_.get(renderer.mesh);
     if (!mesh) {
       warn_once("unknown mesh '" + renderer.mesh + "' on '" + renderer.object().name() + "', not drawn");
       continue;
