@@ -477,7 +477,7 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
     ImDrawList& out = list();
     out.PushClipRect(screen.top_left(element.clip), screen.bottom_right(element.clip), false);
     const Rect rect = look.map(element.rect);
-    if (draw_image_now) draw_image(out, scene_, screen, *image, rect, look, element.scale);
+    if (draw_image_now && !rect.empty()) draw_image(out, scene_, screen, *image, rect, look, element.scale);
     if (focus_ring) {
       const float radius = image ? image->corner_radius * element.scale : 0.0f;
       out.AddRect(screen.top_left(rect), screen.bottom_right(rect),
