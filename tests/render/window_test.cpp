@@ -18,6 +18,7 @@
 #include "engine/input/wheel_input.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_source.h"
 #include "engine/render/window.h"
@@ -222,6 +223,32 @@ TEST_F(WindowTest, WaterMovesAndVariesInShade) {
   int changed = 0;
   for (size_t i = 0; i < before.size(); ++i) changed += glm::length(before[i] - after[i]) > 0.01f;
   EXPECT_GT(changed, static_cast<int>(before.size()) / 10) << "the waves move with time";
+}
+
+TEST_F(WindowTest, ObjectsAtTheScreenEdgesAreDrawnAndThoseBehindAreSkipped) {
+  build_test_scene(*scene);
+  for (auto name : {"Ground", "RedBox", "BlueSphere"}) scene->find(name)->set_active(false);
+  const Camera& camera = main_camera();
+  const engine::Transform& eye = camera.transform();
+  const glm::vec2 s = screen();
+  const float half_height = std::tan(glm::radians(camera.field_of_view) * 0.5f), half_width = half_height * s.x / s.y;
+  // Small boxes 20 units ahead, their centres 97% of the way to each corner; one behind the camera.
+  for (glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)}) {
+    const glm::vec3 at = eye.position() + eye.forward() * 20.0f + eye.right() * (corner.x * 0.97f * half_width * 20.0f) +
+                         eye.up() * (corner.y * 0.97f * half_height * 20.0f);
+    add_renderer(*scene, "Corner", "box", at, glm::vec3(0.3f), {1.0f, 0.1f, 0.6f, 1.0f});
+  }
+  add_renderer(*scene, "Behind", "box", eye.position() - eye.forward() * 5.0f, glm::vec3(1.0f), Color(1.0f));
+  const RgbaImage image = draw();
+  const auto& stats = scene->system<engine::Renderer>()->last_stats();
+  EXPECT_EQ(stats.drawn, 4);
+  EXPECT_EQ(stats.culled, 1);
+  for (auto& entry : scene->extension<engine::RenderWorld>().renderers) {
+    if (entry.object->name() != "Corner") continue;
+    const glm::vec2 pixel = project(camera, s, entry.object->transform().position());
+    const glm::vec4 c = around(image, pixel, 1);
+    EXPECT_TRUE(c.r > 0.5f && c.g < 0.3f) << "at " << glm::to_string(pixel) << ": " << glm::to_string(c);
+  }
 }
 
 TEST_F(WindowTest, SeeThroughObjectsBlendOverWhatIsBehind) {
