@@ -3,7 +3,6 @@
 // uncapped at 540x960; the time from opening the window to the first presented frame; the
 // process's peak memory. Run: xvfb-run -a -s "-screen 0 1080x1920x24" build/bench/render_bench
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -85,7 +84,8 @@ int renderer_count(Scene& scene) {
 // trees and reeds, coins and traps on the water, the player's duck and a few ducklings.
 void build_course(Scene& scene) {
   auto& materials = scene.extension<engine::MaterialLibrary>();
-  auto material = [&](const char* name, Color color, const char* shader = "lit", const char* texture = nullptr) {
+  auto material = [&](const char* name, Color color, const char* shader = "lit",
+                      const char* texture = nullptr) {
     engine::Material m;
     m.color = color;
     m.shader = shader;
@@ -125,7 +125,8 @@ void build_course(Scene& scene) {
       if (slot % 4 == 1) add_mesh(scene, "cylinder", "reed", {side * 4.2f, 0.5f, z}, {0.08f, 0.5f, 0.08f});
     }
     if (slot % 3 != 2) {
-      ObjectRef coin = add_mesh(scene, "cylinder", "coin", {static_cast<float>(slot % 3) - 0.5f, 0.6f, z}, {0.6f, 0.05f, 0.6f});
+      ObjectRef coin = add_mesh(scene, "cylinder", "coin", {static_cast<float>(slot % 3) - 0.5f, 0.6f, z},
+                                {0.6f, 0.05f, 0.6f});
       coin->transform().set_euler_angles({90.0f, 0.0f, 0.0f});
     }
     if (slot % 6 == 3) add_mesh(scene, "torus", "trap", {1.0f, 0.1f, z + 2.0f}, {1.4f, 1.4f, 1.4f});
@@ -161,7 +162,8 @@ void build_panel(Scene& scene) {
   image.color = {1.0f, 1.0f, 1.0f, 0.92f};
   image.corner_radius = 40.0f;
   auto text = [&](const char* content, ObjectRef parent, glm::vec2 position, float size) {
-    ObjectRef label = add_ui(scene, "Label", parent, {0.5f, 0.5f}, {0.5f, 0.5f}, position, {700, size * 1.4f});
+    ObjectRef label =
+        add_ui(scene, "Label", parent, {0.5f, 0.5f}, {0.5f, 0.5f}, position, {700, size * 1.4f});
     auto& t = label->add_component<engine::Text>();
     t.text = content;
     t.font_size = size;
@@ -172,8 +174,8 @@ void build_panel(Scene& scene) {
   coins->add_component<engine::Image>().texture = engine::TextureRef{"generated:icon_coin"};
   text("1250", coins, {140, 0}, 60);
   for (int i = 0; i < 5; ++i) {
-    ObjectRef slot = add_ui(scene, "DuckSlot", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {static_cast<float>(i - 2) * 150.0f, 40},
-                            {130, 130});
+    ObjectRef slot = add_ui(scene, "DuckSlot", panel, {0.5f, 0.5f}, {0.5f, 0.5f},
+                            {static_cast<float>(i - 2) * 150.0f, 40}, {130, 130});
     auto& s = slot->add_component<engine::Image>();
     s.texture = engine::TextureRef{"generated:icon_duck"};
     s.corner_radius = 20.0f;
@@ -238,7 +240,8 @@ void BM_CourseFrameUncapped(benchmark::State& state) {
   b.scene->find("Canvas")->set_active(state.range(0) != 0);
   for (auto _ : state) b.window->run_frame(*b.scene);
   const auto& stats = b.scene->system<engine::Renderer>()->last_stats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["renderers"] = renderer_count(*b.scene);
   state.counters["drawn"] = stats.drawn;
   state.counters["culled"] = stats.culled;

@@ -1,11 +1,12 @@
 // Materials shared through the scene's library and the renderer's own copy on first write;
 // which renderers the scene's render list holds (world objects yes, templates no, destroyed
 // ones dropped). Headless: no GL context.
+#include "engine/render/material.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_world.h"
 

@@ -1,14 +1,14 @@
 // The procedural meshes: documented sizes, outward winding (what back-face culling keeps) and
 // texture coordinates in range. A wrongly wound face would vanish on screen.
+#include "engine/render/mesh_data.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-
 #include <glm/geometric.hpp>
 
 #include "engine/render/mesh_cache.h"
-#include "engine/render/mesh_data.h"
 
 using engine::MeshData;
 
@@ -32,7 +32,9 @@ const MeshCase kMeshes[] = {
     {"cone", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, [](glm::vec3) { return glm::vec3(0, -0.3f, 0); }},
     {"plane", {-5.0f, 0.0f, -5.0f}, {5.0f, 0.0f, 5.0f}, [](glm::vec3 c) { return c - glm::vec3(0, 1, 0); }},
     {"capsule", {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, [](glm::vec3 c) { return axis_point(c, 0.5f); }},
-    {"torus", {-0.65f, -0.15f, -0.65f}, {0.65f, 0.15f, 0.65f},
+    {"torus",
+     {-0.65f, -0.15f, -0.65f},
+     {0.65f, 0.15f, 0.65f},
      [](glm::vec3 c) {  // the nearest point of the ring through the tube's centre
        const glm::vec2 flat(c.x, c.z);
        const glm::vec2 ring = glm::normalize(flat) * 0.5f;
@@ -81,7 +83,8 @@ TEST(MeshData, ClosedShapesHaveNoHoles) {
     };
     std::map<std::pair<decltype(key({})), decltype(key({}))>, int> directed;
     for (size_t t = 0; t < mesh.triangle_count(); ++t)
-      for (int e = 0; e < 3; ++e) ++directed[{key(mesh.corner(t, e).position), key(mesh.corner(t, (e + 1) % 3).position)}];
+      for (int e = 0; e < 3; ++e)
+        ++directed[{key(mesh.corner(t, e).position), key(mesh.corner(t, (e + 1) % 3).position)}];
     int unmatched = 0;
     for (const auto& [edge, count] : directed) {
       auto reverse = directed.find({edge.second, edge.first});
@@ -121,8 +124,8 @@ namespace {
 
 TEST(WaterGrid, CellsStayNearlySquareAndTheCountBounded) {
   struct Case {
-    glm::vec2 size;        // world units of the water plane
-    float max_cell_side;   // largest allowed cell side
+    glm::vec2 size;       // world units of the water plane
+    float max_cell_side;  // largest allowed cell side
   };
   for (const Case& c : {Case{{8, 5}, 3.0f}, Case{{10, 10}, 3.0f}, Case{{40, 400}, 3.2f}, Case{{3, 120}, 3.2f},
                         Case{{1, 1}, 3.0f}, Case{{2000, 2000}, 50.0f}}) {

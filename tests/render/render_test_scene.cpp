@@ -9,7 +9,8 @@
 namespace render_test {
 
 TestScene build_test_scene(engine::Scene& scene) {
-  const auto error = engine::load_scene_file(scene, std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/scenes/render_test.json");
+  const auto error = engine::load_scene_file(
+      scene, std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/scenes/render_test.json");
   EXPECT_FALSE(error) << (error ? error->text() : "");
   TestScene built;
   built.camera = scene.find("Main Camera");
@@ -22,7 +23,8 @@ TestScene build_test_scene(engine::Scene& scene) {
 }
 
 glm::vec2 project(const engine::Camera& camera, glm::vec2 screen, glm::vec3 world) {
-  const glm::vec4 clip = camera.projection_matrix(screen.x / screen.y) * camera.view_matrix() * glm::vec4(world, 1.0f);
+  const glm::vec4 clip =
+      camera.projection_matrix(screen.x / screen.y) * camera.view_matrix() * glm::vec4(world, 1.0f);
   const glm::vec2 ndc = glm::vec2(clip) / clip.w;
   return (ndc * 0.5f + 0.5f) * screen;
 }

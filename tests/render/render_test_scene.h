@@ -17,8 +17,8 @@ struct TestScene {
   engine::ObjectRef camera, light, ground, red_box, blue_sphere;
 };
 
-inline engine::MeshRenderer& add_renderer(engine::Scene& scene, const char* name, const char* mesh, glm::vec3 position,
-                                          glm::vec3 scale, engine::Color color) {
+inline engine::MeshRenderer& add_renderer(engine::Scene& scene, const char* name, const char* mesh,
+                                          glm::vec3 position, glm::vec3 scale, engine::Color color) {
   engine::ObjectRef object = scene.create_object(name);
   object->transform().set_position(position);
   object->transform().set_local_scale(scale);

@@ -1,15 +1,15 @@
 // The generated textures (eleven duck skins told apart at a glance, coin, icons, white, the
 // missing-texture checkerboard) and file textures read from PNG, bottom row first.
+#include "engine/render/texture_generator.h"
+
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-
 #include <glm/geometric.hpp>
-#include <stb_image_write.h>
 
-#include "engine/render/texture_generator.h"
 #include "engine/render/texture_source.h"
 
 using engine::RgbaImage;
@@ -64,7 +64,8 @@ TEST(TextureGenerator, ElevenSkinsAreDistinctAtAGlance) {
   // The plain ones are plain, the patterned ones are not.
   EXPECT_LT(brightness_spread(skins[0]), 0.01f);
   EXPECT_LT(brightness_spread(skins[1]), 0.01f);
-  for (int patterned : {2, 3, 4, 6, 8, 9, 10}) EXPECT_GT(brightness_spread(skins[patterned]), 0.05f) << patterned;
+  for (int patterned : {2, 3, 4, 6, 8, 9, 10})
+    EXPECT_GT(brightness_spread(skins[patterned]), 0.05f) << patterned;
 }
 
 TEST(TextureGenerator, IconsAreShapesOnATransparentBackground) {
@@ -88,7 +89,8 @@ TEST(TextureGenerator, NamesOutsideTheListAreUnknown) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(engine::generate_texture(name));
   }
-  for (const std::string& name : engine::generated_texture_names()) EXPECT_TRUE(engine::generate_texture(name)) << name;
+  for (const std::string& name : engine::generated_texture_names())
+    EXPECT_TRUE(engine::generate_texture(name)) << name;
   EXPECT_EQ(engine::generated_texture_names().size(), 18u);
 }
 
@@ -117,8 +119,8 @@ class TextureFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = std::filesystem::temp_directory_path() /
-                ("render_textures_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                 std::to_string(reinterpret_cast<uintptr_t>(this)));
+                ("render_textures_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(directory / "textures");
     engine::set_texture_directory(directory);
   }
@@ -150,9 +152,9 @@ TEST_F(TextureFiles, BadReferencesSayWhatIsWrong) {
     const char* name;
     const char* error_mentions;
   };
-  for (const Case& c : {Case{"textures/absent.png", "absent.png"}, Case{"textures/broken.png", "broken.png"},
-                        Case{"textures/skin.jpg", "skin.jpg"}, Case{"generated:skin42", "skin42"},
-                        Case{"", "empty"}}) {
+  for (const Case& c :
+       {Case{"textures/absent.png", "absent.png"}, Case{"textures/broken.png", "broken.png"},
+        Case{"textures/skin.jpg", "skin.jpg"}, Case{"generated:skin42", "skin42"}, Case{"", "empty"}}) {
     SCOPED_TRACE(c.name);
     std::string error;
     EXPECT_FALSE(engine::load_texture_image(TextureRef{c.name}, &error));

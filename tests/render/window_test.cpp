@@ -2,16 +2,16 @@
 // ground, the red box left and the blue sphere right of centre, flat lit faces), camera layers
 // and the pass over the UI, the missing-texture stand-in, screenshots, and the window's event
 // handling (mouse and fingers to touches, text, pause while minimised, frame pacing).
-#include <gtest/gtest.h>
+#include "engine/render/window.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <cstdlib>
 #include <filesystem>
-
 #include <glm/gtx/string_cast.hpp>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
 #include "engine/input/text_input.h"
@@ -21,7 +21,6 @@
 #include "engine/render/render_world.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_source.h"
-#include "engine/render/window.h"
 #include "render_test_scene.h"
 
 using engine::Camera;
@@ -50,7 +49,8 @@ class WindowTest : public ::testing::Test {
     window_ = nullptr;
   }
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      GTEST_SKIP() << "no display (run under xvfb-run)";
     ASSERT_NE(window_, nullptr);
     scene = std::make_unique<Scene>();
     window_->install(*scene);
@@ -76,7 +76,9 @@ class WindowTest : public ::testing::Test {
       }
     return sum / static_cast<float>(n);
   }
-  static void push(engine::Window& window, Scene& scene, SDL_Event event) { window.handle_event(scene, event); }
+  static void push(engine::Window& window, Scene& scene, SDL_Event event) {
+    window.handle_event(scene, event);
+  }
 
   static engine::Window* window_;
   std::unique_ptr<Scene> scene;
@@ -114,12 +116,14 @@ TEST_F(WindowTest, TestSceneShowsSkyGroundAndObjectsWhereTheyBelong) {
   const glm::vec2 top = project(main_camera(), s, {-2.0f, 1.5f, 0.0f});
   const glm::vec2 front_a = project(main_camera(), s, {-2.3f, 0.4f, -0.75f});
   const glm::vec2 front_b = project(main_camera(), s, {-1.7f, 1.1f, -0.75f});
-  const glm::vec4 top_colour = around(image, top, 2), a = around(image, front_a, 2), b = around(image, front_b, 2);
+  const glm::vec4 top_colour = around(image, top, 2), a = around(image, front_a, 2),
+                  b = around(image, front_b, 2);
   EXPECT_NEAR(a.r, b.r, 0.02f) << "one flat colour across a face";
   EXPECT_GT(std::abs(top_colour.r - a.r), 0.04f) << "faces turned differently to the sun differ";
 
   // The screenshot file holds exactly the frame.
-  const auto png = std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(getpid()) + ".png");
+  const auto png =
+      std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(getpid()) + ".png");
   std::string error;
   ASSERT_TRUE(window_->save_screenshot(png, &error)) << error;
   auto loaded = engine::load_texture_image(engine::TextureRef{png.string()}, &error);
@@ -141,7 +145,8 @@ TEST_F(WindowTest, ScreenshotToAnUnwritablePlaceFailsAndLeavesNothing) {
 TEST_F(WindowTest, CamerasDrawTheirLayerAndTheOverUiPassDrawsLast) {
   build_test_scene(*scene);
   // A yellow box on layer 1 right in front of the main camera: only a layer-1 camera shows it.
-  auto& yellow = add_renderer(*scene, "Yellow", "box", {0.0f, 3.0f, -6.0f}, {0.8f, 0.8f, 0.8f}, {1.0f, 0.9f, 0.1f, 1.0f});
+  auto& yellow = add_renderer(*scene, "Yellow", "box", {0.0f, 3.0f, -6.0f}, {0.8f, 0.8f, 0.8f},
+                              {1.0f, 0.9f, 0.1f, 1.0f});
   yellow.layer = 1;
   engine::ObjectRef ui_camera = scene->create_object("Grant Camera");
   ui_camera->transform().set_position({0.0f, 3.0f, -12.0f});
@@ -180,7 +185,8 @@ TEST_F(WindowTest, MissingTextureShowsTheCheckerboardAndWarnsOnce) {
   spdlog::default_logger()->sinks().pop_back();
 
   int warnings = 0;
-  for (const std::string& line : sink->last_formatted()) warnings += line.find("textures/not_there.png") != std::string::npos;
+  for (const std::string& line : sink->last_formatted())
+    warnings += line.find("textures/not_there.png") != std::string::npos;
   EXPECT_EQ(warnings, 1);
   int magenta = 0, pixels = 0;
   const glm::vec2 at = project(main_camera(), screen(), {-1.0f, 3.0f, -6.45f});
@@ -231,10 +237,12 @@ TEST_F(WindowTest, ObjectsAtTheScreenEdgesAreDrawnAndThoseBehindAreSkipped) {
   const Camera& camera = main_camera();
   const engine::Transform& eye = camera.transform();
   const glm::vec2 s = screen();
-  const float half_height = std::tan(glm::radians(camera.field_of_view) * 0.5f), half_width = half_height * s.x / s.y;
+  const float half_height = std::tan(glm::radians(camera.field_of_view) * 0.5f),
+              half_width = half_height * s.x / s.y;
   // Small boxes 20 units ahead, their centres 97% of the way to each corner; one behind the camera.
   for (glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)}) {
-    const glm::vec3 at = eye.position() + eye.forward() * 20.0f + eye.right() * (corner.x * 0.97f * half_width * 20.0f) +
+    const glm::vec3 at = eye.position() + eye.forward() * 20.0f +
+                         eye.right() * (corner.x * 0.97f * half_width * 20.0f) +
                          eye.up() * (corner.y * 0.97f * half_height * 20.0f);
     add_renderer(*scene, "Corner", "box", at, glm::vec3(0.3f), {1.0f, 0.1f, 0.6f, 1.0f});
   }
@@ -260,7 +268,8 @@ TEST_F(WindowTest, SeeThroughObjectsBlendOverWhatIsBehind) {
   const glm::vec2 s = screen();
   const glm::vec4 through_glass = around(image, project(main_camera(), s, {-2.0f, 0.75f, -1.7f}));
   const glm::vec4 wall = around(image, project(main_camera(), s, {2.0f, 0.75f, -1.7f}));
-  EXPECT_GT(through_glass.r, through_glass.g + 0.2f) << "the red box shows through: " << glm::to_string(through_glass);
+  EXPECT_GT(through_glass.r, through_glass.g + 0.2f)
+      << "the red box shows through: " << glm::to_string(through_glass);
   EXPECT_GT(through_glass.g, 0.35f) << "mixed with white: " << glm::to_string(through_glass);
   EXPECT_NEAR(wall.r, wall.b, 0.05f) << "the opaque wall hides the blue sphere: " << glm::to_string(wall);
 }

@@ -16,7 +16,7 @@ class Camera : public Component {
   float near_clip = 0.1f;
   float far_clip = 400.0f;
   bool draw_over_ui = false;
-  int32_t culling_layer = 0;  // draws the renderers whose layer equals it
+  int32_t culling_layer = 0;                  // draws the renderers whose layer equals it
   Color clear_color{0.0f, 0.0f, 0.0f, 1.0f};  // kept for scene files; the sky comes from Environment
 
   glm::mat4 view_matrix() const;

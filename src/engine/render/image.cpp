@@ -13,7 +13,8 @@ glm::vec4 RgbaImage::pixel(int x, int y) const {
 
 void RgbaImage::set_pixel(int x, int y, glm::vec4 color) {
   uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(std::lround(std::clamp(color[i], 0.0f, 1.0f) * 255.0f));
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<uint8_t>(std::lround(std::clamp(color[i], 0.0f, 1.0f) * 255.0f));
 }
 
 glm::vec4 RgbaImage::mean() const {

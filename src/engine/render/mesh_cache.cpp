@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <string>
-
 #include <glm/geometric.hpp>
+#include <string>
 
 #include "engine/render/mesh_data.h"
 
@@ -19,7 +18,8 @@ constexpr float kWaveHeight = 0.2f;  // the water shader's largest lift, for cul
 GpuMesh upload(const MeshData& data, float extra_radius) {
   GpuMesh mesh;
   mesh.index_count = static_cast<GLsizei>(data.indices.size());
-  for (const MeshVertex& v : data.vertices) mesh.bounding_radius = std::max(mesh.bounding_radius, glm::length(v.position));
+  for (const MeshVertex& v : data.vertices)
+    mesh.bounding_radius = std::max(mesh.bounding_radius, glm::length(v.position));
   mesh.bounding_radius += extra_radius;
   glGenVertexArrays(1, &mesh.vertex_array);
   glBindVertexArray(mesh.vertex_array);
@@ -68,13 +68,14 @@ std::string MeshCache::water_grid_for(glm::vec2 size) {
 }
 
 const GpuMesh* MeshCache::get(std::string_view name) {
-  if (auto it = meshes_.find(name); it != meshes_.end()) return it->second.index_count ? &it->second : nullptr;
+  if (auto it = meshes_.find(name); it != meshes_.end())
+    return it->second.index_count ? &it->second : nullptr;
   std::optional<MeshData> data;
   float extra = 0.0f;
   if (name.starts_with(kWaterGridPrefix)) {
     int x = 0, z = 0;
-    if (std::sscanf(std::string(name.substr(kWaterGridPrefix.size())).c_str(), "%dx%d", &x, &z) == 2 && x >= 1 &&
-        z >= 1 && (x + 1) * (z + 1) < 65536)
+    if (std::sscanf(std::string(name.substr(kWaterGridPrefix.size())).c_str(), "%dx%d", &x, &z) == 2 &&
+        x >= 1 && z >= 1 && (x + 1) * (z + 1) < 65536)
       data = build_grid_plane(x, z);
     extra = kWaveHeight;
   } else {

@@ -3,11 +3,10 @@
 // (2..6) at its instance buffer before each draw.
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <map>
 #include <string>
 #include <string_view>
-
-#include <glm/vec2.hpp>
 
 #include "engine/render/gl.h"
 
@@ -17,7 +16,7 @@ struct GpuMesh {
   GLuint vertex_array = 0;
   GLuint vertex_buffer = 0;
   GLuint index_buffer = 0;
-  GLsizei index_count = 0;  // 16-bit indices, three per triangle
+  GLsizei index_count = 0;       // 16-bit indices, three per triangle
   float bounding_radius = 0.0f;  // around the mesh's origin
 };
 

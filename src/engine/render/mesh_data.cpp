@@ -5,10 +5,9 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <map>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <map>
 
 namespace engine {
 namespace {
@@ -111,7 +110,6 @@ void add_cap(MeshBuilder& builder, float radius, float y, bool up, int segments)
   }
 }
 
-
 MeshData build_sphere() {
   std::vector<glm::vec2> profile;
   for (int ring = 0; ring <= kSphereRings; ++ring) {
@@ -178,7 +176,8 @@ MeshData build_grid_plane(int cells_x, int cells_z) {
   const float step_x = 10.0f / static_cast<float>(cells_x), step_z = 10.0f / static_cast<float>(cells_z);
   auto at = [&](int i, int k) {
     return vertex({-5.0f + step_x * static_cast<float>(i), 0.0f, -5.0f + step_z * static_cast<float>(k)},
-                  {static_cast<float>(i) / static_cast<float>(cells_x), static_cast<float>(k) / static_cast<float>(cells_z)});
+                  {static_cast<float>(i) / static_cast<float>(cells_x),
+                   static_cast<float>(k) / static_cast<float>(cells_z)});
   };
   for (int i = 0; i < cells_x; ++i)
     for (int k = 0; k < cells_z; ++k) builder.quad(at(i, k), at(i, k + 1), at(i + 1, k + 1), at(i + 1, k));

@@ -9,12 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec3.hpp>
 
 namespace engine {
 
@@ -28,7 +27,9 @@ struct MeshData {
   std::vector<uint16_t> indices;  // three per triangle
   size_t triangle_count() const { return indices.size() / 3; }
   // Corner `corner` (0..2) of triangle `triangle`.
-  const MeshVertex& corner(size_t triangle, int corner) const { return vertices[indices[triangle * 3 + corner]]; }
+  const MeshVertex& corner(size_t triangle, int corner) const {
+    return vertices[indices[triangle * 3 + corner]];
+  }
 };
 
 // The names a MeshRenderer may use.

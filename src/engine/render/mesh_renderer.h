@@ -16,7 +16,7 @@ class MeshRenderer : public Component {
   std::string mesh = "box";  // "box", "sphere", "cylinder", "cone", "plane", "capsule", "torus"
   // The "material" field: a name in the MaterialLibrary; empty = plain white.
   std::string material_name;
-  Color color_tint{1.0f};    // multiplies the material's colour
+  Color color_tint{1.0f};  // multiplies the material's colour
   bool visible = true;
   int32_t layer = 0;  // drawn by the cameras whose culling_layer equals it
 

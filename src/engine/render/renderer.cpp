@@ -3,13 +3,13 @@
 // Order within a pass: opaque runs, then the sky on the far plane, then see-through objects.
 #include "engine/render/renderer.h"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -61,7 +61,8 @@ Renderer::~Renderer() {
 bool Renderer::ensure_gl() {
   if (gl_ready_ || gl_failed_) return gl_ready_;
   std::string error;
-  auto build = [&](const char* name, const char* vertex, const char* fragment) -> std::unique_ptr<ShaderProgram> {
+  auto build = [&](const char* name, const char* vertex,
+                   const char* fragment) -> std::unique_ptr<ShaderProgram> {
     auto program = ShaderProgram::build(name, vertex, fragment, &error);
     if (!program) return nullptr;
     // Samplers read unit 0.
@@ -220,9 +221,10 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
     }
     const glm::mat4 model = renderer.transform().world_matrix();
     const GpuMesh* mesh =
-        water_plane ? meshes_.get(MeshCache::water_grid_for(
-                          10.0f * glm::vec2(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])))))
-                    : meshes_.get(renderer.mesh);
+        water_plane
+            ? meshes_.get(MeshCache::water_grid_for(
+                  10.0f * glm::vec2(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])))))
+            : meshes_.get(renderer.mesh);
     if (!mesh) {
       warn_once("unknown mesh '" + renderer.mesh + "' on '" + renderer.object().name() + "', not drawn");
       continue;
@@ -256,7 +258,8 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     return a.depth < b.depth;  // near first inside a run, so hidden pixels fail the depth test early
   });
-  std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  std::stable_sort(blended.begin(), blended.end(),
+                   [](const Item& a, const Item& b) { return a.depth > b.depth; });
 }
 
 // ---- [draw] -----------------------------------------------------------------------------------
@@ -301,8 +304,8 @@ void Renderer::draw_items(const Pass& pass, std::vector<Item>& items, bool blend
     // depth order).
     size_t end = i + 1;
     if (!blended)
-      while (end < items.size() && items[end].program == items[i].program && items[end].texture == items[i].texture &&
-             items[end].mesh == items[i].mesh)
+      while (end < items.size() && items[end].program == items[i].program &&
+             items[end].texture == items[i].texture && items[end].mesh == items[i].mesh)
         ++end;
     const Item& first = items[i];
     if (first.program != bound_program) {

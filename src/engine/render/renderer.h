@@ -7,12 +7,11 @@
 // Needs a current GL ES 3 context in the drawing stages only.
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <glm/mat4x4.hpp>
 
 #include "engine/core/frame_system.h"
 #include "engine/render/mesh_cache.h"

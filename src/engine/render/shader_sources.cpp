@@ -4,17 +4,17 @@
 
 namespace engine::shaders {
 
-#define MESH_INPUTS                             \
-  "layout(location = 0) in vec3 a_position;\n"  \
-  "layout(location = 1) in vec2 a_uv;\n"        \
-  "layout(location = 2) in vec4 a_model0;\n"    \
-  "layout(location = 3) in vec4 a_model1;\n"    \
-  "layout(location = 4) in vec4 a_model2;\n"    \
-  "layout(location = 5) in vec4 a_model3;\n"    \
-  "layout(location = 6) in vec4 a_color;\n"     \
-  "uniform mat4 u_view_projection;\n"           \
-  "out vec3 v_world;\n"                         \
-  "out vec2 v_uv;\n"                            \
+#define MESH_INPUTS                            \
+  "layout(location = 0) in vec3 a_position;\n" \
+  "layout(location = 1) in vec2 a_uv;\n"       \
+  "layout(location = 2) in vec4 a_model0;\n"   \
+  "layout(location = 3) in vec4 a_model1;\n"   \
+  "layout(location = 4) in vec4 a_model2;\n"   \
+  "layout(location = 5) in vec4 a_model3;\n"   \
+  "layout(location = 6) in vec4 a_color;\n"    \
+  "uniform mat4 u_view_projection;\n"          \
+  "out vec3 v_world;\n"                        \
+  "out vec2 v_uv;\n"                           \
   "out vec4 v_color;\n"
 
 const char* const kMeshVertex = R"(#version 300 es
@@ -47,33 +47,33 @@ void main() {
 }
 )";
 
-#define FRAGMENT_COMMON                                                                 \
-  "precision highp float;\n"                                                            \
-  "in vec3 v_world;\n"                                                                  \
-  "in vec2 v_uv;\n"                                                                     \
-  "in vec4 v_color;\n"                                                                  \
-  "uniform sampler2D u_main_tex;\n"                                                     \
-  "uniform bool u_textured;\n" /* false: plain white, skip the lookup */                 \
-  "uniform vec3 u_camera_position;\n"                                                   \
-  "uniform vec3 u_fog_color;\n"                                                         \
-  "uniform vec2 u_fog_range;\n"                                                         \
-  "out vec4 o_color;\n"                                                                 \
-  "vec4 base_color() { return u_textured ? texture(u_main_tex, v_uv) * v_color : v_color; }\n" \
-  "vec3 apply_fog(vec3 color) {\n"                                                      \
-  "  float d = distance(v_world, u_camera_position);\n"                                 \
+#define FRAGMENT_COMMON                                                                            \
+  "precision highp float;\n"                                                                       \
+  "in vec3 v_world;\n"                                                                             \
+  "in vec2 v_uv;\n"                                                                                \
+  "in vec4 v_color;\n"                                                                             \
+  "uniform sampler2D u_main_tex;\n"                                                                \
+  "uniform bool u_textured;\n" /* false: plain white, skip the lookup */                           \
+  "uniform vec3 u_camera_position;\n"                                                              \
+  "uniform vec3 u_fog_color;\n"                                                                    \
+  "uniform vec2 u_fog_range;\n"                                                                    \
+  "out vec4 o_color;\n"                                                                            \
+  "vec4 base_color() { return u_textured ? texture(u_main_tex, v_uv) * v_color : v_color; }\n"     \
+  "vec3 apply_fog(vec3 color) {\n"                                                                 \
+  "  float d = distance(v_world, u_camera_position);\n"                                            \
   "  float f = clamp((d - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);\n" \
-  "  return mix(color, u_fog_color, f);\n"                                              \
+  "  return mix(color, u_fog_color, f);\n"                                                         \
   "}\n"
 
-#define LIGHT_COMMON                                                                       \
-  "uniform vec3 u_light_direction;\n" /* the way the light travels */                      \
-  "uniform vec3 u_light_color;\n"     /* colour x intensity */                             \
-  "uniform vec3 u_ambient;\n"                                                              \
-  "vec3 flat_normal() { return normalize(cross(dFdy(v_world), dFdx(v_world))); }\n"       \
-  "vec3 light(vec3 n) {\n"                                                                 \
-  "  float diffuse = max(dot(n, -u_light_direction), 0.0);\n"                              \
-  /* a little more ambient on faces that look up: a soft sky fill */                       \
-  "  return u_ambient * (0.8 + 0.2 * n.y) + u_light_color * diffuse;\n"                    \
+#define LIGHT_COMMON                                                                                      \
+  "uniform vec3 u_light_direction;\n" /* the way the light travels */                                     \
+  "uniform vec3 u_light_color;\n"     /* colour x intensity */                                            \
+  "uniform vec3 u_ambient;\n"                                                                             \
+  "vec3 flat_normal() { return normalize(cross(dFdy(v_world), dFdx(v_world))); }\n"                       \
+  "vec3 light(vec3 n) {\n"                                                                                \
+  "  float diffuse = max(dot(n, -u_light_direction), 0.0);\n" /* a little more ambient on faces that look \
+                                                                 up: a soft sky fill */                   \
+  "  return u_ambient * (0.8 + 0.2 * n.y) + u_light_color * diffuse;\n"                                   \
   "}\n"
 
 const char* const kLitFragment = R"(#version 300 es

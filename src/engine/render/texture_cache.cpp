@@ -44,7 +44,8 @@ TextureCache::~TextureCache() {
 }
 
 const GpuTexture& TextureCache::get(const TextureRef& texture) {
-  const std::string_view key = texture.empty() ? std::string_view("generated:white") : std::string_view(texture.name);
+  const std::string_view key =
+      texture.empty() ? std::string_view("generated:white") : std::string_view(texture.name);
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
   std::string error;
   std::optional<RgbaImage> image = load_texture_image(TextureRef{std::string(key)}, &error);

@@ -15,8 +15,8 @@ struct GpuTexture {
   GLuint id = 0;
   int width = 0;
   int height = 0;
-  bool has_alpha = false;  // some pixel is not fully opaque
-  bool missing = false;    // the checkerboard stands in for it
+  bool has_alpha = false;    // some pixel is not fully opaque
+  bool missing = false;      // the checkerboard stands in for it
   bool plain_white = false;  // sampling it changes nothing: shaders may skip the lookup
 };
 

@@ -5,12 +5,11 @@
 
 #include <cmath>
 #include <functional>
-#include <numbers>
-
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <numbers>
 
 namespace engine {
 namespace {
@@ -27,8 +26,9 @@ RgbaImage paint(int size, const Painter& painter) {
       glm::vec4 sum(0.0f);
       for (int sy = 0; sy < kSub; ++sy)
         for (int sx = 0; sx < kSub; ++sx) {
-          const glm::vec2 uv{(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSub) / static_cast<float>(size),
-                             (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSub) / static_cast<float>(size)};
+          const glm::vec2 uv{
+              (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSub) / static_cast<float>(size),
+              (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSub) / static_cast<float>(size)};
           glm::vec4 c = painter(uv);
           // Average premultiplied so transparent surroundings do not darken the edges.
           sum += glm::vec4(glm::vec3(c) * c.a, c.a);
@@ -43,8 +43,8 @@ RgbaImage paint(int size, const Painter& painter) {
 
 glm::vec4 rgb(float r, float g, float b) { return {r, g, b, 1.0f}; }
 glm::vec4 hex(uint32_t value) {
-  return rgb(static_cast<float>((value >> 16) & 0xff) / 255.0f, static_cast<float>((value >> 8) & 0xff) / 255.0f,
-             static_cast<float>(value & 0xff) / 255.0f);
+  return rgb(static_cast<float>((value >> 16) & 0xff) / 255.0f,
+             static_cast<float>((value >> 8) & 0xff) / 255.0f, static_cast<float>(value & 0xff) / 255.0f);
 }
 const glm::vec4 kClear{1.0f, 1.0f, 1.0f, 0.0f};
 
@@ -118,7 +118,8 @@ glm::vec4 skin(int index, glm::vec2 uv) {
       return d < 0.02f ? hex(0xffffff) : glm::mix(hex(0x0d1440), hex(0x2a2f7a), uv.y);
     }
     case 9:  // red with black spots
-      return lattice_distance(uv + glm::vec2(0.05f, 0.08f), {0.25f, 0.25f}) < 0.06f ? hex(0x141414) : hex(0xd81f1f);
+      return lattice_distance(uv + glm::vec2(0.05f, 0.08f), {0.25f, 0.25f}) < 0.06f ? hex(0x141414)
+                                                                                    : hex(0xd81f1f);
     case 10: {  // rainbow bands
       static const glm::vec4 bands[] = {hex(0xe53935), hex(0xff9800), hex(0xfdd835),
                                         hex(0x43a047), hex(0x1e88e5), hex(0x8e24aa)};
@@ -150,21 +151,21 @@ glm::vec4 icon_coin(glm::vec2 uv) {
 
 glm::vec4 icon_duck(glm::vec2 uv) {
   const glm::vec4 body = hex(0xffd83a), shade = hex(0xf2b705);
-  if (in_ellipse(uv, {0.60f, 0.66f}, {0.035f, 0.035f})) return hex(0x202020);        // eye
+  if (in_ellipse(uv, {0.60f, 0.66f}, {0.035f, 0.035f})) return hex(0x202020);  // eye
   static const std::vector<glm::vec2> beak{{0.72f, 0.62f}, {0.90f, 0.58f}, {0.72f, 0.54f}};
   static const std::vector<glm::vec2> tail{{0.10f, 0.36f}, {0.20f, 0.50f}, {0.24f, 0.32f}};
   if (in_polygon(uv, beak)) return hex(0xff8a1f);
-  if (in_ellipse(uv, {0.58f, 0.62f}, {0.15f, 0.15f})) return body;                   // head
-  if (in_ellipse(uv, {0.42f, 0.34f}, {0.18f, 0.09f})) return shade;                  // wing
-  if (in_ellipse(uv, {0.45f, 0.33f}, {0.34f, 0.20f})) return body;                   // body
+  if (in_ellipse(uv, {0.58f, 0.62f}, {0.15f, 0.15f})) return body;   // head
+  if (in_ellipse(uv, {0.42f, 0.34f}, {0.18f, 0.09f})) return shade;  // wing
+  if (in_ellipse(uv, {0.45f, 0.33f}, {0.34f, 0.20f})) return body;   // body
   if (in_polygon(uv, tail)) return body;
   return kClear;
 }
 
 glm::vec4 icon_trophy(glm::vec2 uv) {
   // Cup: a bowl (lower half of an ellipse plus a rim), handles, a stem and a base.
-  if (in_rounded_rect(uv, {0.28f, 0.10f}, {0.72f, 0.20f}, 0.03f)) return kGoldDark;   // base
-  if (in_rounded_rect(uv, {0.45f, 0.18f}, {0.55f, 0.40f}, 0.01f)) return kGold;       // stem
+  if (in_rounded_rect(uv, {0.28f, 0.10f}, {0.72f, 0.20f}, 0.03f)) return kGoldDark;  // base
+  if (in_rounded_rect(uv, {0.45f, 0.18f}, {0.55f, 0.40f}, 0.01f)) return kGold;      // stem
   const bool bowl = (in_ellipse(uv, {0.5f, 0.62f}, {0.24f, 0.28f}) && uv.y <= 0.86f);
   if (bowl) return uv.x < 0.42f ? kGoldLight : kGold;
   const float handle = glm::length((uv - glm::vec2(0.5f, 0.68f)) / glm::vec2(0.33f, 0.16f));
@@ -175,11 +176,14 @@ glm::vec4 icon_trophy(glm::vec2 uv) {
 glm::vec4 icon_hand(glm::vec2 uv) {
   // A pointing hand: palm, four folded fingers and the index finger raised; white with an outline.
   auto shape = [](glm::vec2 p, float grow) {
-    return in_rounded_rect(p, glm::vec2(0.30f, 0.10f) - grow, glm::vec2(0.72f, 0.50f) + grow, 0.10f + grow) ||  // palm
-           in_rounded_rect(p, glm::vec2(0.40f, 0.40f) - grow, glm::vec2(0.52f, 0.92f) + grow, 0.06f + grow) ||  // index
+    return in_rounded_rect(p, glm::vec2(0.30f, 0.10f) - grow, glm::vec2(0.72f, 0.50f) + grow,
+                           0.10f + grow) ||  // palm
+           in_rounded_rect(p, glm::vec2(0.40f, 0.40f) - grow, glm::vec2(0.52f, 0.92f) + grow,
+                           0.06f + grow) ||  // index
            in_rounded_rect(p, glm::vec2(0.50f, 0.36f) - grow, glm::vec2(0.62f, 0.60f) + grow, 0.06f + grow) ||
            in_rounded_rect(p, glm::vec2(0.60f, 0.32f) - grow, glm::vec2(0.72f, 0.56f) + grow, 0.06f + grow) ||
-           in_rounded_rect(p, glm::vec2(0.20f, 0.20f) - grow, glm::vec2(0.34f, 0.40f) + grow, 0.07f + grow);  // thumb
+           in_rounded_rect(p, glm::vec2(0.20f, 0.20f) - grow, glm::vec2(0.34f, 0.40f) + grow,
+                           0.07f + grow);  // thumb
   };
   if (shape(uv, 0.0f)) return hex(0xffffff);
   if (shape(uv, 0.035f)) return hex(0x3a3a46);
@@ -225,7 +229,8 @@ std::optional<RgbaImage> generate_texture(std::string_view name) {
 std::vector<std::string> generated_texture_names() {
   std::vector<std::string> names;
   for (int i = 0; i < kDuckSkinCount; ++i) names.push_back("skin" + std::to_string(i));
-  for (const char* name : {"coin", "icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star", "white"})
+  for (const char* name :
+       {"coin", "icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star", "white"})
     names.push_back(name);
   return names;
 }

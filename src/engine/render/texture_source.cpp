@@ -1,11 +1,11 @@
 // Texture pixels from the generator or from PNG files (stb_image, RGBA8, flipped bottom-up).
 #include "engine/render/texture_source.h"
 
+#include <stb_image.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-#include <stb_image.h>
 
 #include "engine/render/texture_generator.h"
 
@@ -35,7 +35,8 @@ std::optional<RgbaImage> load_texture_image(const TextureRef& texture, std::stri
   const std::string_view name = texture.name;
   if (name.starts_with(kGeneratedPrefix)) {
     auto image = generate_texture(name.substr(kGeneratedPrefix.size()));
-    if (!image) *error = "no generated texture called '" + std::string(name.substr(kGeneratedPrefix.size())) + "'";
+    if (!image)
+      *error = "no generated texture called '" + std::string(name.substr(kGeneratedPrefix.size())) + "'";
     return image;
   }
   if (name.empty()) {
@@ -51,14 +52,16 @@ std::optional<RgbaImage> load_texture_image(const TextureRef& texture, std::stri
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
   if (!pixels) {
-    *error = "cannot read " + file.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    *error = "cannot read " + file.string() + ": " +
+             (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
     return std::nullopt;
   }
   RgbaImage image(width, height);
   // stb gives rows top-down; textures are stored bottom-up (v = 0 at the bottom).
   const size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
-    std::memcpy(&image.rgba[static_cast<size_t>(height - 1 - y) * row], pixels + static_cast<size_t>(y) * row, row);
+    std::memcpy(&image.rgba[static_cast<size_t>(height - 1 - y) * row], pixels + static_cast<size_t>(y) * row,
+                row);
   stbi_image_free(pixels);
   return image;
 }

@@ -4,6 +4,8 @@
 #include "engine/render/window.h"
 
 #include <SDL.h>
+#include <spdlog/spdlog.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +13,6 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
-
-#include <spdlog/spdlog.h>
-#include <stb_image_write.h>
 
 #include "engine/core/scene.h"
 #include "engine/input/text_input.h"
@@ -128,7 +127,8 @@ bool Window::create_framebuffers(std::string* error) {
 }
 
 void Window::destroy_framebuffers() {
-  if (draw_framebuffer_ && draw_framebuffer_ != resolved_framebuffer_) glDeleteFramebuffers(1, &draw_framebuffer_);
+  if (draw_framebuffer_ && draw_framebuffer_ != resolved_framebuffer_)
+    glDeleteFramebuffers(1, &draw_framebuffer_);
   if (resolved_framebuffer_) glDeleteFramebuffers(1, &resolved_framebuffer_);
   for (GLuint* buffer : {&draw_color_, &draw_depth_, &resolved_color_})
     if (*buffer) glDeleteRenderbuffers(1, buffer);
@@ -159,7 +159,8 @@ void Window::apply_swap_interval(int vsync_count) {
   requested_vsync_ = wanted;
   swap_interval_ = wanted;
   if (SDL_GL_SetSwapInterval(wanted) != 0 && wanted > 0) {
-    spdlog::warn("window: vsync {} not available ({}), pacing by the target frame rate", wanted, SDL_GetError());
+    spdlog::warn("window: vsync {} not available ({}), pacing by the target frame rate", wanted,
+                 SDL_GetError());
     swap_interval_ = 0;
   }
 }
@@ -193,16 +194,19 @@ bool Window::run_frame(Scene& scene) {
   if (swap_interval_ == 0 && target > 0) {
     const uint64_t period = frequency / static_cast<uint64_t>(target);
     if (next_deadline_ != 0 && now < next_deadline_) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds((next_deadline_ - now) * 1'000'000'000ull / frequency));
+      std::this_thread::sleep_for(
+          std::chrono::nanoseconds((next_deadline_ - now) * 1'000'000'000ull / frequency));
       now = SDL_GetPerformanceCounter();
     }
     // Keep the schedule when slightly late; start afresh after a long stall instead of racing.
-    next_deadline_ = (next_deadline_ == 0 || now > next_deadline_ + period) ? now + period : next_deadline_ + period;
+    next_deadline_ =
+        (next_deadline_ == 0 || now > next_deadline_ + period) ? now + period : next_deadline_ + period;
   } else {
     next_deadline_ = 0;
   }
-  double delta = last_counter_ == 0 ? (target > 0 ? 1.0 / target : kNominalFrameSeconds)
-                                    : static_cast<double>(now - last_counter_) / static_cast<double>(frequency);
+  double delta = last_counter_ == 0
+                     ? (target > 0 ? 1.0 / target : kNominalFrameSeconds)
+                     : static_cast<double>(now - last_counter_) / static_cast<double>(frequency);
   last_counter_ = now;
 
   glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
@@ -270,7 +274,8 @@ void Window::set_paused(Scene& scene, bool paused) {
 void Window::handle_event(Scene& scene, const SDL_Event& event) {
   TouchInput& input = scene.input();
   auto finger_position = [&](const SDL_TouchFingerEvent& finger) {
-    return glm::vec2(finger.x * static_cast<float>(drawable_size_.x), (1.0f - finger.y) * static_cast<float>(drawable_size_.y));
+    return glm::vec2(finger.x * static_cast<float>(drawable_size_.x),
+                     (1.0f - finger.y) * static_cast<float>(drawable_size_.y));
   };
   switch (event.type) {
     case SDL_QUIT:
@@ -407,11 +412,13 @@ bool Window::save_screenshot(const std::filesystem::path& png, std::string* erro
   const size_t row = static_cast<size_t>(image.width) * 4;
   std::vector<uint8_t> flipped(image.rgba.size());
   for (int y = 0; y < image.height; ++y)
-    std::memcpy(&flipped[static_cast<size_t>(y) * row], &image.rgba[static_cast<size_t>(image.height - 1 - y) * row], row);
+    std::memcpy(&flipped[static_cast<size_t>(y) * row],
+                &image.rgba[static_cast<size_t>(image.height - 1 - y) * row], row);
   // Write beside the target and rename, so a failed write never leaves a partial file.
   std::filesystem::path temporary = png;
   temporary += ".partial";
-  if (!stbi_write_png(temporary.c_str(), image.width, image.height, 4, flipped.data(), static_cast<int>(row))) {
+  if (!stbi_write_png(temporary.c_str(), image.width, image.height, 4, flipped.data(),
+                      static_cast<int>(row))) {
     *error = "cannot write " + png.string();
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);

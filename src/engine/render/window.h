@@ -7,12 +7,11 @@
 #pragma once
 
 #include <filesystem>
+#include <glm/vec2.hpp>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 #include "engine/render/gl.h"
 #include "engine/render/image.h"
