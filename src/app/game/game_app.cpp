@@ -201,6 +201,9 @@ int run_game(const GameOptions& options) {
   }
 
   // ---- At exit ------------------------------------------------------------------------------
+  // Requests still on their way (the writes of a level just cleared) finish before the client
+  // goes; their answers are not run any more.
+  backend.hand_on_answers(kHeadlessAnswerWait);
   int exit_code = 0;
   if (window && !options.screenshot.empty()) {
     std::string error;
