@@ -170,9 +170,24 @@ TEST_F(WindowTest, CamerasDrawTheirLayerAndTheOverUiPassDrawsLast) {
   EXPECT_TRUE(bluish(around(image, project(main_camera(), s, {2.0f, 0.75f, 0.0f}))));
 }
 
+// Collects the engine's diagnostics while alive.
+class WarningCapture {
+ public:
+  WarningCapture() { spdlog::default_logger()->sinks().push_back(sink_); }
+  ~WarningCapture() { std::erase(spdlog::default_logger()->sinks(), sink_); }
+  int lines_mentioning(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : sink_->last_formatted()) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ =
+      std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+};
+
 TEST_F(WindowTest, MissingTextureShowsTheCheckerboardAndWarnsOnce) {
-  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(128);
-  spdlog::default_logger()->sinks().push_back(sink);
+  WarningCapture warnings;
   build_test_scene(*scene);
   engine::Material broken;
   broken.set_texture("_MainTex", engine::TextureRef{"textures/not_there.png"});
@@ -182,12 +197,7 @@ TEST_F(WindowTest, MissingTextureShowsTheCheckerboardAndWarnsOnce) {
     r.material_name = "broken";
   }
   const RgbaImage image = draw(3);
-  spdlog::default_logger()->sinks().pop_back();
-
-  int warnings = 0;
-  for (const std::string& line : sink->last_formatted())
-    warnings += line.find("textures/not_there.png") != std::string::npos;
-  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(warnings.lines_mentioning("textures/not_there.png"), 1);
   int magenta = 0, pixels = 0;
   const glm::vec2 at = project(main_camera(), screen(), {-1.0f, 3.0f, -6.45f});
   for (int dy = -12; dy <= 12; ++dy)
@@ -290,6 +300,21 @@ TEST_F(WindowTest, ResizedWindowDrawsAndReportsTheNewSize) {
   EXPECT_TRUE(reddish(around(image, project(main_camera(), s, {-2.0f, 0.75f, -0.75f}))));
   EXPECT_TRUE(bluish(around(image, project(main_camera(), s, {2.0f, 0.75f, 0.0f}))));
   for (int i = 0; i < 20 && window_->drawable_size() != glm::ivec2(540, 960); ++i) draw(1);
+}
+
+TEST_F(WindowTest, UnknownMeshAndShaderNamesAreReportedOncePerName) {
+  WarningCapture warnings;
+  build_test_scene(*scene);
+  engine::Material toon;
+  toon.shader = "toon";
+  scene->extension<engine::MaterialLibrary>().add("toon", toon);
+  for (int i = 0; i < 3; ++i) add_renderer(*scene, "Odd", "cube", {0, 1, 0}, glm::vec3(1), Color(1));
+  for (int i = 0; i < 2; ++i)
+    add_renderer(*scene, "Toon", "box", {0, 3, -5}, glm::vec3(0.5f), Color(1)).material_name = "toon";
+  draw(3);
+  EXPECT_EQ(warnings.lines_mentioning("'cube'"), 1);
+  EXPECT_EQ(warnings.lines_mentioning("'toon'"), 1);
+  EXPECT_EQ(scene->system<engine::Renderer>()->last_stats().drawn, 5) << "the toon boxes are drawn lit";
 }
 
 SDL_Event mouse_button(Uint32 type, int x, int y) {

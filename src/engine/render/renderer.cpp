@@ -85,8 +85,8 @@ bool Renderer::ensure_gl() {
   return true;
 }
 
-void Renderer::warn_once(const std::string& what) {
-  if (warned_.insert(what).second) spdlog::warn("renderer: {}", what);
+void Renderer::warn_once(const std::string& key, const std::string& what) {
+  if (warned_.insert(key).second) spdlog::warn("renderer: {}", what);
 }
 
 // ---- [passes] ---------------------------------------------------------------------------------
@@ -217,7 +217,7 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
       program = water_.get();
       water_plane = renderer.mesh == "plane";
     } else if (material.shader != "lit") {
-      warn_once("unknown shader '" + material.shader + "', drawing it lit");
+      warn_once("shader:" + material.shader, "unknown shader '" + material.shader + "', drawing it lit");
     }
     const glm::mat4 model = renderer.transform().world_matrix();
     const GpuMesh* mesh =
@@ -226,7 +226,8 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
                   10.0f * glm::vec2(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[2])))))
             : meshes_.get(renderer.mesh);
     if (!mesh) {
-      warn_once("unknown mesh '" + renderer.mesh + "' on '" + renderer.object().name() + "', not drawn");
+      warn_once("mesh:" + renderer.mesh, "unknown mesh '" + renderer.mesh + "' (first on '" +
+                                             renderer.object().name() + "'), not drawn");
       continue;
     }
     const glm::vec3 centre(model[3]);

@@ -50,7 +50,8 @@ class Renderer : public FrameSystem {
   void collect(const Pass& pass, std::vector<Item>& opaque, std::vector<Item>& blended);
   void draw_sky(const Pass& pass);
   void draw_items(const Pass& pass, std::vector<Item>& items, bool blended);
-  void warn_once(const std::string& what);
+  // Reports a problem once per key (a bad mesh or shader name), not once per renderer and frame.
+  void warn_once(const std::string& key, const std::string& what);
 
   Scene& scene_;
   MeshCache meshes_;
