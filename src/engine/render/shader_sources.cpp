@@ -129,8 +129,8 @@ void main() {
   vec4 near = u_inverse_view_projection * vec4(v_ndc, -1.0, 1.0);
   vec4 far = u_inverse_view_projection * vec4(v_ndc, 1.0, 1.0);
   vec3 direction = normalize(far.xyz / far.w - near.xyz / near.w);
-  float up = clamp(direction.y, 0.0, 1.0);
-  o_color = vec4(mix(u_sky_horizon, u_sky_top, pow(up, 0.6)), 1.0);
+  // Smooth at both ends: a kink in the gradient shows as a line across the sky.
+  o_color = vec4(mix(u_sky_horizon, u_sky_top, smoothstep(-0.1, 0.5, direction.y)), 1.0);
 }
 )";
 
