@@ -18,6 +18,13 @@ Checkpointer::~Checkpointer() {
   thread_.join();
 }
 
+std::pair<std::int64_t, std::int64_t> Checkpointer::checkpoint(Connection& connection, bool restart) {
+  auto statement = connection.prepare(restart ? "PRAGMA wal_checkpoint(RESTART)" : "PRAGMA wal_checkpoint(PASSIVE)");
+  if (!statement->step()) return {0, 0};
+  if (restart && statement->column_int(0) != 0) return {-1, -1};
+  return {statement->column_int(1), statement->column_int(2)};
+}
+
 void Checkpointer::loop() {
   bool last = false;
   while (!last) {
@@ -27,7 +34,7 @@ void Checkpointer::loop() {
       last = stopping_;
     }
     try {
-      connection_->execute("PRAGMA wal_checkpoint(PASSIVE)");
+      note_wal_frames(checkpoint(*connection_).first);
     } catch (const std::exception& error) {
       if (auto log = spdlog::get("ducktrail.server")) log->warn("WAL checkpoint failed: {}", error.what());
     }

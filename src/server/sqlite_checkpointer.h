@@ -2,13 +2,18 @@
 // to SQLite, the checkpoint runs inside the commit that crosses the WAL size limit and stalls
 // every write of that batch; here the writer never checkpoints (wal_autocheckpoint=0) and this
 // thread runs passive checkpoints, which wait for neither the writer nor the readers.
-// The WAL starts over only when a write begins with every frame already copied back, which a
-// checkpoint running beside a steady stream of commits never achieves; so the writer itself
-// finishes the copy between two batches once the WAL passes a size limit (SqliteStorage).
+// The WAL starts over only when a write begins with every frame copied back and no reader on
+// an old snapshot, which never happens by itself under steady reads and writes; so once the
+// WAL passes a size limit the writer runs a restarting checkpoint between two batches: it
+// copies what is left (little: this thread did the rest), waits out the readers of the moment
+// (short transactions) and rewinds the WAL (SqliteStorage).
 #pragma once
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <utility>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -22,11 +27,21 @@ class Checkpointer {
   Checkpointer(std::unique_ptr<Connection> connection, std::chrono::milliseconds interval);
   ~Checkpointer();  // a last checkpoint, then stops
 
+  // Frames in the WAL since it last started over, as the last checkpoint found them (the
+  // writer reports its own checkpoints too).
+  std::int64_t wal_frames() const { return wal_frames_.load(std::memory_order_relaxed); }
+  void note_wal_frames(std::int64_t log_frames) { wal_frames_.store(log_frames, std::memory_order_relaxed); }
+
+  // Runs a checkpoint on `connection`; returns {frames in the WAL, frames copied}, or {-1, -1}
+  // when a restarting one could not finish (readers outlasted the busy timeout).
+  static std::pair<std::int64_t, std::int64_t> checkpoint(Connection& connection, bool restart = false);
+
  private:
   void loop();
 
   std::unique_ptr<Connection> connection_;
   std::chrono::milliseconds interval_;
+  std::atomic<std::int64_t> wal_frames_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;

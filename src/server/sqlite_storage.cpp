@@ -40,7 +40,6 @@ void configure(Connection& connection, Durability durability) {
   connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   connection.execute("PRAGMA mmap_size=268435456");
   connection.execute("PRAGMA temp_store=MEMORY");
-  connection.execute("PRAGMA journal_size_limit=67108864");  // a WAL that grew under load shrinks back on reset
 }
 
 std::int64_t balance_of(Connection& connection, AccountId account, const std::string& currency, std::int32_t initial) {
@@ -163,6 +162,13 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
   configure(*checkpoint_connection, options_.durability);
   checkpointer_ = std::make_unique<sqlite::Checkpointer>(std::move(checkpoint_connection), options_.checkpoint_interval);
   connection->execute("PRAGMA wal_autocheckpoint=0");
+  // A rewound WAL file is cut back to the limit, so its size on disk stays near it too.
+  connection->execute("PRAGMA journal_size_limit=" + std::to_string(options_.wal_limit_bytes));
+  std::int64_t page_size = 1024;
+  {
+    auto select = connection->prepare("PRAGMA page_size");
+    if (select->step()) page_size = std::max<std::int64_t>(select->column_int(0), 512);
+  }
   // The only writer: its cache stays valid across transactions, so hot pages are never re-read.
   connection->execute("PRAGMA cache_size=-65536");
   const auto retention = options_.idempotency_retention.count();
@@ -174,16 +180,11 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
         writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")->bind(1, now - retention).run();
       },
       options_.maintenance_interval,
-      [wal = std::filesystem::path(options_.path.string() + "-wal"), limit = options_.wal_limit_bytes,
-       next_check = std::chrono::steady_clock::time_point{}](Connection& writer) mutable {
-        // With no commit running beside it, this copies the last frames back (the checkpointer
-        // did the rest), so the next batch starts the WAL over. A reader still on an old
-        // snapshot may keep it from finishing; the next check tries again.
-        const auto now = std::chrono::steady_clock::now();
-        if (now < next_check) return;
-        next_check = now + std::chrono::milliseconds(50);
-        std::error_code error;
-        if (std::filesystem::file_size(wal, error) > limit && !error) writer.execute("PRAGMA wal_checkpoint(PASSIVE)");
+      [checkpointer = checkpointer_.get(), limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) / page_size](
+          Connection& writer) {
+        if (checkpointer->wal_frames() <= limit_frames) return;
+        const auto [log_frames, copied_frames] = sqlite::Checkpointer::checkpoint(writer, true);
+        if (log_frames >= 0) checkpointer->note_wal_frames(0);  // rewound; else a later batch tries again
       });
 }
 

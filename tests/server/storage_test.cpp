@@ -2,7 +2,9 @@
 // nothing inside a shared batch, and migrations bring an old database forward keeping its data.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 #include <mutex>
 
 #include "server/sqlite_schema.h"
@@ -122,6 +124,57 @@ TEST(Migrations, OldDatabaseKeepsItsPlayersAndNewerOneIsRefused) {
   } catch (const StorageFailure& failure) {
     EXPECT_NE(std::string(failure.what()).find("99"), std::string::npos) << failure.what();
   }
+}
+
+}  // namespace
+}  // namespace ducktrail::server::testing
+
+namespace ducktrail::server::testing {
+namespace {
+
+// The largest size the WAL file reaches while 8 threads write and 4 read for a while.
+std::uintmax_t largest_wal_under_load(const std::filesystem::path& path, std::uintmax_t wal_limit) {
+  SqliteOptions options;
+  options.path = path;
+  options.durability = Durability::normal;
+  options.wal_limit_bytes = wal_limit;
+  options.checkpoint_interval = std::chrono::milliseconds(5);  // the WAL's size is known this often
+  SqliteStorage storage(options);
+  std::atomic<bool> done{false};
+  std::atomic<std::uintmax_t> largest{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const AnswerRenderer render = [](const CommandResult&) { return StoredAnswer{}; };
+      for (int i = 0; i < 5000; ++i) storage.apply(1 + (t * 7919 + i * 104729) % 5000, BalanceChange{"CO", 1, 0}, nullptr, render);
+    });
+  }
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r) {
+    readers.emplace_back([&, r] {
+      for (int i = 0; !done; ++i) storage.read_inventory(1 + (r + i) % 5000);
+    });
+  }
+  std::thread watcher([&] {
+    while (!done) {
+      std::error_code error;
+      const auto size = std::filesystem::file_size(path.string() + "-wal", error);
+      if (!error && size > largest) largest = size;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (auto& thread : threads) thread.join();
+  done = true;
+  for (auto& reader : readers) reader.join();
+  watcher.join();
+  return largest;
+}
+
+TEST(Wal, StaysBoundedUnderSteadyWrites) {
+  TempDir dir;
+  const std::uintmax_t limit = 256 * 1024;
+  const std::uintmax_t largest = largest_wal_under_load(dir.path() / "busy.db", limit);
+  EXPECT_LT(largest, 32 * limit) << "the WAL grew to " << largest << " bytes";
 }
 
 }  // namespace
