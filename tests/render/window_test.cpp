@@ -142,6 +142,27 @@ TEST_F(WindowTest, ScreenshotToAnUnwritablePlaceFailsAndLeavesNothing) {
   EXPECT_FALSE(std::filesystem::exists(png.parent_path()));
 }
 
+TEST_F(WindowTest, MirroredObjectsShowTheirOutsideFaces) {
+  // A box is symmetric: mirrored along x it must look exactly the same, not show its inside.
+  build_test_scene(*scene);
+  const glm::vec2 s = screen();
+  const std::vector<glm::vec3> points = {{-2.0f, 1.5f, 0.0f}, {-2.3f, 0.6f, -0.75f}, {-1.25f, 0.75f, 0.2f}};
+  auto samples = [&](const RgbaImage& image) {
+    std::vector<glm::vec4> colours;
+    for (glm::vec3 p : points) colours.push_back(around(image, project(main_camera(), s, p), 2));
+    return colours;
+  };
+  const auto plain = samples(draw());
+  for (glm::vec3 scale : {glm::vec3(-1.5f, 1.5f, 1.5f), glm::vec3(1.5f, -1.5f, -1.5f), glm::vec3(-1.5f)}) {
+    SCOPED_TRACE(glm::to_string(scale));
+    scene->find("RedBox")->transform().set_local_scale(scale);
+    const auto mirrored = samples(draw());
+    for (size_t i = 0; i < points.size(); ++i)
+      EXPECT_LT(glm::length(mirrored[i] - plain[i]), 0.02f)
+          << "face " << i << ": " << glm::to_string(mirrored[i]) << " vs " << glm::to_string(plain[i]);
+  }
+}
+
 TEST_F(WindowTest, CamerasDrawTheirLayerAndTheOverUiPassDrawsLast) {
   build_test_scene(*scene);
   // A yellow box on layer 1 right in front of the main camera: only a layer-1 camera shows it.

@@ -31,6 +31,7 @@ struct Renderer::Item {
   ShaderProgram* program;
   GLuint texture;
   bool textured;  // false: the texture is plain white
+  bool mirrored;  // a negative scale turns the winding over
   const GpuMesh* mesh;
   glm::mat4 model;
   glm::vec4 color;
@@ -184,9 +185,6 @@ void Renderer::draw_pass(Camera& camera, bool with_sky) {
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
-  // Meshes wind counter-clockwise about their outward normals; the left-handed view mirrors
-  // that on screen, so front faces appear clockwise.
-  glFrontFace(GL_CW);
   draw_items(pass, opaque_, false);
   // The sky sits on the far plane after the opaque objects, so only uncovered pixels shade it.
   if (with_sky) draw_sky(pass);
@@ -247,7 +245,8 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
     const GpuTexture& texture = textures_.get(material.texture("_MainTex"));
     const glm::vec4 color = material.color * renderer.color_tint;
     const float depth = (pass.view * glm::vec4(centre, 1.0f)).z;
-    Item item{program, texture.id, !texture.plain_white, mesh, model, color, depth};
+    const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+    Item item{program, texture.id, !texture.plain_white, mirrored, mesh, model, color, depth};
     if (color.a < 0.999f || texture.has_alpha)
       blended.push_back(item);
     else
@@ -257,6 +256,7 @@ void Renderer::collect(const Pass& pass, std::vector<Item>& opaque, std::vector<
     if (a.program != b.program) return a.program < b.program;
     if (a.texture != b.texture) return a.texture < b.texture;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    if (a.mirrored != b.mirrored) return b.mirrored;
     return a.depth < b.depth;  // near first inside a run, so hidden pixels fail the depth test early
   });
   std::stable_sort(blended.begin(), blended.end(),
@@ -299,16 +299,24 @@ void Renderer::draw_items(const Pass& pass, std::vector<Item>& items, bool blend
   ShaderProgram* bound_program = nullptr;
   GLuint bound_texture = ~0u;
   int bound_textured = -1;
+  int bound_mirrored = -1;
   size_t i = 0;
   while (i < items.size()) {
-    // A run: consecutive items with the same program, texture and mesh (blended: one each, in
-    // depth order).
+    // A run: consecutive items with the same program, texture, mesh and winding (blended: one
+    // each, in depth order).
     size_t end = i + 1;
     if (!blended)
       while (end < items.size() && items[end].program == items[i].program &&
-             items[end].texture == items[i].texture && items[end].mesh == items[i].mesh)
+             items[end].texture == items[i].texture && items[end].mesh == items[i].mesh &&
+             items[end].mirrored == items[i].mirrored)
         ++end;
     const Item& first = items[i];
+    if (static_cast<int>(first.mirrored) != bound_mirrored) {
+      bound_mirrored = first.mirrored;
+      // Meshes wind counter-clockwise about their outward normals; the left-handed view mirrors
+      // that on screen, so front faces appear clockwise, unless the object is mirrored itself.
+      glFrontFace(first.mirrored ? GL_CCW : GL_CW);
+    }
     if (first.program != bound_program) {
       bound_program = first.program;
       glUseProgram(bound_program->id());
