@@ -2,6 +2,7 @@
 #include "app/game/hub_view.h"
 
 #include <functional>
+#include <type_traits>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
@@ -9,49 +10,39 @@
 namespace app {
 namespace {
 
-// Visits every field and hands the one with the wanted name to a typed callback.
-class NamedFieldReader : public engine::FieldVisitor {
+// Visits every field and keeps the one with the wanted name and type.
+template <class T>
+class FieldGrabber : public engine::FieldVisitor {
  public:
-  explicit NamedFieldReader(std::string_view wanted) : wanted_(wanted) {}
-  std::function<void(int32_t&)> on_int;
-  std::function<void(bool&)> on_bool;
-  std::function<void(float&)> on_float;
-  std::function<void(std::string&)> on_string;
-  std::function<void(engine::ObjectRef&)> on_ref;
-  std::function<void(std::vector<engine::ObjectRef>&)> on_ref_list;
+  explicit FieldGrabber(std::string_view wanted) : wanted_(wanted) {}
+  T value{};
 
-  void field(const char* name, bool& value) override {
-    if (on_bool && wanted_ == name) on_bool(value);
-  }
-  void field(const char* name, int32_t& value) override {
-    if (on_int && wanted_ == name) on_int(value);
-  }
-  void field(const char* name, float& value) override {
-    if (on_float && wanted_ == name) on_float(value);
-  }
-  void field(const char* name, std::string& value) override {
-    if (on_string && wanted_ == name) on_string(value);
-  }
-  void field(const char*, std::optional<std::string>&) override {}
-  void field(const char*, glm::vec2&) override {}
-  void field(const char*, glm::vec3&) override {}
-  void field(const char*, glm::vec4&) override {}
-  void field(const char* name, engine::ObjectRef& value) override {
-    if (on_ref && wanted_ == name) on_ref(value);
-  }
-  void field(const char* name, std::vector<engine::ObjectRef>& value) override {
-    if (on_ref_list && wanted_ == name) on_ref_list(value);
-  }
-  void field(const char*, engine::TextureRef&) override {}
+  void field(const char* name, bool& v) override { take(name, v); }
+  void field(const char* name, int32_t& v) override { take(name, v); }
+  void field(const char* name, float& v) override { take(name, v); }
+  void field(const char* name, std::string& v) override { take(name, v); }
+  void field(const char* name, std::optional<std::string>& v) override { take(name, v); }
+  void field(const char* name, glm::vec2& v) override { take(name, v); }
+  void field(const char* name, glm::vec3& v) override { take(name, v); }
+  void field(const char* name, glm::vec4& v) override { take(name, v); }
+  void field(const char* name, engine::ObjectRef& v) override { take(name, v); }
+  void field(const char* name, std::vector<engine::ObjectRef>& v) override { take(name, v); }
+  void field(const char* name, engine::TextureRef& v) override { take(name, v); }
 
  private:
+  template <class U>
+  void take(const char* name, const U& v) {
+    if constexpr (std::is_same_v<T, U>)
+      if (wanted_ == name) value = v;
+  }
   std::string_view wanted_;
 };
 
-class ActiveRefCollector : public NamedFieldReader {
+class ActiveRefCollector : public FieldGrabber<bool> {
  public:
-  ActiveRefCollector() : NamedFieldReader("") {}
+  ActiveRefCollector() : FieldGrabber<bool>("") {}
   std::vector<std::string> names;
+  using FieldGrabber<bool>::field;
   void field(const char* name, engine::ObjectRef& value) override {
     if (value && value->active_self()) names.emplace_back(name);
   }
@@ -81,53 +72,20 @@ engine::Component* find_component_by_type(const engine::Scene& scene, std::strin
   return found.empty() ? nullptr : found.front();
 }
 
-int32_t read_int_field(engine::Component& component, std::string_view name) {
-  int32_t result = 0;
-  NamedFieldReader reader(name);
-  reader.on_int = [&](int32_t& value) { result = value; };
-  component.visit_fields(reader);
-  return result;
+template <class T>
+T read_field(engine::Component& component, std::string_view name) {
+  FieldGrabber<T> grabber(name);
+  component.visit_fields(grabber);
+  return grabber.value;
 }
 
-float read_float_field(engine::Component& component, std::string_view name) {
-  float result = 0.0f;
-  NamedFieldReader reader(name);
-  reader.on_float = [&](float& value) { result = value; };
-  component.visit_fields(reader);
-  return result;
-}
-
-std::string read_string_field(engine::Component& component, std::string_view name) {
-  std::string result;
-  NamedFieldReader reader(name);
-  reader.on_string = [&](std::string& value) { result = value; };
-  component.visit_fields(reader);
-  return result;
-}
-
-bool read_bool_field(engine::Component& component, std::string_view name) {
-  bool result = false;
-  NamedFieldReader reader(name);
-  reader.on_bool = [&](bool& value) { result = value; };
-  component.visit_fields(reader);
-  return result;
-}
-
-engine::ObjectRef read_ref_field(engine::Component& component, std::string_view name) {
-  engine::ObjectRef result;
-  NamedFieldReader reader(name);
-  reader.on_ref = [&](engine::ObjectRef& value) { result = value; };
-  component.visit_fields(reader);
-  return result;
-}
-
-std::vector<engine::ObjectRef> read_ref_list_field(engine::Component& component, std::string_view name) {
-  std::vector<engine::ObjectRef> result;
-  NamedFieldReader reader(name);
-  reader.on_ref_list = [&](std::vector<engine::ObjectRef>& value) { result = value; };
-  component.visit_fields(reader);
-  return result;
-}
+template int32_t read_field<int32_t>(engine::Component&, std::string_view);
+template float read_field<float>(engine::Component&, std::string_view);
+template bool read_field<bool>(engine::Component&, std::string_view);
+template std::string read_field<std::string>(engine::Component&, std::string_view);
+template engine::ObjectRef read_field<engine::ObjectRef>(engine::Component&, std::string_view);
+template std::vector<engine::ObjectRef> read_field<std::vector<engine::ObjectRef>>(engine::Component&,
+                                                                                  std::string_view);
 
 std::vector<std::string> active_object_fields(engine::Component& component) {
   ActiveRefCollector collector;

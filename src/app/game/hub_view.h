@@ -19,12 +19,23 @@ engine::Component* find_component_by_type(const engine::Scene& scene, std::strin
 // Every live world object carrying a component of the named type, in creation order.
 std::vector<engine::Component*> find_components_by_type(const engine::Scene& scene, std::string_view type_name);
 
-int32_t read_int_field(engine::Component& component, std::string_view name);
-float read_float_field(engine::Component& component, std::string_view name);
-std::string read_string_field(engine::Component& component, std::string_view name);
-bool read_bool_field(engine::Component& component, std::string_view name);
-engine::ObjectRef read_ref_field(engine::Component& component, std::string_view name);
-std::vector<engine::ObjectRef> read_ref_list_field(engine::Component& component, std::string_view name);
+// The value of the component's public field of this name and type (a default value when it has
+// none), read through the field visitor.
+template <class T>
+T read_field(engine::Component& component, std::string_view name);
+
+inline int32_t read_int_field(engine::Component& c, std::string_view name) { return read_field<int32_t>(c, name); }
+inline float read_float_field(engine::Component& c, std::string_view name) { return read_field<float>(c, name); }
+inline bool read_bool_field(engine::Component& c, std::string_view name) { return read_field<bool>(c, name); }
+inline std::string read_string_field(engine::Component& c, std::string_view name) {
+  return read_field<std::string>(c, name);
+}
+inline engine::ObjectRef read_ref_field(engine::Component& c, std::string_view name) {
+  return read_field<engine::ObjectRef>(c, name);
+}
+inline std::vector<engine::ObjectRef> read_ref_list_field(engine::Component& c, std::string_view name) {
+  return read_field<std::vector<engine::ObjectRef>>(c, name);
+}
 
 // Names of the component's object-reference fields whose objects are active (their own flag,
 // as the game sets it: a store button stays "active" while the store panel is closed), in

@@ -150,37 +150,44 @@ void SceneParser::parse_materials(const json& materials, const SourceFile* file)
 
 // ---- Object entries ----------------------------------------------------------------------------
 
+SceneParser::Included SceneParser::read_include(const std::string& name, const SourceFile* file,
+                                                const std::function<void(const std::string&)>& refuse) {
+  Included result;
+  const std::filesystem::path path = (file->directory / name).lexically_normal();
+  std::error_code ignored;
+  result.identity = std::filesystem::weakly_canonical(path, ignored);
+  if (std::find(include_stack_.begin(), include_stack_.end(), result.identity) != include_stack_.end())
+    refuse("include \"" + name + "\": the file includes itself");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) refuse("include \"" + name + "\": cannot open " + path.string());
+  std::stringstream text;
+  text << in.rdbuf();
+
+  SourceFile& included = plan_.files.emplace_back();
+  included.name = path.string();
+  included.directory = path.parent_path();
+  try {
+    result.document = json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
+  } catch (const json::parse_error& e) {
+    throw LoadFailure(SceneLoadError{included.name, "", std::string("bad JSON: ") + e.what()});
+  }
+  result.file = &included;
+  return result;
+}
+
 void SceneParser::parse_material_include(const json& name, const SourceFile* file) {
   if (!name.is_string() || name.get<std::string>().empty())
     throw LoadFailure(SceneLoadError{file->name, "materials",
                                      "field \"include\": expected a file name, got " + describe_json(name)});
-  const std::filesystem::path path = (file->directory / name.get<std::string>()).lexically_normal();
-  std::error_code ignored;
-  const std::filesystem::path identity = std::filesystem::weakly_canonical(path, ignored);
-  if (std::find(include_stack_.begin(), include_stack_.end(), identity) != include_stack_.end())
-    throw LoadFailure(SceneLoadError{
-        file->name, "materials", "include \"" + name.get<std::string>() + "\": the file includes itself"});
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw LoadFailure(
-        SceneLoadError{file->name, "materials",
-                       "include \"" + name.get<std::string>() + "\": cannot open " + path.string()});
-  std::stringstream text;
-  text << in.rdbuf();
-  SourceFile& included = plan_.files.emplace_back();
-  included.name = path.string();
-  included.directory = path.parent_path();
-  json document;
-  try {
-    document = json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    throw LoadFailure(SceneLoadError{included.name, "", std::string("bad JSON: ") + e.what()});
-  }
+  auto included = read_include(name.get<std::string>(), file, [&](const std::string& message) {
+    throw LoadFailure(SceneLoadError{file->name, "materials", message});
+  });
+  const json& document = included.document;
   if (!document.is_object() || !document.contains("materials"))
-    throw LoadFailure(SceneLoadError{included.name, "",
+    throw LoadFailure(SceneLoadError{included.file->name, "",
                                      "a materials file must hold an object with a \"materials\" section"});
-  include_stack_.push_back(identity);
-  parse_materials(document["materials"], &included);
+  include_stack_.push_back(included.identity);
+  parse_materials(document["materials"], included.file);
   include_stack_.pop_back();
 }
 
@@ -284,25 +291,10 @@ void SceneParser::parse_include(const json& entry, const SourceFile* file, PlanN
     if (it.key() != "include" && !one_of(it.key(), kPlacementKeys))
       fail(file, parent, "include \"" + name + "\": unknown key \"" + it.key() + "\"");
 
-  const std::filesystem::path path = (file->directory / name).lexically_normal();
-  std::error_code ignored;
-  const std::filesystem::path identity = std::filesystem::weakly_canonical(path, ignored);
-  if (std::find(include_stack_.begin(), include_stack_.end(), identity) != include_stack_.end())
-    fail(file, parent, "include \"" + name + "\": the file includes itself");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(file, parent, "include \"" + name + "\": cannot open " + path.string());
-  std::stringstream text;
-  text << in.rdbuf();
-
-  SourceFile& included = plan_.files.emplace_back();
-  included.name = path.string();
-  included.directory = path.parent_path();
-  json document;
-  try {
-    document = json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
-    throw LoadFailure(SceneLoadError{included.name, "", std::string("bad JSON: ") + e.what()});
-  }
+  auto read = read_include(name, file, [&](const std::string& message) { fail(file, parent, message); });
+  SourceFile& included = *read.file;
+  const json& document = read.document;
+  const std::filesystem::path& identity = read.identity;
   const bool has_overrides = entry.size() > 1;
   if (document.is_array() && has_overrides)
     fail(file, parent, "include \"" + name + "\": a file with several objects takes no name or placement");

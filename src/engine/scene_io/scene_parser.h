@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -34,6 +35,17 @@ class SceneParser {
   void parse_include(const nlohmann::json& entry, const SourceFile* file, PlanNode* parent, bool is_template);
   ComponentPlan parse_component(const nlohmann::json& entry, const PlanNode& node, size_t index);
   void assign_id(const nlohmann::json& value, PlanNode& node);
+
+  // An included file, read and parsed, with the identity that include cycles are checked by.
+  struct Included {
+    SourceFile* file = nullptr;
+    nlohmann::json document;
+    std::filesystem::path identity;
+  };
+  // Reads a file named relative to `file`. A file that includes itself or cannot be opened is
+  // passed to `refuse` (which throws the caller's error); bad JSON is refused naming the file.
+  Included read_include(const std::string& name, const SourceFile* file,
+                        const std::function<void(const std::string&)>& refuse);
 
   ScenePlan& plan_;
   std::vector<std::filesystem::path> include_stack_;  // files being read, to refuse include cycles
