@@ -71,17 +71,25 @@ TEST(RequestLog, OneLinePerRequestWithoutCredentials) {
     std::getline(secret_file, secret);
   }
   const std::string text = log.text();
-  const std::vector<std::string> expected = {
-      "POST login_device 200", "POST currency_add 200", "POST currency_subtract 409", "POST login_device 400",
-      "GET inventory 401",     "GET - 404",
+  const std::size_t expected = 6;
+  // Lines of different connections may come in either order: match each expected line once.
+  auto lines = request_lines(text);
+  ASSERT_EQ(lines.size(), expected) << text;
+  auto take = [&](const std::string& prefix) {
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+      if (line->rfind(prefix + " ", 0) != 0) continue;
+      std::string found = *line;
+      lines.erase(line);
+      return found;
+    }
+    ADD_FAILURE() << "no line \"" << prefix << " ...\" in:\n" << text;
+    return std::string();
   };
-  const auto lines = request_lines(text);
-  ASSERT_EQ(lines.size(), expected.size()) << text;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+  EXPECT_NE(take("POST currency_add 200").find("account=" + account), std::string::npos);
+  EXPECT_NE(take("GET inventory 401").find("account=-"), std::string::npos);
+  for (const char* prefix : {"POST login_device 200", "POST currency_subtract 409", "POST login_device 400", "GET - 404"}) {
+    take(prefix);
   }
-  EXPECT_NE(lines[1].find("account=" + account), std::string::npos) << lines[1];
-  EXPECT_NE(lines[4].find("account=-"), std::string::npos) << lines[4];
 
   ASSERT_FALSE(secret.empty());
   for (const std::string& credential : {device, ticket, ticket.substr(16), secret, std::string("short")}) {
