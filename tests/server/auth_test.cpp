@@ -68,11 +68,11 @@ TEST(Auth, CallsWithoutAValidTicketAreRefusedAndChangeNothing) {
 
 TEST(Auth, ExpiredTicketIsRefused) {
   ServerOptions options;
-  options.session_lifetime = std::chrono::milliseconds(300);
+  options.session_lifetime = std::chrono::milliseconds(1000);
   TestServer server(options);
   Client player = server.player("short-lived-device");
   EXPECT_EQ(player.get(Client::route("inventory")).status, 200);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   for (const Call& call : authenticated_calls) {
     Answer answer = send(player, call);
     EXPECT_EQ(answer.status, 401) << call.route;
