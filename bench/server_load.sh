@@ -46,7 +46,7 @@ for n in $(seq 0 999); do
   [[ $n -gt 0 ]] && echo next
   printf 'url = "http://127.0.0.1:%s/v1/ducktrail/login/device"\ndata = "{\\"device_id\\":\\"seed-device-%s\\",\\"create_account\\":false}"\nheader = "Content-Type: application/json"\n' "$port" "$n"
 done > "$work/logins.curl"
-curl -s -K "$work/logins.curl" | grep -o '"session_ticket":"[0-9a-f]*"' | cut -d'"' -f4 > "$work/tickets"
+curl -s -K "$work/logins.curl" | grep -o '"session_ticket":"[0-9A-Fa-f]*"' | cut -d'"' -f4 > "$work/tickets"
 echo "$(wc -l < "$work/tickets") tickets"
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
