@@ -45,7 +45,8 @@ std::size_t player_count() {
 const std::filesystem::path& seeded_database() {
   static const std::filesystem::path path = [] {
     const std::size_t players = player_count();
-    const auto file = std::filesystem::temp_directory_path() / ("ducktrail-storage-bench-" + std::to_string(players) + ".db");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("ducktrail-storage-bench-" + std::to_string(players) + ".db");
     const auto done = std::filesystem::path(file.string() + ".complete");
     if (!std::filesystem::exists(done)) {
       std::filesystem::remove(file);
@@ -128,7 +129,8 @@ void InventoryRead(benchmark::State& state) {
   SqliteStorage& storage = open_shared(shared, true);
   ensure_sessions(shared, 1000);
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(storage.read_inventory(shared.accounts[i++ % shared.accounts.size()]));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(storage.read_inventory(shared.accounts[i++ % shared.accounts.size()]));
 }
 BENCHMARK(InventoryRead)->Unit(benchmark::kMicrosecond);
 
@@ -167,7 +169,8 @@ void LoginNewDevice(benchmark::State& state) {
   const std::string secret(64, 's');
   for (auto _ : state) {
     DeviceLogin login;
-    login.device_hash = hmac_sha256(secret, "bench-new-" + std::to_string(counter++) + to_hex(random_bytes(4)));
+    login.device_hash =
+        hmac_sha256(secret, "bench-new-" + std::to_string(counter++) + to_hex(random_bytes(4)));
     login.create_account = true;
     login.secret_hash = sha256(to_hex(random_bytes(32)));
     login.expires_at_ms = INT64_MAX;

@@ -59,14 +59,19 @@ bool AccountIdCodec::parse(std::string_view text, AccountId& account) const {
   std::uint64_t value = 0;
   for (char c : text) {
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
     if (digit < 0) return false;
     value = value * 16 + static_cast<std::uint64_t>(digit);
   }
   const std::uint64_t stored = unpermute(value);
-  account = stored <= static_cast<std::uint64_t>(std::numeric_limits<AccountId>::max()) ? static_cast<AccountId>(stored) : 0;
+  account = stored <= static_cast<std::uint64_t>(std::numeric_limits<AccountId>::max())
+                ? static_cast<AccountId>(stored)
+                : 0;
   return true;
 }
 

@@ -14,7 +14,8 @@ namespace ducktrail::server {
 namespace {
 
 std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -42,8 +43,9 @@ void Api::login_device(Call& call) {
   }
   call.account = result.account_id;
   const std::string ticket = session_ticket_text(result.session_id, secret);
-  std::string answer = "{\"account_id\":\"" + account_ids_.text(result.account_id) + "\",\"session_ticket\":\"" + ticket +
-                     "\",\"newly_created\":" + (result.newly_created ? "true" : "false") + ",\"session_expires_at_ms\":";
+  std::string answer =
+      "{\"account_id\":\"" + account_ids_.text(result.account_id) + "\",\"session_ticket\":\"" + ticket +
+      "\",\"newly_created\":" + (result.newly_created ? "true" : "false") + ",\"session_expires_at_ms\":";
   append_json_number(answer, login.expires_at_ms);
   answer += '}';
   send_json(call.response, 200, answer);
@@ -55,7 +57,8 @@ void Api::read_profile(Call& call) {
   if (call.request.has_param("account_id")) {
     // Another player's profile shows only what the leaderboard shows: the id and the name.
     if (!account_ids_.parse(call.request.get_param_value("account_id"), account)) {
-      throw ApiError(400, "invalid_parameter", "account_id must be 16 hex digits", {{"parameter", "account_id"}});
+      throw ApiError(400, "invalid_parameter", "account_id must be 16 hex digits",
+                     {{"parameter", "account_id"}});
     }
   }
   const auto profile = storage_.read_profile(account);
@@ -70,8 +73,9 @@ void Api::change_display_name(Call& call) {
   const RequestBody body(call.request.body);
   const std::string name = body.text("display_name");
   if (!is_valid_display_name(name)) {
-    throw ApiError(400, "invalid_display_name",
-                   "the display name must be 3 to 25 UTF-16 code units of valid UTF-8 without control characters");
+    throw ApiError(
+        400, "invalid_display_name",
+        "the display name must be 3 to 25 UTF-16 code units of valid UTF-8 without control characters");
   }
   IdempotencyKey key;
   const bool keyed = idempotency_key(call, "display_name", body, key);

@@ -24,7 +24,8 @@ struct RequestTrace {
 thread_local RequestTrace trace;
 
 std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -56,9 +57,12 @@ bool parse_hex_id(std::string_view text, std::int64_t& account) {
   std::uint64_t value = 0;
   for (char c : text) {
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
     if (digit < 0) return false;
     value = value * 16 + static_cast<std::uint64_t>(digit);
   }
@@ -66,9 +70,7 @@ bool parse_hex_id(std::string_view text, std::int64_t& account) {
   return account > 0;
 }
 
-std::string session_ticket_text(SessionId id, const std::string& secret) {
-  return hex_id_text(id) + secret;
-}
+std::string session_ticket_text(SessionId id, const std::string& secret) { return hex_id_text(id) + secret; }
 
 bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_view& secret) {
   if (ticket.size() != 16 + 64 || !parse_hex_id(ticket.substr(0, 16), id)) return false;
@@ -91,8 +93,9 @@ StoredAnswer refusal_answer(const CommandResult& result) {
       return {409, error_body("balance_overflow", "the balance of " + result.refused_name + " would overflow",
                               {{"currency", result.refused_name}})};
     case Refusal::statistic_overflow:
-      return {409, error_body("statistic_overflow", "the statistic " + result.refused_name + " would overflow",
-                              {{"name", result.refused_name}})};
+      return {409,
+              error_body("statistic_overflow", "the statistic " + result.refused_name + " would overflow",
+                         {{"name", result.refused_name}})};
     case Refusal::account_not_found:
       return {404, error_body("account_not_found", "no such account")};
     case Refusal::none:
@@ -129,7 +132,9 @@ const std::vector<Api::Route>& Api::routes() {
 }
 
 void Api::install(httplib::Server& server) {
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) { dispatch(request, response); };
+  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    dispatch(request, response);
+  };
   server.Get(".*", handler);
   server.Post(".*", handler);
   server.Put(".*", handler);
@@ -144,36 +149,47 @@ void Api::install(httplib::Server& server) {
 
   // Answers that httplib makes itself (oversized body, unreadable request) get the API's error
   // format; answers the handlers made already have a body and are left alone.
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-    if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    switch (response.status) {
-      case 413: send_json(response, 413, error_body("body_too_large", "the request body is over the size limit")); break;
-      case 414: send_json(response, 414, error_body("uri_too_long", "the request line is too long")); break;
-      case 404: send_json(response, 404, error_body("unknown_route", "no such route")); break;
-      default: send_json(response, response.status, error_body("bad_request", "the request could not be read")); break;
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        switch (response.status) {
+          case 413:
+            send_json(response, 413, error_body("body_too_large", "the request body is over the size limit"));
+            break;
+          case 414:
+            send_json(response, 414, error_body("uri_too_long", "the request line is too long"));
+            break;
+          case 404:
+            send_json(response, 404, error_body("unknown_route", "no such route"));
+            break;
+          default:
+            send_json(response, response.status, error_body("bad_request", "the request could not be read"));
+            break;
+        }
+        return httplib::Server::HandlerResponse::Handled;
+      }));
 
-  server.set_exception_handler([this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-    try {
-      if (error) std::rethrow_exception(error);
-    } catch (const std::exception& exception) {
-      logger_->error("unhandled exception in {}: {}", trace.route, exception.what());
-    } catch (...) {
-      logger_->error("unhandled exception in {}", trace.route);
-    }
-    send_json(response, 500, error_body("internal_error", "the server failed to answer"));
-  });
+  server.set_exception_handler(
+      [this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        try {
+          if (error) std::rethrow_exception(error);
+        } catch (const std::exception& exception) {
+          logger_->error("unhandled exception in {}: {}", trace.route, exception.what());
+        } catch (...) {
+          logger_->error("unhandled exception in {}", trace.route);
+        }
+        send_json(response, 500, error_body("internal_error", "the server failed to answer"));
+      });
 
   server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-    const auto started = trace.started == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now()
-                                                                                   : trace.started;
+    const auto started = trace.started == std::chrono::steady_clock::time_point{}
+                             ? std::chrono::steady_clock::now()
+                             : trace.started;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     metrics_.record(trace.route, response.status, seconds);
     if (logger_->should_log(spdlog::level::info)) {
-      logger_->info("{} {} {} {:.3f}ms account={}", request.method, trace.route, response.status, seconds * 1000.0,
-                    trace.account ? account_ids_.text(trace.account) : std::string("-"));
+      logger_->info("{} {} {} {:.3f}ms account={}", request.method, trace.route, response.status,
+                    seconds * 1000.0, trace.account ? account_ids_.text(trace.account) : std::string("-"));
     }
     trace = RequestTrace{};
   });
@@ -228,7 +244,8 @@ void Api::dispatch(const httplib::Request& request, httplib::Response& response)
   }
   trace.route = found->name;
   if (title != config_.title_id) {
-    send_json(response, 404, error_body("unknown_title", "this server does not serve that title", {{"title", title}}));
+    send_json(response, 404,
+              error_body("unknown_title", "this server does not serve that title", {{"title", title}}));
     return;
   }
   Call call{request, response, argument};
@@ -245,7 +262,8 @@ void Api::run(const Route& route, Call& call) {
     send_json(call.response, error.status(), error_body(error));
   } catch (const StorageFailure& failure) {
     logger_->error("storage failure in {}: {}", route.name, failure.what());
-    send_json(call.response, 503, error_body("storage_unavailable", "the request could not be stored; try again"));
+    send_json(call.response, 503,
+              error_body("storage_unavailable", "the request could not be stored; try again"));
   } catch (const std::exception& exception) {
     logger_->error("failure in {}: {}", route.name, exception.what());
     send_json(call.response, 500, error_body("internal_error", "the server failed to answer"));
@@ -256,7 +274,8 @@ void Api::run(const Route& route, Call& call) {
 
 void Api::authenticate(Call& call) {
   const std::string header = call.request.get_header_value("Authorization");
-  if (header.empty()) throw ApiError(401, "missing_ticket", "this call needs a session ticket (Authorization: Bearer)");
+  if (header.empty())
+    throw ApiError(401, "missing_ticket", "this call needs a session ticket (Authorization: Bearer)");
   static const std::string scheme = "Bearer ";
   SessionId id = 0;
   std::string_view secret;
@@ -266,23 +285,27 @@ void Api::authenticate(Call& call) {
   }
   const auto session = storage_.find_session(id, sha256(secret));
   if (!session) throw ApiError(401, "invalid_ticket", "the session ticket is not valid");
-  if (session->expires_at_ms <= now_ms()) throw ApiError(401, "expired_ticket", "the session ticket has expired; log in again");
+  if (session->expires_at_ms <= now_ms())
+    throw ApiError(401, "expired_ticket", "the session ticket has expired; log in again");
   call.account = session->account_id;
   trace.account = session->account_id;
 }
 
-bool Api::idempotency_key(const Call& call, const char* route, const RequestBody& body, IdempotencyKey& key) const {
+bool Api::idempotency_key(const Call& call, const char* route, const RequestBody& body,
+                          IdempotencyKey& key) const {
   if (!call.request.has_header("Idempotency-Key")) return false;
   key.key = call.request.get_header_value("Idempotency-Key");
   if (!is_valid_idempotency_key(key.key)) {
-    throw ApiError(400, "invalid_idempotency_key", "Idempotency-Key must be 1 to 255 printable ASCII characters");
+    throw ApiError(400, "invalid_idempotency_key",
+                   "Idempotency-Key must be 1 to 255 printable ASCII characters");
   }
   key.route = route;
   key.request_digest = sha256(body.json().dump());  // keys sorted: the same JSON gives the same digest
   return true;
 }
 
-void Api::apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key, const AnswerRenderer& render) {
+void Api::apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key,
+                           const AnswerRenderer& render) {
   const Applied applied = storage_.apply(call.account, command, key, render);
   switch (applied.kind) {
     case Applied::Kind::replayed:

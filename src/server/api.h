@@ -57,9 +57,11 @@ class Api {
   // ---- Shared steps ----
   void authenticate(Call& call);
   // The Idempotency-Key of a mutating call, or false when it has none; throws for a bad key.
-  bool idempotency_key(const Call& call, const char* route, const RequestBody& body, IdempotencyKey& key) const;
+  bool idempotency_key(const Call& call, const char* route, const RequestBody& body,
+                       IdempotencyKey& key) const;
   // Runs a command and answers with its rendered result, or the stored answer of a repeat.
-  void apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key, const AnswerRenderer& render);
+  void apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key,
+                        const AnswerRenderer& render);
 
   // ---- Handlers ----
   void login_device(Call& call);

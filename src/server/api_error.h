@@ -4,7 +4,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <stdexcept>
 #include <string>
 
@@ -12,7 +11,8 @@ namespace ducktrail::server {
 
 class ApiError : public std::runtime_error {
  public:
-  ApiError(int status, std::string code, std::string message, nlohmann::json details = nlohmann::json::object())
+  ApiError(int status, std::string code, std::string message,
+           nlohmann::json details = nlohmann::json::object())
       : std::runtime_error(message), status_(status), code_(std::move(code)), details_(std::move(details)) {}
 
   int status() const { return status_; }
@@ -28,6 +28,8 @@ class ApiError : public std::runtime_error {
 // The JSON text of an error answer.
 std::string error_body(const std::string& code, const std::string& message,
                        const nlohmann::json& details = nlohmann::json::object());
-inline std::string error_body(const ApiError& error) { return error_body(error.code(), error.what(), error.details()); }
+inline std::string error_body(const ApiError& error) {
+  return error_body(error.code(), error.what(), error.details());
+}
 
 }  // namespace ducktrail::server

@@ -7,10 +7,10 @@
 
 namespace ducktrail::server {
 
-std::string sha256(std::string_view data);                                  // 32 raw bytes
-std::string hmac_sha256(std::string_view key, std::string_view data);      // 32 raw bytes
-std::string random_bytes(std::size_t count);                                // throws if the generator fails
-bool same_digest(std::string_view a, std::string_view b);                   // constant time for equal sizes
+std::string sha256(std::string_view data);                             // 32 raw bytes
+std::string hmac_sha256(std::string_view key, std::string_view data);  // 32 raw bytes
+std::string random_bytes(std::size_t count);                           // throws if the generator fails
+bool same_digest(std::string_view a, std::string_view b);              // constant time for equal sizes
 std::string to_hex(std::string_view bytes);
 // Decodes lower- or upper-case hex; returns false on an odd length or a non-hex character.
 bool from_hex(std::string_view hex, std::string& bytes);

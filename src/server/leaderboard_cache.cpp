@@ -3,8 +3,8 @@
 
 namespace ducktrail::server {
 
-std::shared_ptr<const LeaderboardCache::Page> LeaderboardCache::find(const std::string& statistic, std::int64_t start,
-                                                                     int count) const {
+std::shared_ptr<const LeaderboardCache::Page> LeaderboardCache::find(const std::string& statistic,
+                                                                     std::int64_t start, int count) const {
   const std::uint64_t current = version();
   std::lock_guard lock(mutex_);
   auto found = pages_.find(std::forward_as_tuple(statistic, start, count));
@@ -12,8 +12,8 @@ std::shared_ptr<const LeaderboardCache::Page> LeaderboardCache::find(const std::
   return found->second.page;
 }
 
-void LeaderboardCache::store(const std::string& statistic, std::int64_t start, int count, std::uint64_t version,
-                             std::shared_ptr<const Page> page) {
+void LeaderboardCache::store(const std::string& statistic, std::int64_t start, int count,
+                             std::uint64_t version, std::shared_ptr<const Page> page) {
   std::lock_guard lock(mutex_);
   if (pages_.size() >= capacity) pages_.clear();  // deep pages are rare; start over
   pages_.insert_or_assign(std::make_tuple(statistic, start, count), Entry{version, std::move(page)});

@@ -25,7 +25,8 @@ std::string Metrics::render() const {
   out << "# HELP ducktrail_requests_total Requests answered, by route and HTTP status.\n"
       << "# TYPE ducktrail_requests_total counter\n";
   for (const auto& [key, count] : requests_) {
-    out << "ducktrail_requests_total{route=\"" << key.first << "\",status=\"" << key.second << "\"} " << count << "\n";
+    out << "ducktrail_requests_total{route=\"" << key.first << "\",status=\"" << key.second << "\"} " << count
+        << "\n";
   }
   out << "# HELP ducktrail_request_duration_seconds Time from reading a request to answering it.\n"
       << "# TYPE ducktrail_request_duration_seconds histogram\n";
@@ -33,10 +34,11 @@ std::string Metrics::render() const {
     std::uint64_t cumulative = 0;
     for (std::size_t i = 0; i < bucket_bounds.size(); ++i) {
       cumulative += histogram.buckets[i];
-      out << "ducktrail_request_duration_seconds_bucket{route=\"" << route << "\",le=\"" << bucket_bounds[i] << "\"} "
-          << cumulative << "\n";
+      out << "ducktrail_request_duration_seconds_bucket{route=\"" << route << "\",le=\"" << bucket_bounds[i]
+          << "\"} " << cumulative << "\n";
     }
-    out << "ducktrail_request_duration_seconds_bucket{route=\"" << route << "\",le=\"+Inf\"} " << histogram.count << "\n"
+    out << "ducktrail_request_duration_seconds_bucket{route=\"" << route << "\",le=\"+Inf\"} "
+        << histogram.count << "\n"
         << "ducktrail_request_duration_seconds_sum{route=\"" << route << "\"} " << histogram.sum << "\n"
         << "ducktrail_request_duration_seconds_count{route=\"" << route << "\"} " << histogram.count << "\n";
   }

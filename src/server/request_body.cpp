@@ -62,12 +62,14 @@ std::int32_t RequestBody::int32_of(const nlohmann::json& object, const char* fie
                                    const char* out_of_range_code) {
   const auto& value = field_of(object, field, path);
   if (!value.is_number_integer()) wrong_type(path, field, "an integer");
-  const bool fits = value.is_number_unsigned()
-                        ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                        : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                              value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+  const bool fits =
+      value.is_number_unsigned()
+          ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+          : value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
   if (!fits) {
-    throw ApiError(400, out_of_range_code, "field \"" + name_of(path, field) + "\" must fit in a 32-bit signed integer",
+    throw ApiError(400, out_of_range_code,
+                   "field \"" + name_of(path, field) + "\" must fit in a 32-bit signed integer",
                    {{"field", name_of(path, field)}});
   }
   return static_cast<std::int32_t>(value.get<std::int64_t>());

@@ -3,9 +3,8 @@
 // ignored so that older servers accept newer clients.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

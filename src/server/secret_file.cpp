@@ -28,7 +28,8 @@ void create_secret(const std::filesystem::path& path) {
     fail(path, std::string("cannot create: ") + std::strerror(errno));
   }
   const std::string text = to_hex(random_bytes(32)) + "\n";
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  const bool written =
+      ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
   ::close(fd);
   if (!written) {
     ::unlink(path.c_str());
@@ -57,7 +58,8 @@ std::string load_or_create_secret(const std::filesystem::path& path) {
   std::ostringstream text;
   text << file.rdbuf();
   std::string secret = text.str();
-  while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r' || secret.back() == ' ')) secret.pop_back();
+  while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r' || secret.back() == ' '))
+    secret.pop_back();
   if (secret.size() < 32) fail(path, "holds fewer than 32 characters");
   return secret;
 }

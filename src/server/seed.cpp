@@ -12,7 +12,8 @@ namespace ducktrail::server {
 
 std::string seed_players(const ServerOptions& options, std::size_t count) {
   try {
-    const TitleConfig config = options.title_config ? *options.title_config : load_title_config(options.title_config_path);
+    const TitleConfig config =
+        options.title_config ? *options.title_config : load_title_config(options.title_config_path);
     const std::string secret =
         !options.secret.empty()
             ? options.secret
@@ -53,7 +54,8 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
             .run();
       }
       for (const auto& [name, combine] : config.statistics) {
-        connection.prepare("INSERT INTO statistics (account_id, name, value, reached_seq) VALUES (?, ?, ?, ?)")
+        connection
+            .prepare("INSERT INTO statistics (account_id, name, value, reached_seq) VALUES (?, ?, ?, ?)")
             ->bind(1, account)
             .bind(2, name)
             .bind(3, values(random))

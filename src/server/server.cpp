@@ -3,11 +3,10 @@
 // so a caller can connect as soon as it has the port.
 #include "server/server.h"
 
+#include <httplib.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-
-#include <httplib.h>
 #include <sys/socket.h>
 
 #include <thread>
@@ -33,7 +32,8 @@ std::shared_ptr<spdlog::logger> server_logger() {
   // The async logger holds its thread pool weakly: keep the pool for the life of the process.
   static auto pool = std::make_shared<spdlog::details::thread_pool>(32768, 1);
   auto sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-  auto logger = std::make_shared<spdlog::async_logger>(logger_name, sink, pool, spdlog::async_overflow_policy::block);
+  auto logger =
+      std::make_shared<spdlog::async_logger>(logger_name, sink, pool, spdlog::async_overflow_policy::block);
   logger->set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
   spdlog::register_logger(logger);
   return logger;
@@ -54,7 +54,9 @@ struct Server::Impl {
   std::atomic<bool> running{false};
 };
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+}
 
 Server::~Server() { stop(); }
 
@@ -65,7 +67,8 @@ StartResult Server::start() {
   impl.logger = server_logger();
   const auto level = spdlog::level::from_str(options.log_level);
   if (level == spdlog::level::off && options.log_level != "off") {
-    return {false, "log level \"" + options.log_level + "\" is not one of trace, debug, info, warn, error, critical, off"};
+    return {false, "log level \"" + options.log_level +
+                       "\" is not one of trace, debug, info, warn, error, critical, off"};
   }
   impl.logger->set_level(level);
 
@@ -93,8 +96,8 @@ StartResult Server::start() {
     return {false, error.what()};
   }
 
-  impl.api = std::make_unique<Api>(impl.config, *impl.storage, impl.metrics, ApiSettings{secret, options.session_lifetime},
-                                   impl.logger);
+  impl.api = std::make_unique<Api>(impl.config, *impl.storage, impl.metrics,
+                                   ApiSettings{secret, options.session_lifetime}, impl.logger);
   impl.http = std::make_unique<httplib::Server>();
   httplib::Server& http = *impl.http;
   const std::size_t threads = std::max<std::size_t>(options.worker_threads, 2);
@@ -134,8 +137,8 @@ StartResult Server::start() {
   impl.listener = std::thread([&impl] { impl.http->listen_after_bind(); });
   // stop() only takes effect once the accept loop runs, so wait for it before handing over.
   while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl.logger->info("listening on {}:{} for title {} (database {}, {} workers)", options.host, bound, impl.config.title_id,
-                    options.database_path.string(), threads);
+  impl.logger->info("listening on {}:{} for title {} (database {}, {} workers)", options.host, bound,
+                    impl.config.title_id, options.database_path.string(), threads);
   return {true, {}};
 }
 
@@ -156,7 +159,9 @@ void Server::stop() {
 
 bool Server::running() const { return impl_->running; }
 int Server::port() const { return impl_->port; }
-std::string Server::base_url() const { return "http://" + impl_->options.host + ":" + std::to_string(impl_->port); }
+std::string Server::base_url() const {
+  return "http://" + impl_->options.host + ":" + std::to_string(impl_->port);
+}
 const TitleConfig& Server::title_config() const { return impl_->config; }
 
 }  // namespace ducktrail::server

@@ -35,7 +35,8 @@ struct ServerOptions {
   int port = 8470;  // 0 picks a free port; read it back with Server::port() after start()
 
   // ---- What to serve ----
-  std::filesystem::path database_path;  // required; the SQLite file, created with its folder's files if missing
+  std::filesystem::path
+      database_path;  // required; the SQLite file, created with its folder's files if missing
   // The title: `title_config` when set, else read from `title_config_path` at start().
   std::optional<TitleConfig> title_config;
   std::filesystem::path title_config_path;
@@ -61,7 +62,7 @@ struct ServerOptions {
   std::chrono::seconds keep_alive_timeout{5};  // idle time before a kept-alive connection closes
   std::chrono::seconds read_timeout{5};        // a request must arrive within this
   std::chrono::seconds write_timeout{5};
-  std::size_t max_body_bytes = 64 * 1024;      // larger bodies are answered 413 body_too_large
+  std::size_t max_body_bytes = 64 * 1024;  // larger bodies are answered 413 body_too_large
 };
 
 // Outcome of Server::start(): true when listening, else `error` says what stopped it (a bad
@@ -88,8 +89,8 @@ class Server {
   void stop();
 
   bool running() const;
-  int port() const;              // the bound port after a successful start(), else 0
-  std::string base_url() const;  // "http://<host>:<port>"
+  int port() const;                         // the bound port after a successful start(), else 0
+  std::string base_url() const;             // "http://<host>:<port>"
   const TitleConfig& title_config() const;  // valid after a successful start()
 
  private:

@@ -7,7 +7,8 @@
 
 namespace ducktrail::server {
 
-SessionCache::SessionCache(std::size_t capacity) : shard_capacity_(std::max<std::size_t>(capacity / shard_count, 1)) {}
+SessionCache::SessionCache(std::size_t capacity)
+    : shard_capacity_(std::max<std::size_t>(capacity / shard_count, 1)) {}
 
 std::optional<SessionCache::Entry> SessionCache::find(SessionId id) {
   Shard& shard = shard_of(id);

@@ -19,7 +19,8 @@ Checkpointer::~Checkpointer() {
 }
 
 std::pair<std::int64_t, std::int64_t> Checkpointer::checkpoint(Connection& connection, bool restart) {
-  auto statement = connection.prepare(restart ? "PRAGMA wal_checkpoint(RESTART)" : "PRAGMA wal_checkpoint(PASSIVE)");
+  auto statement =
+      connection.prepare(restart ? "PRAGMA wal_checkpoint(RESTART)" : "PRAGMA wal_checkpoint(PASSIVE)");
   if (!statement->step()) return {0, 0};
   if (restart && statement->column_int(0) != 0) return {-1, -1};
   return {statement->column_int(1), statement->column_int(2)};

@@ -9,14 +9,14 @@
 // (short transactions) and rewinds the WAL (SqliteStorage).
 #pragma once
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <utility>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "server/sqlite_connection.h"
 

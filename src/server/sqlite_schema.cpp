@@ -101,7 +101,8 @@ const std::vector<std::string>& migrations() {
 
 int migrate(Connection& connection, int up_to) {
   connection.execute(
-      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms INTEGER NOT NULL)");
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms INTEGER NOT "
+      "NULL)");
   int current = 0;
   {
     auto statement = connection.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
@@ -109,15 +110,17 @@ int migrate(Connection& connection, int up_to) {
   }
   const auto& list = migrations();
   if (current > static_cast<int>(list.size())) {
-    throw StorageFailure("database schema version " + std::to_string(current) + " is newer than this server (" +
-                         std::to_string(list.size()) + ")");
+    throw StorageFailure("database schema version " + std::to_string(current) +
+                         " is newer than this server (" + std::to_string(list.size()) + ")");
   }
-  const int target = up_to > 0 ? std::min(up_to, static_cast<int>(list.size())) : static_cast<int>(list.size());
+  const int target =
+      up_to > 0 ? std::min(up_to, static_cast<int>(list.size())) : static_cast<int>(list.size());
   for (int version = current + 1; version <= target; ++version) {
     connection.execute("BEGIN IMMEDIATE");
     try {
       connection.execute(list[static_cast<std::size_t>(version - 1)]);
-      connection.execute("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (" + std::to_string(version) +
+      connection.execute("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (" +
+                         std::to_string(version) +
                          ", CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER))");
       connection.execute("COMMIT");
     } catch (...) {

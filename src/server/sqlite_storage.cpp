@@ -37,18 +37,21 @@ void configure(Connection& connection, Durability durability) {
   // two at random places in their b-trees, and each changed page is copied whole into the WAL.
   connection.execute("PRAGMA page_size=1024");
   connection.execute("PRAGMA journal_mode=WAL");
-  connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+  connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL"
+                                                    : "PRAGMA synchronous=NORMAL");
   connection.execute("PRAGMA mmap_size=268435456");
   connection.execute("PRAGMA temp_store=MEMORY");
 }
 
-std::int64_t balance_of(Connection& connection, AccountId account, const std::string& currency, std::int32_t initial) {
+std::int64_t balance_of(Connection& connection, AccountId account, const std::string& currency,
+                        std::int32_t initial) {
   auto select = connection.prepare("SELECT balance FROM balances WHERE account_id = ? AND currency = ?");
   select->bind(1, account).bind(2, currency);
   return select->step() ? select->column_int(0) : initial;
 }
 
-void store_balance(Connection& connection, AccountId account, const std::string& currency, std::int64_t balance) {
+void store_balance(Connection& connection, AccountId account, const std::string& currency,
+                   std::int64_t balance) {
   auto upsert = connection.prepare(
       "INSERT INTO balances (account_id, currency, balance) VALUES (?, ?, ?) "
       "ON CONFLICT (account_id, currency) DO UPDATE SET balance = excluded.balance");
@@ -57,16 +60,21 @@ void store_balance(Connection& connection, AccountId account, const std::string&
 
 std::int64_t clamp_combined(Combine combine, std::int64_t old_value, std::int64_t value) {
   switch (combine) {
-    case Combine::last: return value;
-    case Combine::sum: return old_value + value;
-    case Combine::max: return std::max(old_value, value);
-    case Combine::min: return std::min(old_value, value);
+    case Combine::last:
+      return value;
+    case Combine::sum:
+      return old_value + value;
+    case Combine::max:
+      return std::max(old_value, value);
+    case Combine::min:
+      return std::min(old_value, value);
   }
   return value;
 }
 
 std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -93,7 +101,9 @@ class SqliteStorage::ReaderLease {
 // A read transaction over several statements, so that they see one snapshot.
 class ReadTransaction {
  public:
-  explicit ReadTransaction(Connection& connection) : connection_(connection) { connection_.prepare("BEGIN")->run(); }
+  explicit ReadTransaction(Connection& connection) : connection_(connection) {
+    connection_.prepare("BEGIN")->run();
+  }
   ~ReadTransaction() {
     try {
       connection_.prepare("COMMIT")->run();
@@ -108,7 +118,8 @@ class ReadTransaction {
 std::unique_ptr<Connection> SqliteStorage::open_reader() const {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
   connection->execute("PRAGMA query_only=1");
-  connection->execute("PRAGMA mmap_size=0");  // page reads through the OS cache: one copy of the file in memory, not one per reader
+  connection->execute("PRAGMA mmap_size=0");  // page reads through the OS cache: one copy of the file in
+                                              // memory, not one per reader
   return connection;
 }
 
@@ -160,7 +171,8 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
   // The checkpointer gets its own connection; from here on the writer never checkpoints.
   auto checkpoint_connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
   configure(*checkpoint_connection, options_.durability);
-  checkpointer_ = std::make_unique<sqlite::Checkpointer>(std::move(checkpoint_connection), options_.checkpoint_interval);
+  checkpointer_ =
+      std::make_unique<sqlite::Checkpointer>(std::move(checkpoint_connection), options_.checkpoint_interval);
   connection->execute("PRAGMA wal_autocheckpoint=0");
   // A rewound WAL file is cut back to the limit, so its size on disk stays near it too.
   connection->execute("PRAGMA journal_size_limit=" + std::to_string(options_.wal_limit_bytes));
@@ -177,11 +189,13 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
       [retention](Connection& writer) {
         const std::int64_t now = now_ms();
         writer.prepare("DELETE FROM sessions WHERE expires_at_ms < ?")->bind(1, now).run();
-        writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")->bind(1, now - retention).run();
+        writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")
+            ->bind(1, now - retention)
+            .run();
       },
       options_.maintenance_interval,
-      [checkpointer = checkpointer_.get(), limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) / page_size](
-          Connection& writer) {
+      [checkpointer = checkpointer_.get(),
+       limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) / page_size](Connection& writer) {
         if (checkpointer->wal_frames() <= limit_frames) return;
         const auto [log_frames, copied_frames] = sqlite::Checkpointer::checkpoint(writer, true);
         if (log_frames >= 0) checkpointer->note_wal_frames(0);  // rewound; else a later batch tries again
@@ -233,7 +247,8 @@ LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
 
 std::optional<Session> SqliteStorage::find_session(SessionId id, const std::string& secret_hash) {
   // A cached entry with another secret may be a deleted session whose id was given out again.
-  if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash)) return cached->session;
+  if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash))
+    return cached->session;
   SessionCache::Entry entry;
   {
     auto reader = lease_reader();
@@ -257,7 +272,8 @@ Inventory SqliteStorage::read_inventory(AccountId account) {
     auto select = reader->prepare(
         "SELECT item_id, instance_id, catalog_version FROM items WHERE account_id = ? ORDER BY acquired_seq");
     select->bind(1, account);
-    while (select->step()) inventory.items.push_back({select->column_text(0), select->column_int(1), select->column_text(2)});
+    while (select->step())
+      inventory.items.push_back({select->column_text(0), select->column_int(1), select->column_text(2)});
   }
   {
     auto select = reader->prepare("SELECT currency, balance FROM balances WHERE account_id = ?");
@@ -267,7 +283,8 @@ Inventory SqliteStorage::read_inventory(AccountId account) {
   return inventory;
 }
 
-std::vector<StatisticValue> SqliteStorage::read_statistics(AccountId account, const std::vector<std::string>& names) {
+std::vector<StatisticValue> SqliteStorage::read_statistics(AccountId account,
+                                                           const std::vector<std::string>& names) {
   auto reader = lease_reader();
   auto select = reader->prepare("SELECT name, value FROM statistics WHERE account_id = ? ORDER BY name");
   select->bind(1, account);
@@ -285,11 +302,13 @@ std::vector<StatisticValue> SqliteStorage::read_statistics(AccountId account, co
   return values;
 }
 
-std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& statistic, std::int64_t start, int count) {
+std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& statistic, std::int64_t start,
+                                                            int count) {
   if (options_.cache_leaderboard) {
     if (auto page = leaderboard_.find(statistic, start, count)) return *page;
   }
-  const std::uint64_t version = leaderboard_.version();  // before the read: a write during it makes the page old
+  const std::uint64_t version =
+      leaderboard_.version();  // before the read: a write during it makes the page old
   auto reader = lease_reader();
   auto select = reader->prepare(
       // The page is cut from the board index alone (OFFSET skips index entries, not joined
@@ -302,10 +321,12 @@ std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& s
   std::vector<LeaderboardRow> rows;
   rows.reserve(static_cast<std::size_t>(count));
   while (select->step()) {
-    rows.push_back({select->column_int(0), select->column_optional_text(1), static_cast<std::int32_t>(select->column_int(2))});
+    rows.push_back({select->column_int(0), select->column_optional_text(1),
+                    static_cast<std::int32_t>(select->column_int(2))});
   }
   if (options_.cache_leaderboard) {
-    leaderboard_.store(statistic, start, count, version, std::make_shared<const LeaderboardCache::Page>(rows));
+    leaderboard_.store(statistic, start, count, version,
+                       std::make_shared<const LeaderboardCache::Page>(rows));
   }
   return rows;
 }
@@ -329,7 +350,8 @@ struct CommandRunner {
 
   CommandResult operator()(const BalanceChange& change) const {
     CommandResult result;
-    const std::int64_t balance = balance_of(connection, account, change.currency, change.initial_balance) + change.delta;
+    const std::int64_t balance =
+        balance_of(connection, account, change.currency, change.initial_balance) + change.delta;
     if (balance < 0 || balance > int32_max) {
       result.refusal = balance < 0 ? Refusal::insufficient_funds : Refusal::balance_overflow;
       result.refused_name = change.currency;
@@ -353,9 +375,12 @@ struct CommandRunner {
     Item item{purchase.item_id, 0, purchase.catalog_version};
     do {
       item.instance_id = random_id();
-    } while (connection.prepare("SELECT 1 FROM items WHERE instance_id = ?")->bind(1, item.instance_id).step());
+    } while (
+        connection.prepare("SELECT 1 FROM items WHERE instance_id = ?")->bind(1, item.instance_id).step());
     connection
-        .prepare("INSERT INTO items (instance_id, account_id, item_id, catalog_version, acquired_seq) VALUES (?, ?, ?, ?, ?)")
+        .prepare(
+            "INSERT INTO items (instance_id, account_id, item_id, catalog_version, acquired_seq) VALUES (?, "
+            "?, ?, ?, ?)")
         ->bind(1, item.instance_id)
         .bind(2, account)
         .bind(3, item.item_id)
@@ -386,8 +411,9 @@ struct CommandRunner {
       }
       Pending& entry = found->second;
       // A player without a value starts from the update itself, whatever the combining rule.
-      const std::int64_t value = entry.stored || entry.changed ? clamp_combined(update.combine, entry.value, update.value)
-                                                               : update.value;
+      const std::int64_t value = entry.stored || entry.changed
+                                     ? clamp_combined(update.combine, entry.value, update.value)
+                                     : update.value;
       if (value > int32_max || value < int32_min) {
         CommandResult result;
         result.refusal = Refusal::statistic_overflow;
@@ -402,7 +428,8 @@ struct CommandRunner {
       connection
           .prepare(
               "INSERT INTO statistics (account_id, name, value, reached_seq) VALUES (?, ?, ?, ?) "
-              "ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value, reached_seq = excluded.reached_seq "
+              "ON CONFLICT (account_id, name) DO UPDATE SET value = excluded.value, reached_seq = "
+              "excluded.reached_seq "
               "WHERE statistics.value <> excluded.value")
           ->bind(1, account)
           .bind(2, name)
@@ -463,7 +490,8 @@ Applied SqliteStorage::apply(AccountId account, const Command& command, const Id
       const StoredAnswer answer = render(applied.result);
       connection
           .prepare(
-              "INSERT INTO idempotency_keys (account_id, route, idempotency_key, request_digest, status, body, "
+              "INSERT INTO idempotency_keys (account_id, route, idempotency_key, request_digest, status, "
+              "body, "
               "created_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?)")
           ->bind(1, account)
           .bind(2, key->route)

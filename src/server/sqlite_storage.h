@@ -36,7 +36,7 @@ struct SqliteOptions {
   // start over: a stall of one checkpoint per this many bytes written.
   std::uintmax_t wal_limit_bytes = std::uintmax_t{256} << 20;
   bool cache_leaderboard = true;  // off only to measure the query itself
-  std::size_t max_readers = 0;  // reading connections; 0: as many as there are worker threads wanting one
+  std::size_t max_readers = 0;    // reading connections; 0: as many as there are worker threads wanting one
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
 };
 
@@ -49,8 +49,10 @@ class SqliteStorage final : public Storage {
   LoginResult login_device(const DeviceLogin& login) override;
   std::optional<Session> find_session(SessionId id, const std::string& secret_hash) override;
   Inventory read_inventory(AccountId account) override;
-  std::vector<StatisticValue> read_statistics(AccountId account, const std::vector<std::string>& names) override;
-  std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start, int count) override;
+  std::vector<StatisticValue> read_statistics(AccountId account,
+                                              const std::vector<std::string>& names) override;
+  std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start,
+                                               int count) override;
   std::optional<Profile> read_profile(AccountId account) override;
   Applied apply(AccountId account, const Command& command, const IdempotencyKey* key,
                 const AnswerRenderer& render) override;

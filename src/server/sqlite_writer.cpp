@@ -97,7 +97,8 @@ void Writer::run_batch(std::deque<Job>& batch) {
         connection.prepare("ROLLBACK TO job")->run();
         connection.prepare("RELEASE job")->run();
       } catch (const std::exception& rollback_error) {
-        if (auto log = spdlog::get("ducktrail.server")) log->error("savepoint rollback failed: {}", rollback_error.what());
+        if (auto log = spdlog::get("ducktrail.server"))
+          log->error("savepoint rollback failed: {}", rollback_error.what());
       }
       job.fail(error);
     }

@@ -23,15 +23,16 @@ namespace ducktrail::server::sqlite {
 class Writer {
  public:
   struct Job {
-    std::function<void(Connection&)> run;             // inside its savepoint; throwing rolls it back
-    std::function<void()> acknowledge;                // after the batch committed
-    std::function<void(std::exception_ptr)> fail;     // the write did not happen
+    std::function<void(Connection&)> run;          // inside its savepoint; throwing rolls it back
+    std::function<void()> acknowledge;             // after the batch committed
+    std::function<void(std::exception_ptr)> fail;  // the write did not happen
   };
 
   // `maintenance` runs on the writer thread every `maintenance_interval` in its own transaction;
   // `after_batch`, when set, runs after each batch outside any transaction.
-  Writer(std::unique_ptr<Connection> connection, std::size_t max_batch, std::function<void(Connection&)> maintenance,
-         std::chrono::milliseconds maintenance_interval, std::function<void(Connection&)> after_batch = {});
+  Writer(std::unique_ptr<Connection> connection, std::size_t max_batch,
+         std::function<void(Connection&)> maintenance, std::chrono::milliseconds maintenance_interval,
+         std::function<void(Connection&)> after_batch = {});
   ~Writer();  // finishes the writes already queued, then stops
 
   void submit(Job job);

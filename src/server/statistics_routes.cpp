@@ -1,8 +1,7 @@
 // Player statistics (read by name, update with the title's combining rule) and leaderboard
 // pages. Every name is checked against the title config before storage is asked.
-#include <nlohmann/json.hpp>
-
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "server/api.h"
 #include "server/api_error.h"
@@ -13,13 +12,14 @@ namespace ducktrail::server {
 namespace {
 
 // A decimal query parameter in [minimum, maximum], or `fallback` when absent.
-std::int64_t query_integer(const httplib::Request& request, const char* name, std::int64_t fallback, std::int64_t minimum,
-                           std::int64_t maximum) {
+std::int64_t query_integer(const httplib::Request& request, const char* name, std::int64_t fallback,
+                           std::int64_t minimum, std::int64_t maximum) {
   if (!request.has_param(name)) return fallback;
   const std::string text = request.get_param_value(name);
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum) {
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < minimum ||
+      value > maximum) {
     throw ApiError(400, "invalid_parameter",
                    std::string(name) + " must be an integer from " + std::to_string(minimum) + " to " +
                        std::to_string(maximum),
@@ -38,7 +38,8 @@ void Api::read_statistics(Call& call) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string path = "names[" + std::to_string(i) + "]";
     if (!list[i].is_string()) {
-      throw ApiError(400, "wrong_type", "field \"" + path + "\" must be a string", {{"field", path}, {"expected", "a string"}});
+      throw ApiError(400, "wrong_type", "field \"" + path + "\" must be a string",
+                     {{"field", path}, {"expected", "a string"}});
     }
     const auto name = list[i].get<std::string>();
     if (!config_.statistics.count(name)) {
@@ -61,14 +62,16 @@ void Api::update_statistics(Call& call) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string path = "updates[" + std::to_string(i) + "]";
     if (!list[i].is_object()) {
-      throw ApiError(400, "wrong_type", "field \"" + path + "\" must be an object", {{"field", path}, {"expected", "an object"}});
+      throw ApiError(400, "wrong_type", "field \"" + path + "\" must be an object",
+                     {{"field", path}, {"expected", "an object"}});
     }
     StatisticChange change;
     change.name = RequestBody::text_of(list[i], "name", path);
     change.value = RequestBody::int32_of(list[i], "value", path, "invalid_value");
     auto found = config_.statistics.find(change.name);
     if (found == config_.statistics.end()) {
-      throw ApiError(400, "unknown_statistic", "no statistic \"" + change.name + "\"", {{"name", change.name}});
+      throw ApiError(400, "unknown_statistic", "no statistic \"" + change.name + "\"",
+                     {{"name", change.name}});
     }
     change.combine = found->second;
     command.updates.push_back(std::move(change));
@@ -87,7 +90,8 @@ void Api::read_leaderboard(Call& call) {
   if (!config_.statistics.count(statistic)) {
     throw ApiError(404, "unknown_statistic", "no statistic \"" + statistic + "\"", {{"name", statistic}});
   }
-  const std::int64_t start = query_integer(call.request, "start", 0, 0, std::numeric_limits<std::int32_t>::max());
+  const std::int64_t start =
+      query_integer(call.request, "start", 0, 0, std::numeric_limits<std::int32_t>::max());
   const auto max = static_cast<int>(query_integer(call.request, "max", 20, 1, 100));
   const auto rows = storage_.read_leaderboard(statistic, start, max);
   std::string body;

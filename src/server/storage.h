@@ -34,7 +34,7 @@ struct Item {
 };
 
 struct Inventory {
-  std::vector<Item> items;                              // in the order they were acquired
+  std::vector<Item> items;                                     // in the order they were acquired
   std::vector<std::pair<std::string, std::int64_t>> balances;  // stored rows only
 };
 
@@ -81,7 +81,7 @@ struct LoginResult {
 
 struct BalanceChange {
   std::string currency;
-  std::int64_t delta = 0;  // positive adds, negative subtracts
+  std::int64_t delta = 0;            // positive adds, negative subtracts
   std::int32_t initial_balance = 0;  // the balance of an account with no stored row
 };
 
@@ -111,10 +111,10 @@ using Command = std::variant<BalanceChange, PurchaseCommand, StatisticsCommand, 
 
 struct CommandResult {
   Refusal refusal = Refusal::none;
-  std::string refused_name;     // the currency or statistic a refusal concerns
-  std::int32_t balance = 0;     // balance changes and purchases: the balance afterwards
-  std::vector<Item> items;      // purchases: the items granted
-  std::string display_name;     // display-name changes: the name as stored
+  std::string refused_name;  // the currency or statistic a refusal concerns
+  std::int32_t balance = 0;  // balance changes and purchases: the balance afterwards
+  std::vector<Item> items;   // purchases: the items granted
+  std::string display_name;  // display-name changes: the name as stored
 };
 
 // An HTTP answer stored with an idempotency key so that a repeat gets the same answer.
@@ -149,10 +149,12 @@ class Storage {
 
   virtual Inventory read_inventory(AccountId account) = 0;
   // The named statistics the account has; every statistic it has when `names` is empty.
-  virtual std::vector<StatisticValue> read_statistics(AccountId account, const std::vector<std::string>& names) = 0;
+  virtual std::vector<StatisticValue> read_statistics(AccountId account,
+                                                      const std::vector<std::string>& names) = 0;
   // Rows from `start` (0 is the top), at most `count`: value descending, then whoever reached
   // that value first, then account id.
-  virtual std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start, int count) = 0;
+  virtual std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start,
+                                                       int count) = 0;
   virtual std::optional<Profile> read_profile(AccountId account) = 0;
 
   // Runs one command for an account. With a key: a repeat of the same route and key answers

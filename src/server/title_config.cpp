@@ -41,13 +41,15 @@ class Checker {
     if (!node) fail(key, "missing");
     if (!node->is_integer()) fail(key, "must be an integer");
     const std::int64_t value = node->as_integer()->get();
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    if (value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
       fail(key, "must fit in 32 bits");
     }
     return static_cast<std::int32_t>(value);
   }
 
-  void only_keys(const toml::table& table, const std::string& key, std::initializer_list<std::string_view> allowed) const {
+  void only_keys(const toml::table& table, const std::string& key,
+                 std::initializer_list<std::string_view> allowed) const {
     for (const auto& [name, value] : table) {
       bool known = false;
       for (auto candidate : allowed) known = known || name.str() == candidate;
@@ -75,8 +77,8 @@ Combine parse_combine(const Checker& check, const std::string& text, const std::
 void check_name(const Checker& check, const std::string& name, const std::string& key) {
   if (name.empty() || name.size() > 64) check.fail(key, "name must be 1 to 64 characters");
   for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                       c == '-' || c == '.';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '_' || c == '-' || c == '.';
     if (!plain) check.fail(key, "name may hold only letters, digits, '_', '-' and '.'");
   }
 }
@@ -121,7 +123,8 @@ TitleConfig build(const toml::table& root, const Checker& check) {
         if (item.price < 0) check.fail(item_path + ".price", "must not be negative");
         item.currency = check.text(fields.get("currency"), item_path + ".currency");
         if (!config.currencies.count(item.currency)) {
-          check.fail(item_path + ".currency", "names no currency of [currencies] (\"" + item.currency + "\")");
+          check.fail(item_path + ".currency",
+                     "names no currency of [currencies] (\"" + item.currency + "\")");
         }
         target[item.item_id] = item;
       }
@@ -136,7 +139,8 @@ TitleConfig build(const toml::table& root, const Checker& check) {
       check_name(check, name, key);
       const auto& statistic = check.table(&node, key);
       check.only_keys(statistic, key, {"combine"});
-      config.statistics[name] = parse_combine(check, check.text(statistic.get("combine"), key + ".combine"), key + ".combine");
+      config.statistics[name] =
+          parse_combine(check, check.text(statistic.get("combine"), key + ".combine"), key + ".combine");
     }
   }
   return config;

@@ -23,9 +23,9 @@ struct CatalogItem {
 
 struct TitleConfig {
   std::string title_id;
-  std::map<std::string, std::int32_t> currencies;  // code -> initial balance
+  std::map<std::string, std::int32_t> currencies;                      // code -> initial balance
   std::map<std::string, std::map<std::string, CatalogItem>> catalogs;  // version -> item id -> item
-  std::map<std::string, Combine> statistics;  // name -> how an update combines
+  std::map<std::string, Combine> statistics;                           // name -> how an update combines
 
   const CatalogItem* find_item(const std::string& version, const std::string& item_id) const;
 };

@@ -38,7 +38,8 @@ bool decode(std::string_view text, std::size_t& index, std::uint32_t& code_point
     if ((byte(index + i) & 0xc0) != 0x80) return false;
     code_point = (code_point << 6) | (byte(index + i) & 0x3f);
   }
-  if (code_point < minimum || code_point > 0x10ffff || (code_point >= 0xd800 && code_point <= 0xdfff)) return false;
+  if (code_point < minimum || code_point > 0x10ffff || (code_point >= 0xd800 && code_point <= 0xdfff))
+    return false;
   index += length;
   return true;
 }

@@ -66,7 +66,8 @@ void Api::change_currency(Call& call, const char* route, bool add) {
   if (found == config_.currencies.end()) {
     throw ApiError(400, "unknown_currency", "no currency \"" + currency + "\"", {{"currency", currency}});
   }
-  if (amount < 0) throw ApiError(400, "invalid_amount", "the amount must not be negative", {{"field", "amount"}});
+  if (amount < 0)
+    throw ApiError(400, "invalid_amount", "the amount must not be negative", {{"field", "amount"}});
   IdempotencyKey key;
   const bool keyed = idempotency_key(call, route, body, key);
   const BalanceChange change{currency, add ? amount : -static_cast<std::int64_t>(amount), found->second};
@@ -95,7 +96,8 @@ void Api::purchase(Call& call) {
   }
   const CatalogItem* item = config_.find_item(command.catalog_version, command.item_id);
   if (!item) {
-    throw ApiError(400, "unknown_item", "no item \"" + command.item_id + "\" in catalog version " + command.catalog_version,
+    throw ApiError(400, "unknown_item",
+                   "no item \"" + command.item_id + "\" in catalog version " + command.catalog_version,
                    {{"item_id", command.item_id}});
   }
   if (command.currency != item->currency) {

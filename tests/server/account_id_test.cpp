@@ -13,7 +13,13 @@ namespace {
 TEST(AccountIds, TextRoundTripsAndHidesTheCount) {
   const AccountIdCodec codec(std::string(64, 'k'));
   std::set<std::string> texts;
-  const AccountId samples[] = {1, 2, 3, 4, 1000, 123456789, std::numeric_limits<AccountId>::max() - 1,
+  const AccountId samples[] = {1,
+                               2,
+                               3,
+                               4,
+                               1000,
+                               123456789,
+                               std::numeric_limits<AccountId>::max() - 1,
                                std::numeric_limits<AccountId>::max()};
   for (AccountId id : samples) {
     const std::string text = codec.text(id);

@@ -38,7 +38,8 @@ void expect_untouched(Client& owner) {
   Answer inventory = owner.get(Client::route("inventory"));
   EXPECT_EQ(inventory.json["balances"]["CO"], 0);
   EXPECT_TRUE(inventory.json["items"].empty());
-  EXPECT_EQ(owner.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"], json::array());
+  EXPECT_EQ(owner.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"],
+            json::array());
   EXPECT_FALSE(owner.get(Client::route("profile")).json.contains("display_name"));
 }
 
@@ -49,7 +50,8 @@ TEST(Auth, CallsWithoutAValidTicketAreRefusedAndChangeNothing) {
       {"", "missing_ticket"},
       {"not-hex-and-too-short", "invalid_ticket"},
       {std::string(80, 'a'), "invalid_ticket"},  // well formed, never issued
-      {owner.ticket().substr(0, 16) + std::string(64, 'b'), "invalid_ticket"},  // the owner's session, another secret
+      {owner.ticket().substr(0, 16) + std::string(64, 'b'),
+       "invalid_ticket"},  // the owner's session, another secret
       {owner.ticket().substr(0, 79) + (owner.ticket().back() == '0' ? "1" : "0"), "invalid_ticket"},
       {owner.ticket() + "0", "invalid_ticket"},
       {owner.ticket().substr(0, 16) + "z" + owner.ticket().substr(17), "invalid_ticket"},
@@ -87,12 +89,16 @@ TEST(Auth, PlayersReachOnlyTheirOwnDataButSeeEachOthersNames) {
   Client alice = server.player("alice-device");
   Client bob = server.player("bob-device-1");
   ASSERT_EQ(alice.post(Client::route("profile/display-name"), json{{"display_name", "Alice"}}).status, 200);
-  ASSERT_EQ(alice.post(Client::route("statistics/update"), json{{"updates", {{{"name", "ducks"}, {"value", 9}}}}}).status, 200);
+  ASSERT_EQ(
+      alice.post(Client::route("statistics/update"), json{{"updates", {{{"name", "ducks"}, {"value", 9}}}}})
+          .status,
+      200);
 
   // Bob's calls act on Bob: nothing in the contract names another account to write to.
   ASSERT_EQ(bob.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 5}}).status, 200);
   EXPECT_EQ(alice.get(Client::route("inventory")).json["balances"]["CO"], 0);
-  EXPECT_EQ(bob.post(Client::route("statistics/get"), json{{"names", {"ducks"}}}).json["statistics"], json::array());
+  EXPECT_EQ(bob.post(Client::route("statistics/get"), json{{"names", {"ducks"}}}).json["statistics"],
+            json::array());
 
   // The leaderboard and another player's profile show the name, and only the name.
   Answer board = bob.get(Client::route("leaderboard/ducks"));

@@ -44,16 +44,23 @@ std::vector<BadRequest> bad_requests() {
       {"POST", add, R"({"currency": "co", "amount": 5})", 400, "unknown_currency"},
       {"POST", v1("currency/subtract"), R"({"currency": "CO", "amount": -5})", 400, "invalid_amount"},
       // Catalog rules
-      {"POST", buy, R"({"catalog_version": "2", "item_id": "duck1", "price": 0, "currency": "CO"})", 400, "unknown_catalog_version"},
-      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck10", "price": 0, "currency": "CO"})", 400, "unknown_item"},
-      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck1", "price": 1, "currency": "CO"})", 400, "price_mismatch"},
-      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck1", "price": -1, "currency": "CO"})", 400, "price_mismatch"},
-      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck1", "price": 0, "currency": "LV"})", 400, "currency_mismatch"},
-      {"POST", buy, R"({"catalog_version": 1, "item_id": "duck1", "price": 0, "currency": "CO"})", 400, "wrong_type"},
+      {"POST", buy, R"({"catalog_version": "2", "item_id": "duck1", "price": 0, "currency": "CO"})", 400,
+       "unknown_catalog_version"},
+      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck10", "price": 0, "currency": "CO"})", 400,
+       "unknown_item"},
+      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck1", "price": 1, "currency": "CO"})", 400,
+       "price_mismatch"},
+      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck1", "price": -1, "currency": "CO"})", 400,
+       "price_mismatch"},
+      {"POST", buy, R"({"catalog_version": "1", "item_id": "duck1", "price": 0, "currency": "LV"})", 400,
+       "currency_mismatch"},
+      {"POST", buy, R"({"catalog_version": 1, "item_id": "duck1", "price": 0, "currency": "CO"})", 400,
+       "wrong_type"},
       {"POST", buy, R"({"catalog_version": "1", "price": 0, "currency": "CO"})", 400, "missing_field"},
       // Statistics
       {"POST", update, R"({"updates": [{"name": "coins", "value": 1}]})", 400, "unknown_statistic"},
-      {"POST", update, R"({"updates": [{"name": "ducks", "value": 1}, {"name": "nope", "value": 1}]})", 400, "unknown_statistic"},
+      {"POST", update, R"({"updates": [{"name": "ducks", "value": 1}, {"name": "nope", "value": 1}]})", 400,
+       "unknown_statistic"},
       {"POST", update, R"({"updates": [{"name": "ducks", "value": "1"}]})", 400, "wrong_type"},
       {"POST", update, R"({"updates": [{"name": "ducks", "value": 2147483648}]})", 400, "invalid_value"},
       {"POST", update, R"({"updates": [{"name": "ducks"}]})", 400, "missing_field"},
@@ -86,8 +93,8 @@ std::vector<BadRequest> bad_requests() {
       {"DELETE", v1("inventory"), "", 405, "method_not_allowed"},
       {"POST", "/healthz", "", 405, "method_not_allowed"},
       // Size
-      {"POST", add, R"({"currency": "CO", "amount": 5, "padding": ")" + std::string(70 * 1024, 'x') + "\"}", 413,
-       "body_too_large"},
+      {"POST", add, R"({"currency": "CO", "amount": 5, "padding": ")" + std::string(70 * 1024, 'x') + "\"}",
+       413, "body_too_large"},
   };
 }
 
@@ -98,21 +105,25 @@ TEST(BadInput, EachProblemHasItsStatusAndCodeAndChangesNothing) {
   const httplib::Headers headers{{"Authorization", "Bearer " + player.ticket()}};
   for (const auto& request : bad_requests()) {
     const std::string method = request.method;
-    httplib::Result result = method == "GET"      ? raw.Get(request.path.c_str(), headers)
-                             : method == "DELETE" ? raw.Delete(request.path.c_str(), headers)
-                                                  : raw.Post(request.path.c_str(), headers, request.body, "application/json");
+    httplib::Result result = method == "GET" ? raw.Get(request.path.c_str(), headers)
+                             : method == "DELETE"
+                                 ? raw.Delete(request.path.c_str(), headers)
+                                 : raw.Post(request.path.c_str(), headers, request.body, "application/json");
     ASSERT_TRUE(result) << request.path;
-    EXPECT_EQ(result->status, request.status) << method << " " << request.path << " " << request.body.substr(0, 80);
+    EXPECT_EQ(result->status, request.status)
+        << method << " " << request.path << " " << request.body.substr(0, 80);
     const json body = json::parse(result->body, nullptr, false);
     ASSERT_TRUE(body.is_object() && body.contains("error")) << result->body;
-    EXPECT_EQ(body["error"]["code"], request.code) << method << " " << request.path << " " << request.body.substr(0, 80);
+    EXPECT_EQ(body["error"]["code"], request.code)
+        << method << " " << request.path << " " << request.body.substr(0, 80);
     EXPECT_TRUE(body["error"]["message"].is_string());
     EXPECT_TRUE(body["error"]["details"].is_object());
   }
   Answer inventory = player.get(Client::route("inventory"));
   EXPECT_EQ(inventory.json["balances"], json::parse(R"({"CO": 0, "LV": 0, "LA": 0})"));
   EXPECT_TRUE(inventory.json["items"].empty());
-  EXPECT_EQ(player.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"], json::array());
+  EXPECT_EQ(player.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"],
+            json::array());
   EXPECT_FALSE(player.get(Client::route("profile")).json.contains("display_name"));
 }
 
@@ -144,7 +155,8 @@ TEST(BadInput, BadIdempotencyKeyIsRefused) {
   TestServer server;
   Client player = server.player("keyed-device");
   for (const std::string& key : {std::string(256, 'k'), std::string("tab\tkey")}) {
-    Answer answer = player.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 1}}, {{"Idempotency-Key", key}});
+    Answer answer = player.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 1}},
+                                {{"Idempotency-Key", key}});
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.code(), "invalid_idempotency_key");
   }

@@ -27,7 +27,9 @@ class RawConnection {
   }
   ~RawConnection() { ::close(fd_); }
   bool connected() const { return connected_; }
-  void send_text(const std::string& text) { ASSERT_EQ(::send(fd_, text.data(), text.size(), 0), static_cast<ssize_t>(text.size())); }
+  void send_text(const std::string& text) {
+    ASSERT_EQ(::send(fd_, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+  }
   // Reads until `text` has arrived (true) or the connection ends or the guard runs out (false).
   bool receive_until(const std::string& text, std::string& received) {
     char buffer[4096];
@@ -69,8 +71,8 @@ TEST(Connections, StalledConnectionsAreClosed) {
       {"idle from the start", "", ""},
       {"idle after one answer", "GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n", "HTTP/1.1 200"},
       {"headers never finish", "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: t\r\nContent-", ""},
-      {"body never finishes", "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n{\"cur",
-       ""},
+      {"body never finishes",
+       "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n{\"cur", ""},
   };
   for (const Stall& stall : stalls) {
     RawConnection connection(server.port());

@@ -30,18 +30,21 @@ TEST(Contract, NewPlayerGoesThroughEveryRoute) {
             json::parse(R"({"currency": "CO", "balance": 150})"));
   EXPECT_EQ(client.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 100}}).json,
             json::parse(R"({"currency": "CO", "balance": 50})"));
-  EXPECT_EQ(client.post(Client::route("currency/add"), json{{"currency", "LV"}, {"amount", 1}}).json["balance"], 1);
+  EXPECT_EQ(
+      client.post(Client::route("currency/add"), json{{"currency", "LV"}, {"amount", 1}}).json["balance"], 1);
 
-  Answer purchase = client.post(Client::route("purchase"),
-                                json{{"catalog_version", "1"}, {"item_id", "duck4"}, {"price", 0}, {"currency", "CO"}});
+  Answer purchase =
+      client.post(Client::route("purchase"),
+                  json{{"catalog_version", "1"}, {"item_id", "duck4"}, {"price", 0}, {"currency", "CO"}});
   ASSERT_EQ(purchase.status, 200) << purchase.body;
   ASSERT_EQ(purchase.json["items"].size(), 1u);
   EXPECT_EQ(purchase.json["items"][0]["item_id"], "duck4");
   EXPECT_EQ(purchase.json["items"][0]["catalog_version"], "1");
   const std::string instance = purchase.json["items"][0]["instance_id"];
   // Buying the same duck again gives a second instance.
-  Answer again = client.post(Client::route("purchase"),
-                             json{{"catalog_version", "1"}, {"item_id", "duck4"}, {"price", 0}, {"currency", "CO"}});
+  Answer again =
+      client.post(Client::route("purchase"),
+                  json{{"catalog_version", "1"}, {"item_id", "duck4"}, {"price", 0}, {"currency", "CO"}});
   EXPECT_NE(again.json["items"][0]["instance_id"], instance);
 
   inventory = client.get(Client::route("inventory"));
@@ -51,12 +54,15 @@ TEST(Contract, NewPlayerGoesThroughEveryRoute) {
 
   EXPECT_EQ(client.post(Client::route("statistics/get"), json{{"names", {"ducks"}}}).json,
             json::parse(R"({"statistics": []})"));
-  EXPECT_EQ(client.post(Client::route("statistics/update"),
-                        json{{"updates", {{{"name", "ducks"}, {"value", 0}}, {{"name", "duckchoice"}, {"value", 10}}}}})
+  EXPECT_EQ(client
+                .post(Client::route("statistics/update"),
+                      json{{"updates",
+                            {{{"name", "ducks"}, {"value", 0}}, {{"name", "duckchoice"}, {"value", 10}}}}})
                 .json,
             json::object());
-  EXPECT_EQ(client.post(Client::route("statistics/get"), json{{"names", {"duckchoice", "ducks"}}}).json,
-            json::parse(R"({"statistics": [{"name": "duckchoice", "value": 10}, {"name": "ducks", "value": 0}]})"));
+  EXPECT_EQ(
+      client.post(Client::route("statistics/get"), json{{"names", {"duckchoice", "ducks"}}}).json,
+      json::parse(R"({"statistics": [{"name": "duckchoice", "value": 10}, {"name": "ducks", "value": 0}]})"));
 
   Answer board = client.get(Client::route("leaderboard/ducks?start=0&max=20"));
   ASSERT_EQ(board.status, 200) << board.body;
@@ -68,17 +74,23 @@ TEST(Contract, NewPlayerGoesThroughEveryRoute) {
   const std::string name = "Mal \"lard\" \\ \xf0\x9f\xa6\x86";
   EXPECT_EQ(client.post(Client::route("profile/display-name"), json{{"display_name", name}}).json,
             (json{{"display_name", name}}));
-  EXPECT_EQ(client.get(Client::route("profile")).json, (json{{"account_id", client.account_id()}, {"display_name", name}}));
-  ASSERT_EQ(client.post(Client::route("statistics/update"), json{{"updates", {{{"name", "ducks"}, {"value", 4}}}}}).status,
-            200);
-  EXPECT_EQ(client.get(Client::route("leaderboard/ducks")).json,
-            json::parse(R"({"entries": [{"account_id": ")" + client.account_id() +
-                        R"(", "display_name": "Mal \"lard\" \\ \ud83e\udd86", "position": 0, "value": 4}]})"));
+  EXPECT_EQ(client.get(Client::route("profile")).json,
+            (json{{"account_id", client.account_id()}, {"display_name", name}}));
+  ASSERT_EQ(
+      client.post(Client::route("statistics/update"), json{{"updates", {{{"name", "ducks"}, {"value", 4}}}}})
+          .status,
+      200);
+  EXPECT_EQ(
+      client.get(Client::route("leaderboard/ducks")).json,
+      json::parse(R"({"entries": [{"account_id": ")" + client.account_id() +
+                  R"(", "display_name": "Mal \"lard\" \\ \ud83e\udd86", "position": 0, "value": 4}]})"));
 
   EXPECT_EQ(client.get("/healthz").status, 200);
   Answer metrics = client.get("/metrics");
-  EXPECT_NE(metrics.body.find("ducktrail_requests_total{route=\"purchase\",status=\"200\"} 2"), std::string::npos);
-  EXPECT_NE(metrics.body.find("ducktrail_request_duration_seconds_bucket{route=\"inventory\""), std::string::npos);
+  EXPECT_NE(metrics.body.find("ducktrail_requests_total{route=\"purchase\",status=\"200\"} 2"),
+            std::string::npos);
+  EXPECT_NE(metrics.body.find("ducktrail_request_duration_seconds_bucket{route=\"inventory\""),
+            std::string::npos);
   EXPECT_NE(metrics.body.find("ducktrail_open_connections "), std::string::npos);
 }
 
@@ -103,12 +115,14 @@ TEST(Contract, SameDeviceKeepsItsAccountAcrossLoginsAndRestarts) {
 TEST(Contract, UnknownDeviceWithoutCreateAccountIsRefused) {
   TestServer server;
   Client client = server.client();
-  Answer refused = client.post(Client::route("login/device"), json{{"device_id", "never-seen-1"}, {"create_account", false}});
+  Answer refused = client.post(Client::route("login/device"),
+                               json{{"device_id", "never-seen-1"}, {"create_account", false}});
   EXPECT_EQ(refused.status, 404);
   EXPECT_EQ(refused.code(), "account_not_found");
   // And it created nothing: a later login with creation is a new account.
   EXPECT_TRUE(client.login("never-seen-1").json["newly_created"].get<bool>());
-  Answer known = client.post(Client::route("login/device"), json{{"device_id", "never-seen-1"}, {"create_account", false}});
+  Answer known = client.post(Client::route("login/device"),
+                             json{{"device_id", "never-seen-1"}, {"create_account", false}});
   EXPECT_EQ(known.status, 200);
   EXPECT_FALSE(known.json["newly_created"].get<bool>());
 }
@@ -119,7 +133,8 @@ TEST(Contract, DeviceIdIsNeitherStoredNorLogged) {
   const std::string device = "secret-device-id-42";
   server.player(device);
   server.server().stop();
-  for (const auto& entry : std::filesystem::directory_iterator(server.options().database_path.parent_path())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(server.options().database_path.parent_path())) {
     std::ifstream file(entry.path(), std::ios::binary);
     const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content.find(device), std::string::npos) << entry.path();
@@ -131,7 +146,8 @@ TEST(Contract, SecretFileIsCreatedPrivate) {
   const auto secret = default_secret_path(server.options().database_path);
   ASSERT_TRUE(std::filesystem::exists(secret));
   const auto permissions = std::filesystem::status(secret).permissions();
-  EXPECT_EQ(permissions & std::filesystem::perms::all, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(permissions & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -25,12 +25,15 @@ struct PlayerTally {
 };
 
 std::vector<std::string> server_arguments(const TempDir& dir) {
-  return {"--listen", "127.0.0.1:0", "--db", (dir.path() / "backend.db").string(), "--title-config",
-          shipped_title_config().string(), "--log-level", "warn"};
+  return {"--listen",       "127.0.0.1:0",
+          "--db",           (dir.path() / "backend.db").string(),
+          "--title-config", shipped_title_config().string(),
+          "--log-level",    "warn"};
 }
 
 // Keeps writing as `device` until a call fails in transport (the server is gone).
-void write_until_killed(int port, const std::string& device, PlayerTally& tally, std::atomic<int>& acknowledged) {
+void write_until_killed(int port, const std::string& device, PlayerTally& tally,
+                        std::atomic<int>& acknowledged) {
   Client client("127.0.0.1", port);
   if (client.login(device).status != 200) return;
   auto count = [&](Tally& kind, const Answer& answer) {
@@ -43,7 +46,9 @@ void write_until_killed(int port, const std::string& device, PlayerTally& tally,
   const json buy{{"catalog_version", "1"}, {"item_id", "duck1"}, {"price", 0}, {"currency", "CO"}};
   while (true) {
     ++tally.coins.sent;
-    if (!count(tally.coins, client.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 1}}))) return;
+    if (!count(tally.coins,
+               client.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 1}})))
+      return;
     ++tally.ducks.sent;
     if (!count(tally.ducks, client.post(Client::route("statistics/update"),
                                         json{{"updates", {{{"name", "ducks"}, {"value", 1}}}}}))) {
@@ -76,15 +81,16 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
     std::vector<PlayerTally> tallies(players);
     std::vector<std::thread> writers;
     for (int i = 0; i < players; ++i) {
-      writers.emplace_back(write_until_killed, port, "durable-device-" + std::to_string(i), std::ref(tallies[i]),
-                           std::ref(acknowledged));
+      writers.emplace_back(write_until_killed, port, "durable-device-" + std::to_string(i),
+                           std::ref(tallies[i]), std::ref(acknowledged));
     }
     // Kill in the middle of the stream, while every player has a write in flight.
     while (acknowledged.load() < 300 * (round + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     process.kill_hard();
     for (auto& writer : writers) writer.join();
     for (int i = 0; i < players; ++i) {
-      for (auto [total, part] : {std::pair{&totals[i].coins, &tallies[i].coins}, {&totals[i].ducks, &tallies[i].ducks},
+      for (auto [total, part] : {std::pair{&totals[i].coins, &tallies[i].coins},
+                                 {&totals[i].ducks, &tallies[i].ducks},
                                  {&totals[i].items, &tallies[i].items}}) {
         total->sent += part->sent;
         total->acknowledged += part->acknowledged;
@@ -103,9 +109,9 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
       const Answer ducks = client.post(Client::route("statistics/get"), json{{"names", {"ducks"}}});
       ASSERT_EQ(inventory.status, 200) << inventory.body;
       ASSERT_EQ(ducks.status, 200) << ducks.body;
-      const StoredCounts stored{inventory.json["balances"].value("CO", 0),
-                                static_cast<int>(inventory.json["items"].size()),
-                                ducks.json["statistics"].empty() ? 0 : ducks.json["statistics"][0].value("value", 0)};
+      const StoredCounts stored{
+          inventory.json["balances"].value("CO", 0), static_cast<int>(inventory.json["items"].size()),
+          ducks.json["statistics"].empty() ? 0 : ducks.json["statistics"][0].value("value", 0)};
       const std::string who = "round " + std::to_string(round) + " player " + std::to_string(i);
       expect_between(totals[i].coins, stored.coins, who + " coins");
       expect_between(totals[i].items, stored.items, who + " items");

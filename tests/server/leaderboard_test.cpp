@@ -31,7 +31,9 @@ TEST(Leaderboard, TwentyFivePlayersWithTiesInStableOrder) {
     players.push_back(server.player("board-device-" + std::to_string(i)));
     if (i % 3 == 0) {
       const std::string name = "Duck " + std::to_string(i);
-      ASSERT_EQ(players.back().post(Client::route("profile/display-name"), json{{"display_name", name}}).status, 200);
+      ASSERT_EQ(
+          players.back().post(Client::route("profile/display-name"), json{{"display_name", name}}).status,
+          200);
       model[players.back().account_id()].name = name;
     }
   }
@@ -49,7 +51,10 @@ TEST(Leaderboard, TwentyFivePlayersWithTiesInStableOrder) {
   }
   for (const auto& [index, value] : updates) {
     Client& player = players[static_cast<std::size_t>(index)];
-    ASSERT_EQ(player.post(Client::route("statistics/update"), json{{"updates", {{{"name", "ducks"}, {"value", value}}}}}).status,
+    ASSERT_EQ(player
+                  .post(Client::route("statistics/update"),
+                        json{{"updates", {{{"name", "ducks"}, {"value", value}}}}})
+                  .status,
               200);
     ModelRow& row = model[player.account_id()];
     row.account_id = player.account_id();
@@ -82,8 +87,8 @@ TEST(Leaderboard, TwentyFivePlayersWithTiesInStableOrder) {
     }
   };
   check_page(players[0], "?start=0&max=20", 0, 20);
-  check_page(players[0], "?start=0&max=20", 0, 20);  // the same order every time
-  check_page(players[0], "", 0, 20);                 // the defaults are the game's page
+  check_page(players[0], "?start=0&max=20", 0, 20);   // the same order every time
+  check_page(players[0], "", 0, 20);                  // the defaults are the game's page
   check_page(players[0], "?start=20&max=20", 20, 5);  // positions count across the whole board
   check_page(players[0], "?start=7&max=3", 7, 3);
   check_page(players[0], "?start=25&max=20", 25, 0);

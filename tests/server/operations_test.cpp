@@ -14,8 +14,10 @@ using nlohmann::json;
 
 constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
 
-Answer add(Client& client, const std::string& currency, std::int64_t amount, const httplib::Headers& headers = {}) {
-  return client.post(Client::route("currency/add"), json{{"currency", currency}, {"amount", amount}}, headers);
+Answer add(Client& client, const std::string& currency, std::int64_t amount,
+           const httplib::Headers& headers = {}) {
+  return client.post(Client::route("currency/add"), json{{"currency", currency}, {"amount", amount}},
+                     headers);
 }
 
 Answer subtract(Client& client, const std::string& currency, std::int64_t amount) {
@@ -38,7 +40,7 @@ TEST(Currency, EdgeCases) {
     std::int64_t balance_after;
   };
   const Step steps[] = {
-      {true, 0, 200, "", 0},                    // zero is allowed
+      {true, 0, 200, "", 0},  // zero is allowed
       {false, 0, 200, "", 0},
       {false, 1, 409, "insufficient_funds", 0},  // below 0
       {true, int32_max, 200, "", int32_max},     // up to the top
@@ -51,7 +53,8 @@ TEST(Currency, EdgeCases) {
   };
   for (const Step& step : steps) {
     Answer answer = step.add ? add(player, "CO", step.amount) : subtract(player, "CO", step.amount);
-    EXPECT_EQ(answer.status, step.status) << (step.add ? "add " : "subtract ") << step.amount << ": " << answer.body;
+    EXPECT_EQ(answer.status, step.status)
+        << (step.add ? "add " : "subtract ") << step.amount << ": " << answer.body;
     EXPECT_EQ(answer.code(), step.code);
     if (step.status == 200) {
       EXPECT_EQ(answer.json, (json{{"currency", "CO"}, {"balance", step.balance_after}}));
@@ -87,10 +90,14 @@ TEST(Purchase, PricedItemTakesThePriceInOneTransaction) {
   ASSERT_EQ(inventory.json["items"].size(), 1u);
   EXPECT_EQ(inventory.json["items"][0]["catalog_version"], "2");
 
-  Answer wrong_price = player.post(Client::route("purchase"), json{{"catalog_version", "2"}, {"item_id", "golden"}, {"price", 0}, {"currency", "CO"}});
+  Answer wrong_price =
+      player.post(Client::route("purchase"),
+                  json{{"catalog_version", "2"}, {"item_id", "golden"}, {"price", 0}, {"currency", "CO"}});
   EXPECT_EQ(wrong_price.code(), "price_mismatch");
   EXPECT_EQ(wrong_price.json["error"]["details"]["expected"], 100);
-  Answer unknown = player.post(Client::route("purchase"), json{{"catalog_version", "1"}, {"item_id", "golden"}, {"price", 100}, {"currency", "CO"}});
+  Answer unknown =
+      player.post(Client::route("purchase"),
+                  json{{"catalog_version", "1"}, {"item_id", "golden"}, {"price", 100}, {"currency", "CO"}});
   EXPECT_EQ(unknown.code(), "unknown_item");
   inventory = player.get(Client::route("inventory"));
   EXPECT_EQ(inventory.json["balances"]["CO"], 50);
@@ -106,7 +113,8 @@ TEST(Statistics, ValuesCombineAsTheTitleSays) {
   TestServer server(options);
   Client player = server.player("stats-device");
   auto update = [&](const std::string& name, std::int64_t value) {
-    return player.post(Client::route("statistics/update"), json{{"updates", {{{"name", name}, {"value", value}}}}});
+    return player.post(Client::route("statistics/update"),
+                       json{{"updates", {{{"name", name}, {"value", value}}}}});
   };
   auto value = [&](const std::string& name) {
     Answer answer = player.post(Client::route("statistics/get"), json{{"names", {name}}});
@@ -123,20 +131,25 @@ TEST(Statistics, ValuesCombineAsTheTitleSays) {
   EXPECT_EQ(value("fastest"), 20);
 
   // Several updates in one call apply in order; one that would overflow refuses the whole call.
-  EXPECT_EQ(player.post(Client::route("statistics/update"),
-                        json{{"updates", {{{"name", "ducks"}, {"value", 4}}, {{"name", "ducks"}, {"value", 10}}}}})
-                .status,
-            200);
+  EXPECT_EQ(
+      player
+          .post(Client::route("statistics/update"),
+                json{{"updates", {{{"name", "ducks"}, {"value", 4}}, {{"name", "ducks"}, {"value", 10}}}}})
+          .status,
+      200);
   EXPECT_EQ(value("ducks"), 20);
-  Answer overflow = player.post(Client::route("statistics/update"),
-                                json{{"updates", {{{"name", "duckchoice"}, {"value", 7}}, {{"name", "ducks"}, {"value", int32_max}}}}});
+  Answer overflow = player.post(
+      Client::route("statistics/update"),
+      json{{"updates", {{{"name", "duckchoice"}, {"value", 7}}, {{"name", "ducks"}, {"value", int32_max}}}}});
   EXPECT_EQ(overflow.status, 409);
   EXPECT_EQ(overflow.code(), "statistic_overflow");
   EXPECT_EQ(value("ducks"), 20);
   EXPECT_EQ(value("duckchoice"), 2);
 
   // Reading with an empty list gives every statistic the player has.
-  EXPECT_EQ(player.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"].size(), 4u);
+  EXPECT_EQ(
+      player.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"].size(),
+      4u);
 }
 
 TEST(DisplayName, LengthCountsUtf16CodeUnits) {
@@ -152,17 +165,31 @@ TEST(DisplayName, LengthCountsUtf16CodeUnits) {
       {"abc", true},
       {std::string(25, 'n'), true},
       {std::string(26, 'n'), false},
-      {duck, false},                        // 2 units
-      {duck + "a", true},                   // 3 units
-      {duck + duck + "a", true},            // 5 units
-      {[&] { std::string s; for (int i = 0; i < 12; ++i) s += duck; return s + "a"; }(), true},   // 25 units
-      {[&] { std::string s; for (int i = 0; i < 13; ++i) s += duck; return s; }(), false},        // 26 units
-      {"\xc3\xa9t\xc3\xa9", true},          // 3 units in 5 bytes
+      {duck, false},              // 2 units
+      {duck + "a", true},         // 3 units
+      {duck + duck + "a", true},  // 5 units
+      {[&] {
+         std::string s;
+         for (int i = 0; i < 12; ++i) s += duck;
+         return s + "a";
+       }(),
+       true},  // 25 units
+      {[&] {
+         std::string s;
+         for (int i = 0; i < 13; ++i) s += duck;
+         return s;
+       }(),
+       false},                      // 26 units
+      {"\xc3\xa9t\xc3\xa9", true},  // 3 units in 5 bytes
       {"tab\there", false},
       {"line\nbreak", false},
-      {"del\x7f" "char", false},
-      {"c1\xc2\x85" "char", false},         // U+0085, a C1 control
-      {"  spaced  ", true},                 // stored as typed
+      {"del\x7f"
+       "char",
+       false},
+      {"c1\xc2\x85"
+       "char",
+       false},               // U+0085, a C1 control
+      {"  spaced  ", true},  // stored as typed
   };
   std::optional<std::string> last_accepted;
   for (const Case& c : cases) {
@@ -203,16 +230,20 @@ TEST(Idempotency, RepeatIsReplayedAndDifferentBodyRefused) {
 
   // The same key on another route, or by another player, is a different key.
   const httplib::Headers same{{"Idempotency-Key", "add-coins-1"}};
-  EXPECT_EQ(player.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 2}}, same).json["balance"], 3);
+  EXPECT_EQ(player.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 2}}, same)
+                .json["balance"],
+            3);
   Client other = server.player("other-retry-device");
   EXPECT_EQ(add(other, "CO", 5, key).json["balance"], 5);
 
   // A refusal is an answer too: the repeat gets it again even once funds would allow it.
   const httplib::Headers refused_key{{"Idempotency-Key", "too-much"}};
-  Answer refused = player.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 10}}, refused_key);
+  Answer refused =
+      player.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 10}}, refused_key);
   EXPECT_EQ(refused.code(), "insufficient_funds");
   add(player, "CO", 100);
-  Answer replayed = player.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 10}}, refused_key);
+  Answer replayed =
+      player.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 10}}, refused_key);
   EXPECT_EQ(replayed.status, 409);
   EXPECT_EQ(replayed.body, refused.body);
   EXPECT_EQ(balance(player, "CO"), 103);

@@ -21,7 +21,8 @@ class CapturedLog {
  public:
   CapturedLog() {
     spdlog::drop("ducktrail.server");
-    logger_ = std::make_shared<spdlog::logger>("ducktrail.server", std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
+    logger_ = std::make_shared<spdlog::logger>("ducktrail.server",
+                                               std::make_shared<spdlog::sinks::ostream_sink_mt>(text_));
     logger_->set_pattern("%v");
     spdlog::register_logger(logger_);
   }
@@ -60,9 +61,14 @@ TEST(RequestLog, OneLinePerRequestWithoutCredentials) {
     ASSERT_EQ(client.login(device).status, 200);
     ticket = client.ticket();
     account = client.account_id();
-    EXPECT_EQ(client.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 2}}).status, 200);
-    EXPECT_EQ(client.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 5}}).status, 409);
-    EXPECT_EQ(client.post(Client::route("login/device"), json{{"device_id", "short"}, {"create_account", true}}).status, 400);
+    EXPECT_EQ(client.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 2}}).status,
+              200);
+    EXPECT_EQ(client.post(Client::route("currency/subtract"), json{{"currency", "CO"}, {"amount", 5}}).status,
+              409);
+    EXPECT_EQ(
+        client.post(Client::route("login/device"), json{{"device_id", "short"}, {"create_account", true}})
+            .status,
+        400);
     Client stranger = server.client();
     stranger.set_ticket(ticket.substr(0, 16) + std::string(64, 'e'));  // a forged ticket is not logged either
     EXPECT_EQ(stranger.get(Client::route("inventory")).status, 401);
@@ -87,7 +93,8 @@ TEST(RequestLog, OneLinePerRequestWithoutCredentials) {
   };
   EXPECT_NE(take("POST currency_add 200").find("account=" + account), std::string::npos);
   EXPECT_NE(take("GET inventory 401").find("account=-"), std::string::npos);
-  for (const char* prefix : {"POST login_device 200", "POST currency_subtract 409", "POST login_device 400", "GET - 404"}) {
+  for (const char* prefix :
+       {"POST login_device 200", "POST currency_subtract 409", "POST login_device 400", "GET - 404"}) {
     take(prefix);
   }
 

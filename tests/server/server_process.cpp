@@ -27,11 +27,14 @@ bool read_some(int fd, std::string& into) {
 
 }  // namespace
 
-std::filesystem::path server_binary() { return std::filesystem::path(DUCKTRAIL_BINARY_DIR) / "bin/ducktrail-server"; }
+std::filesystem::path server_binary() {
+  return std::filesystem::path(DUCKTRAIL_BINARY_DIR) / "bin/ducktrail-server";
+}
 
 ServerProcess::ServerProcess(const std::vector<std::string>& arguments) {
   const std::string program = server_binary().string();
-  if (!std::filesystem::exists(program)) throw std::runtime_error(program + " is missing: build the ducktrail-server target");
+  if (!std::filesystem::exists(program))
+    throw std::runtime_error(program + " is missing: build the ducktrail-server target");
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -25,7 +25,7 @@ class ServerProcess {
   int wait_until_listening(int timeout_ms = 10000);
   // Waits for the process to end and returns its exit status (-1 if it was killed by a signal).
   int wait_for_exit();
-  void kill_hard();  // SIGKILL and reap; no chance to flush or close anything
+  void kill_hard();              // SIGKILL and reap; no chance to flush or close anything
   std::string standard_error();  // all of it once the process has ended
 
  private:

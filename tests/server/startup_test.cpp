@@ -47,19 +47,25 @@ TEST(Startup, BadTitleConfigIsRefusedNamingTheKey) {
   const Case cases[] = {
       {replaced(shipped, "title_id = \"ducktrail\"", ""), "title_id: missing"},
       {replaced(shipped, "title_id = \"ducktrail\"", "title_id = 7"), "title_id: must be a string"},
-      {replaced(shipped, "title_id = \"ducktrail\"", "title_id = \"duck/trail\""), "title_id: name may hold only"},
+      {replaced(shipped, "title_id = \"ducktrail\"", "title_id = \"duck/trail\""),
+       "title_id: name may hold only"},
       {replaced(shipped, "[currencies.LA]\ninitial_balance = 0", "[currencies.LA]\ninitial_balance = -1"),
        "currencies.LA.initial_balance: must not be negative"},
-      {replaced(shipped, "[currencies.LA]\ninitial_balance = 0", "[currencies.LA]\ninitial_balance = 3000000000"),
+      {replaced(shipped, "[currencies.LA]\ninitial_balance = 0",
+                "[currencies.LA]\ninitial_balance = 3000000000"),
        "currencies.LA.initial_balance: must fit in 32 bits"},
-      {replaced(shipped, "[currencies.LA]\ninitial_balance = 0", "[currencies.LA]\nstart = 0"), "currencies.LA.start: unknown key"},
-      {replaced(shipped, "duck3 = { price = 0, currency = \"CO\" }", "duck3 = { price = 0, currency = \"GEMS\" }"),
+      {replaced(shipped, "[currencies.LA]\ninitial_balance = 0", "[currencies.LA]\nstart = 0"),
+       "currencies.LA.start: unknown key"},
+      {replaced(shipped, "duck3 = { price = 0, currency = \"CO\" }",
+                "duck3 = { price = 0, currency = \"GEMS\" }"),
        "catalogs.1.items.duck3.currency: names no currency"},
       {replaced(shipped, "duck4 = { price = 0, currency = \"CO\" }", "duck4 = { currency = \"CO\" }"),
        "catalogs.1.items.duck4.price: missing"},
-      {replaced(shipped, "duck5 = { price = 0, currency = \"CO\" }", "duck5 = { price = \"free\", currency = \"CO\" }"),
+      {replaced(shipped, "duck5 = { price = 0, currency = \"CO\" }",
+                "duck5 = { price = \"free\", currency = \"CO\" }"),
        "catalogs.1.items.duck5.price: must be an integer"},
-      {replaced(shipped, "combine = \"sum\"", "combine = \"average\""), "statistics.ducks.combine: must be one of"},
+      {replaced(shipped, "combine = \"sum\"", "combine = \"average\""),
+       "statistics.ducks.combine: must be one of"},
       {shipped + "\ncolour = \"yellow\"\n", "colour: unknown key"},
       {shipped + "\n[currencies.CO]\n", "not valid TOML"},
   };
@@ -67,8 +73,8 @@ TEST(Startup, BadTitleConfigIsRefusedNamingTheKey) {
   for (const Case& c : cases) {
     const auto config = dir.path() / "title.toml";
     std::ofstream(config) << c.config;
-    const Refused refused = start_refused({"--listen", "127.0.0.1:0", "--db", (dir.path() / "db").string(), "--title-config",
-                                           config.string()});
+    const Refused refused = start_refused(
+        {"--listen", "127.0.0.1:0", "--db", (dir.path() / "db").string(), "--title-config", config.string()});
     EXPECT_NE(refused.exit_code, 0) << c.named;
     EXPECT_NE(refused.exit_line.find(c.named), std::string::npos) << refused.exit_line;
     EXPECT_NE(refused.exit_line.find(config.string()), std::string::npos) << refused.exit_line;
@@ -97,20 +103,26 @@ TEST(Startup, BadCommandLineSecretOrDatabaseIsRefused) {
   const Case cases[] = {
       {{"--listen", "127.0.0.1", "--db", db, "--title-config", config}, "--listen must be host:port"},
       {{"--listen", "127.0.0.1:99999", "--db", db, "--title-config", config}, "--listen must be host:port"},
-      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--log-level", "loud"}, "log level \"loud\""},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--log-level", "loud"},
+       "log level \"loud\""},
       {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", (dir.path() / "missing.toml").string()},
        "cannot read the title config"},
-      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--secret-file", readable_secret.string()},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--secret-file",
+        readable_secret.string()},
        "group or others may read it"},
-      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--secret-file", short_secret.string()},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--secret-file",
+        short_secret.string()},
        "fewer than 32 characters"},
-      {{"--listen", "127.0.0.1:0", "--db", not_a_database.string(), "--title-config", config}, "not a database"},
-      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--session-hours", "0"}, "--session-hours"},
+      {{"--listen", "127.0.0.1:0", "--db", not_a_database.string(), "--title-config", config},
+       "not a database"},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--session-hours", "0"},
+       "--session-hours"},
   };
   for (const Case& c : cases) {
     const Refused refused = start_refused(c.arguments);
     EXPECT_NE(refused.exit_code, 0) << c.named;
-    EXPECT_NE(refused.exit_line.find(c.named), std::string::npos) << "wanted \"" << c.named << "\" in: " << refused.exit_line;
+    EXPECT_NE(refused.exit_line.find(c.named), std::string::npos)
+        << "wanted \"" << c.named << "\" in: " << refused.exit_line;
   }
 }
 

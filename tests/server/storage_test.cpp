@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <future>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include "server/sqlite_schema.h"
 #include "server/sqlite_storage.h"
@@ -33,26 +33,26 @@ TEST(GroupCommit, FailingWriteRollsBackAloneInsideItsBatch) {
   std::vector<std::string> outcomes(5);
   std::mutex mutex;
   auto job = [&](int x, bool fails, std::promise<void>* started, std::shared_future<void> proceed) {
-    return sqlite::Writer::Job{
-        [=](sqlite::Connection& connection) {
-          if (started) started->set_value();
-          if (proceed.valid()) proceed.wait();
-          connection.prepare("INSERT INTO t (x) VALUES (?)")->bind(1, x).run();
-          connection.prepare("INSERT INTO t (x) VALUES (?)")->bind(1, x * 10).run();
-          if (fails) throw StorageFailure("refused after writing");
-        },
-        [&, x] {
-          std::lock_guard lock(mutex);
-          outcomes[static_cast<std::size_t>(x)] = "acknowledged";
-        },
-        [&, x](std::exception_ptr) {
-          std::lock_guard lock(mutex);
-          outcomes[static_cast<std::size_t>(x)] = "failed";
-        }};
+    return sqlite::Writer::Job{[=](sqlite::Connection& connection) {
+                                 if (started) started->set_value();
+                                 if (proceed.valid()) proceed.wait();
+                                 connection.prepare("INSERT INTO t (x) VALUES (?)")->bind(1, x).run();
+                                 connection.prepare("INSERT INTO t (x) VALUES (?)")->bind(1, x * 10).run();
+                                 if (fails) throw StorageFailure("refused after writing");
+                               },
+                               [&, x] {
+                                 std::lock_guard lock(mutex);
+                                 outcomes[static_cast<std::size_t>(x)] = "acknowledged";
+                               },
+                               [&, x](std::exception_ptr) {
+                                 std::lock_guard lock(mutex);
+                                 outcomes[static_cast<std::size_t>(x)] = "failed";
+                               }};
   };
   {
-    sqlite::Writer writer(std::make_unique<sqlite::Connection>(path.string(), 1000), 512, [](sqlite::Connection&) {},
-                          std::chrono::hours(1));
+    sqlite::Writer writer(
+        std::make_unique<sqlite::Connection>(path.string(), 1000), 512, [](sqlite::Connection&) {},
+        std::chrono::hours(1));
     // Job 1 holds the writer until jobs 2 to 4 wait in its queue, so they share the next batch.
     std::promise<void> first_started;
     std::promise<void> release;
@@ -63,8 +63,10 @@ TEST(GroupCommit, FailingWriteRollsBackAloneInsideItsBatch) {
     writer.submit(job(4, false, nullptr, {}));
     release.set_value();
   }  // the destructor finishes the queue
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"", "acknowledged", "acknowledged", "failed", "acknowledged"}));
-  EXPECT_EQ(column_values(path, "SELECT x FROM t ORDER BY x"), (std::vector<std::int64_t>{1, 2, 4, 10, 20, 40}));
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"", "acknowledged", "acknowledged", "failed", "acknowledged"}));
+  EXPECT_EQ(column_values(path, "SELECT x FROM t ORDER BY x"),
+            (std::vector<std::int64_t>{1, 2, 4, 10, 20, 40}));
 }
 
 TEST(Migrations, OldDatabaseKeepsItsPlayersAndNewerOneIsRefused) {
@@ -99,9 +101,8 @@ TEST(Migrations, OldDatabaseKeepsItsPlayersAndNewerOneIsRefused) {
     EXPECT_EQ(storage.read_profile(77)->display_name, "Old Duck");
     // The stored answer of a keyed call still replays.
     IdempotencyKey key{"currency_add", "k1", "\x03"};
-    const Applied replay = storage.apply(77, BalanceChange{"CO", 1, 0}, &key, [](const CommandResult&) {
-      return StoredAnswer{};
-    });
+    const Applied replay = storage.apply(77, BalanceChange{"CO", 1, 0}, &key,
+                                         [](const CommandResult&) { return StoredAnswer{}; });
     EXPECT_EQ(replay.kind, Applied::Kind::replayed);
   }
   {
@@ -146,7 +147,8 @@ std::uintmax_t largest_wal_under_load(const std::filesystem::path& path, std::ui
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       const AnswerRenderer render = [](const CommandResult&) { return StoredAnswer{}; };
-      for (int i = 0; i < 5000; ++i) storage.apply(1 + (t * 7919 + i * 104729) % 5000, BalanceChange{"CO", 1, 0}, nullptr, render);
+      for (int i = 0; i < 5000; ++i)
+        storage.apply(1 + (t * 7919 + i * 104729) % 5000, BalanceChange{"CO", 1, 0}, nullptr, render);
     });
   }
   std::vector<std::thread> readers;

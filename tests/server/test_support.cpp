@@ -21,7 +21,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::filesystem::path shipped_title_config() { return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml"; }
+std::filesystem::path shipped_title_config() {
+  return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml";
+}
 
 std::string Answer::code() const {
   if (!json.is_object() || !json.contains("error")) return "";
@@ -60,7 +62,8 @@ Answer Client::post(const std::string& path, const std::string& body, const http
 }
 
 Answer Client::login(const std::string& device_id) {
-  Answer answer = post(route("login/device"), nlohmann::json{{"device_id", device_id}, {"create_account", true}});
+  Answer answer =
+      post(route("login/device"), nlohmann::json{{"device_id", device_id}, {"create_account", true}});
   if (answer.status == 200) {
     ticket_ = answer.json["session_ticket"].get<std::string>();
     account_id_ = answer.json["account_id"].get<std::string>();
@@ -72,7 +75,8 @@ TestServer::TestServer(ServerOptions overrides) : options_(std::move(overrides))
   options_.host = "127.0.0.1";
   options_.port = 0;
   options_.database_path = dir_.path() / "backend.db";
-  if (!options_.title_config && options_.title_config_path.empty()) options_.title_config_path = shipped_title_config();
+  if (!options_.title_config && options_.title_config_path.empty())
+    options_.title_config_path = shipped_title_config();
   if (options_.log_level == "info") options_.log_level = "warn";
   options_.worker_threads = std::min<std::size_t>(options_.worker_threads, 48);
   restart();

@@ -1,7 +1,6 @@
 // ducktrail-server: the backend service as a program. Parses the command line and runs the
 // server library until SIGINT or SIGTERM; everything else lives in src/server/.
 #include <CLI/CLI.hpp>
-
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -34,21 +33,24 @@ int main(int argc, char** argv) {
   std::string durability = "full";
   int session_hours = 24;
   std::size_t seed_players = 0;
-  app.add_option("--listen", listen, "host:port to listen on (port 0 picks a free one)")->capture_default_str();
+  app.add_option("--listen", listen, "host:port to listen on (port 0 picks a free one)")
+      ->capture_default_str();
   app.add_option("--db", options.database_path, "SQLite database file")->required();
   app.add_option("--title-config", options.title_config_path, "title config (TOML)")->required();
   app.add_option("--log-level", options.log_level, "trace, debug, info, warn, error, critical or off")
       ->capture_default_str();
-  app.add_option("--secret-file", options.secret_path,
-                 "device-id hash key file (default: <db>.secret; the DUCKTRAIL_DEVICE_SECRET environment variable, "
-                 "when set, is used instead)");
+  app.add_option(
+      "--secret-file", options.secret_path,
+      "device-id hash key file (default: <db>.secret; the DUCKTRAIL_DEVICE_SECRET environment variable, "
+      "when set, is used instead)");
   app.add_option("--session-hours", session_hours, "session ticket lifetime in hours")
       ->capture_default_str()
       ->check(CLI::Range(1, 24 * 365));
   app.add_option("--durability", durability, "full (survives power loss) or normal (survives a crash)")
       ->capture_default_str()
       ->check(CLI::IsMember({"full", "normal"}));
-  app.add_option("--threads", options.worker_threads, "worker threads (one per open connection)")->capture_default_str();
+  app.add_option("--threads", options.worker_threads, "worker threads (one per open connection)")
+      ->capture_default_str();
   app.add_option("--seed-players", seed_players, "add this many test players to the database and exit");
   // Every refusal is one line on stderr, as for a bad config.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.session_lifetime = std::chrono::hours(session_hours);
-  options.durability = durability == "full" ? ducktrail::server::Durability::full : ducktrail::server::Durability::normal;
+  options.durability =
+      durability == "full" ? ducktrail::server::Durability::full : ducktrail::server::Durability::normal;
 
   if (seed_players > 0) {
     const std::string error = ducktrail::server::seed_players(options, seed_players);
