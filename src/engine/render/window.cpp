@@ -186,13 +186,25 @@ bool Window::run_frame(Scene& scene) {
     wants_text ? SDL_StartTextInput() : SDL_StopTextInput();
   }
 
-  // Pacing: with vsync the swap waits; without it, a limiter holds the target frame rate.
   apply_swap_interval(scene.clock().vsync_count());
   const uint64_t frequency = SDL_GetPerformanceFrequency();
   uint64_t now = SDL_GetPerformanceCounter();
   const int target = scene.clock().target_frame_rate();
+  double delta = last_counter_ == 0
+                     ? (target > 0 ? 1.0 / target : kNominalFrameSeconds)
+                     : static_cast<double>(now - last_counter_) / static_cast<double>(frequency);
+  last_counter_ = now;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
+  scene.run_frame(static_cast<float>(delta), true);
+
+  // Pacing: with vsync the swap waits; without it, a limiter holds the target frame rate. The
+  // finished frame waits for its turn before it is shown, so frames reach the screen evenly
+  // however long each one took to draw.
   if (swap_interval_ == 0 && target > 0) {
     const uint64_t period = frequency / static_cast<uint64_t>(target);
+    glFinish();  // the drawing itself, not only its queueing, happens before the wait
+    now = SDL_GetPerformanceCounter();
     if (next_deadline_ != 0 && now < next_deadline_) {
       std::this_thread::sleep_for(
           std::chrono::nanoseconds((next_deadline_ - now) * 1'000'000'000ull / frequency));
@@ -204,13 +216,6 @@ bool Window::run_frame(Scene& scene) {
   } else {
     next_deadline_ = 0;
   }
-  double delta = last_counter_ == 0
-                     ? (target > 0 ? 1.0 / target : kNominalFrameSeconds)
-                     : static_cast<double>(now - last_counter_) / static_cast<double>(frequency);
-  last_counter_ = now;
-
-  glBindFramebuffer(GL_FRAMEBUFFER, draw_framebuffer_);
-  scene.run_frame(static_cast<float>(delta), true);
   present();
   return !quit_;
 }
