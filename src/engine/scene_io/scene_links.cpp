@@ -103,36 +103,36 @@ class Expander {
   Expander(const Scene& scene, ScenePlan& plan) : scene_(scene), plan_(plan) {}
 
   void expand(PlanNode& node) {
-    InstanceSpec& spec = *node.instance;
-    if (spec.expanded) return;
-    const Lookup found = look_up(scene_, plan_, spec.template_name, node, /*templates_only=*/true);
+    InstanceSpec& instance = *node.instance;
+    if (instance.expanded) return;
+    const Lookup found = look_up(scene_, plan_, instance.template_name, node, /*templates_only=*/true);
     if (found.node) {
       PlanNode& source = *found.node;
       if (!source.is_template)
-        fail(node.file, &node, "instance of \"" + spec.template_name + "\", which is not a template");
+        fail(node.file, &node, "instance of \"" + instance.template_name + "\", which is not a template");
       for (const PlanNode* p = node.parent; p; p = p->parent)
         if (p == &source)
-          fail(node.file, &node, "instance of \"" + spec.template_name + "\" inside that template");
+          fail(node.file, &node, "instance of \"" + instance.template_name + "\" inside that template");
       if (source.expanding)
-        fail(node.file, &node, "instances of \"" + spec.template_name + "\" go round in a circle");
+        fail(node.file, &node, "instances of \"" + instance.template_name + "\" go round in a circle");
       // The template's own instances first, so that its tree is complete before it is copied.
       source.expanding = true;
       expand_within(source);
       source.expanding = false;
-      spec.template_node = &source;
-      place(node, spec, source.name, source.active, source.position, source.rotation, source.scale);
-      spec.copies.emplace_back(&source, &node);
-      spec.copy_of.emplace(&source, &node);
+      instance.template_node = &source;
+      place(node, instance, source.name, source.active, source.position, source.rotation, source.scale);
+      instance.copies.emplace_back(&source, &node);
+      instance.copy_of.emplace(&source, &node);
       std::vector<PlanNode*> children;
-      for (PlanNode* child : source.children) children.push_back(&copy(*child, node, spec));
+      for (PlanNode* child : source.children) children.push_back(&copy(*child, node, instance));
       children.insert(children.end(), node.children.begin(), node.children.end());
       node.children = std::move(children);
     } else if (found.existing && found.existing->is_template()) {
       GameObject& source = *found.existing;
-      spec.template_object = source.ref();
+      instance.template_object = source.ref();
       auto& remap = plan_.remaps.emplace_back();
       const Transform& t = source.transform();
-      place(node, spec, source.name(), source.active_self(), t.local_position(), t.local_rotation(),
+      place(node, instance, source.name(), source.active_self(), t.local_position(), t.local_rotation(),
             t.local_scale());
       take_components(node, source, remap);
       std::vector<PlanNode*> children;
@@ -140,9 +140,9 @@ class Expander {
       children.insert(children.end(), node.children.begin(), node.children.end());
       node.children = std::move(children);
     } else {
-      fail(node.file, &node, "instance of unknown template \"" + spec.template_name + "\"");
+      fail(node.file, &node, "instance of unknown template \"" + instance.template_name + "\"");
     }
-    spec.expanded = true;
+    instance.expanded = true;
     plan_.expansions.push_back(&node);
   }
 
@@ -152,13 +152,13 @@ class Expander {
     for (size_t i = 0; i < node.children.size(); ++i) expand_within(*node.children[i]);
   }
 
-  static void place(PlanNode& node, const InstanceSpec& spec, const std::string& name, bool active,
+  static void place(PlanNode& node, const InstanceSpec& instance, const std::string& name, bool active,
                     glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
-    node.name = spec.name.value_or(name);
-    node.active = spec.active.value_or(active);
-    node.position = spec.position.value_or(position);
-    node.rotation = spec.rotation.value_or(rotation);
-    node.scale = spec.scale.value_or(scale);
+    node.name = instance.name.value_or(name);
+    node.active = instance.active.value_or(active);
+    node.position = instance.position.value_or(position);
+    node.rotation = instance.rotation.value_or(rotation);
+    node.scale = instance.scale.value_or(scale);
   }
 
   PlanNode& new_copy(PlanNode& parent) {
@@ -170,16 +170,16 @@ class Expander {
     return copy;
   }
 
-  PlanNode& copy(PlanNode& source, PlanNode& parent, InstanceSpec& spec) {
+  PlanNode& copy(PlanNode& source, PlanNode& parent, InstanceSpec& instance) {
     PlanNode& node = new_copy(parent);
     node.name = source.name;
     node.active = source.active;
     node.position = source.position;
     node.rotation = source.rotation;
     node.scale = source.scale;
-    spec.copies.emplace_back(&source, &node);
-    spec.copy_of.emplace(&source, &node);
-    for (PlanNode* child : source.children) node.children.push_back(&copy(*child, node, spec));
+    instance.copies.emplace_back(&source, &node);
+    instance.copy_of.emplace(&source, &node);
+    for (PlanNode* child : source.children) node.children.push_back(&copy(*child, node, instance));
     return node;
   }
 
@@ -289,12 +289,12 @@ void resolve_references(const Scene& scene, ScenePlan& plan) {
 
 void copy_template_components(ScenePlan& plan) {
   for (PlanNode* node : plan.expansions) {
-    InstanceSpec& spec = *node->instance;
-    for (auto& [source, copy] : spec.copies) {
+    InstanceSpec& instance = *node->instance;
+    for (auto& [source, copy] : instance.copies) {
       copy->components = source->components;
-      for (ComponentPlan& component : copy->components) remap(component, spec.copy_of);
+      for (ComponentPlan& component : copy->components) remap(component, instance.copy_of);
     }
-    apply_overrides(*node, spec.component_overrides);
+    apply_overrides(*node, instance.component_overrides);
   }
 }
 
