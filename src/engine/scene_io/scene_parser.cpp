@@ -254,9 +254,9 @@ void SceneParser::parse_object(const json& entry, PlanNode& node) {
 }
 
 void SceneParser::parse_instance(const json& entry, PlanNode& node) {
-  auto spec = std::make_unique<InstanceSpec>();
-  InstanceSpec& instance = *spec;
-  node.instance = std::move(spec);
+  auto owned = std::make_unique<InstanceSpec>();
+  InstanceSpec& instance = *owned;
+  node.instance = std::move(owned);
   instance.template_name = read_string(entry["instance"], node.file, node.parent, "instance");
   node.name = instance.template_name;  // until the copy is made, errors name it by its template
   if (entry.contains("name")) {
