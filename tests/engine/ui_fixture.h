@@ -53,14 +53,14 @@ class UiFixture : public ::testing::Test {
     canvas->add_component<engine::RectTransform>();
   }
 
-  engine::ObjectRef add_rect(const std::string& name, engine::ObjectRef parent, const RectSpec& spec) {
+  engine::ObjectRef add_rect(const std::string& name, engine::ObjectRef parent, const RectSpec& placement) {
     engine::ObjectRef object = scene.create_object(name, parent);
     auto& rect = object->add_component<engine::RectTransform>();
-    rect.anchor_min = spec.anchor_min;
-    rect.anchor_max = spec.anchor_max;
-    rect.pivot = spec.pivot;
-    rect.anchored_position = spec.position;
-    rect.size_delta = spec.size;
+    rect.anchor_min = placement.anchor_min;
+    rect.anchor_max = placement.anchor_max;
+    rect.pivot = placement.pivot;
+    rect.anchored_position = placement.position;
+    rect.size_delta = placement.size;
     return object;
   }
 

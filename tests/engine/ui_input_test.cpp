@@ -27,9 +27,9 @@ class UiInput : public ui_test::UiFixture {
   }
 
   // A button with an image, bound to the receiver's operation.
-  engine::ObjectRef add_button(const std::string& name, engine::ObjectRef parent, const RectSpec& spec,
+  engine::ObjectRef add_button(const std::string& name, engine::ObjectRef parent, const RectSpec& placement,
                                const std::string& operation = "Hit") {
-    engine::ObjectRef object = add_rect(name, parent, spec);
+    engine::ObjectRef object = add_rect(name, parent, placement);
     object->add_component<engine::Image>();
     auto& button = object->add_component<engine::Button>();
     button.target = receiver;

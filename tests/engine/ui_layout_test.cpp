@@ -57,7 +57,7 @@ class RectLayout : public ui_test::UiFixture {};
 TEST_F(RectLayout, AnchorsAndPivotsAtSeveralScreenSizes) {
   struct Case {
     const char* what;
-    RectSpec spec;
+    RectSpec placement;
     Rect expected_reference;  // in reference units: screen pixels at scale 1
   };
   const Case cases[] = {
@@ -85,7 +85,7 @@ TEST_F(RectLayout, AnchorsAndPivotsAtSeveralScreenSizes) {
   };
   const glm::vec2 screens[] = {{540, 960}, {1080, 1920}, {720, 1280}};
   for (const Case& c : cases) {
-    engine::ObjectRef element = add_rect(c.what, canvas, c.spec);
+    engine::ObjectRef element = add_rect(c.what, canvas, c.placement);
     for (glm::vec2 screen : screens) {
       scene.input().set_screen_size(screen);
       const float s = screen.x / 1080.0f;
