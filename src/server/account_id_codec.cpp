@@ -54,9 +54,9 @@ std::string AccountIdCodec::text(AccountId account) const {
   return text;
 }
 
-bool AccountIdCodec::parse(std::string_view text, AccountId& account) const {
+bool parse_hex64(std::string_view text, std::uint64_t& value) {
   if (text.size() != 16) return false;
-  std::uint64_t value = 0;
+  value = 0;
   for (char c : text) {
     int digit = -1;
     if (c >= '0' && c <= '9')
@@ -68,6 +68,12 @@ bool AccountIdCodec::parse(std::string_view text, AccountId& account) const {
     if (digit < 0) return false;
     value = value * 16 + static_cast<std::uint64_t>(digit);
   }
+  return true;
+}
+
+bool AccountIdCodec::parse(std::string_view text, AccountId& account) const {
+  std::uint64_t value = 0;
+  if (!parse_hex64(text, value)) return false;
   const std::uint64_t stored = unpermute(value);
   account = stored <= static_cast<std::uint64_t>(std::numeric_limits<AccountId>::max())
                 ? static_cast<AccountId>(stored)

@@ -30,4 +30,7 @@ class AccountIdCodec {
   std::array<std::uint64_t, 4> round_keys_{};
 };
 
+// Reads exactly 16 hexadecimal digits (either case) as one 64-bit value.
+bool parse_hex64(std::string_view text, std::uint64_t& value);
+
 }  // namespace ducktrail::server

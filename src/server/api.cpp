@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "server/account_id_codec.h"
 #include "server/api_error.h"
 #include "server/crypto.h"
 #include "server/request_body.h"
@@ -53,19 +54,8 @@ std::string hex_id_text(std::int64_t id) {
 }
 
 bool parse_hex_id(std::string_view text, std::int64_t& account) {
-  if (text.size() != 16) return false;
   std::uint64_t value = 0;
-  for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-  }
+  if (!parse_hex64(text, value)) return false;
   account = static_cast<AccountId>(value);
   return account > 0;
 }
