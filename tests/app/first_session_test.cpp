@@ -36,6 +36,9 @@ TEST(FirstSession, TutorialPrizeFirstDuckAndTheNextStart) {
   ASSERT_EQ(first.exit_code, 0) << first.output;
   ASSERT_TRUE(first.state.is_object()) << first.output;
   EXPECT_EQ(first.state["playerlevel"], 1) << "the tutorial run grants the first level";
+  EXPECT_TRUE(test::log_contains(first.state, "successfully added user currency name: LV amount 1"));
+  EXPECT_TRUE(test::log_contains(first.state, "successfully added user currency name: CO amount 100"))
+      << "the tutorial prize";
   EXPECT_TRUE(test::log_contains(first.state, "successfully decreased CO by 100")) << first.state["log"];
   const int bought = owned_store_button(first.state);
   ASSERT_NE(bought, 0) << "a duck was bought and unlocked in the store";
