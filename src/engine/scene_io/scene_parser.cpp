@@ -55,6 +55,40 @@ std::string read_string(const json& value, const SourceFile* file, const PlanNod
   return value.get<std::string>();
 }
 
+// The placement keys of an entry, read and checked in a fixed order; absent keys stay empty.
+struct Placement {
+  std::optional<bool> active;
+  std::optional<glm::vec3> position;
+  std::optional<glm::quat> rotation;  // written as Euler degrees
+  std::optional<glm::vec3> scale;
+};
+
+Placement read_placement(const json& entry, const SourceFile* file, const PlanNode* node) {
+  Placement placement;
+  if (entry.contains("active")) placement.active = read_bool(entry["active"], file, node, "active");
+  if (entry.contains("position")) placement.position = read_vec3(entry["position"], file, node, "position");
+  if (entry.contains("rotation"))
+    placement.rotation = quat_from_euler(read_vec3(entry["rotation"], file, node, "rotation"));
+  if (entry.contains("scale")) placement.scale = read_vec3(entry["scale"], file, node, "scale");
+  return placement;
+}
+
+// A plain object takes the placement as its own values; an instance keeps it as overrides of
+// its template's.
+void apply_placement(const Placement& placement, PlanNode& node) {
+  if (InstanceSpec* instance = node.instance.get()) {
+    if (placement.active) instance->active = placement.active;
+    if (placement.position) instance->position = placement.position;
+    if (placement.rotation) instance->rotation = placement.rotation;
+    if (placement.scale) instance->scale = placement.scale;
+    return;
+  }
+  if (placement.active) node.active = *placement.active;
+  if (placement.position) node.position = *placement.position;
+  if (placement.rotation) node.rotation = *placement.rotation;
+  if (placement.scale) node.scale = *placement.scale;
+}
+
 }  // namespace
 
 // ---- Document ----------------------------------------------------------------------------------
@@ -236,21 +270,8 @@ void SceneParser::parse_object(const json& entry, PlanNode& node) {
   // The name first, so that every later error names the object.
   if (entry.contains("name")) node.name = read_string(entry["name"], node.file, node.parent, "name");
   check_keys(entry, kObjectKeys, node.file, &node, "an object");
-  if (entry.contains("active")) node.active = read_bool(entry["active"], node.file, &node, "active");
-  if (entry.contains("position")) node.position = read_vec3(entry["position"], node.file, &node, "position");
-  if (entry.contains("rotation"))
-    node.rotation = quat_from_euler(read_vec3(entry["rotation"], node.file, &node, "rotation"));
-  if (entry.contains("scale")) node.scale = read_vec3(entry["scale"], node.file, &node, "scale");
-  if (entry.contains("id")) assign_id(entry["id"], node);
-  if (entry.contains("components")) {
-    const json& components = entry["components"];
-    if (!components.is_array())
-      fail(node.file, &node, "field \"components\": expected an array, got " + describe_json(components));
-    for (size_t i = 0; i < components.size(); ++i)
-      node.components.push_back(parse_component(components[i], node, i));
-  }
-  if (entry.contains("children"))
-    parse_entries(entry["children"], node.file, &node, node.is_template, "children");
+  apply_placement(read_placement(entry, node.file, &node), node);
+  parse_contents(entry, node, node.components);
 }
 
 void SceneParser::parse_instance(const json& entry, PlanNode& node) {
@@ -264,19 +285,17 @@ void SceneParser::parse_instance(const json& entry, PlanNode& node) {
     node.name = *instance.name;
   }
   check_keys(entry, kInstanceKeys, node.file, &node, "an instance");
-  if (entry.contains("active")) instance.active = read_bool(entry["active"], node.file, &node, "active");
-  if (entry.contains("position"))
-    instance.position = read_vec3(entry["position"], node.file, &node, "position");
-  if (entry.contains("rotation"))
-    instance.rotation = quat_from_euler(read_vec3(entry["rotation"], node.file, &node, "rotation"));
-  if (entry.contains("scale")) instance.scale = read_vec3(entry["scale"], node.file, &node, "scale");
+  apply_placement(read_placement(entry, node.file, &node), node);
+  parse_contents(entry, node, instance.component_overrides);
+}
+
+void SceneParser::parse_contents(const json& entry, PlanNode& node, std::vector<ComponentPlan>& components) {
   if (entry.contains("id")) assign_id(entry["id"], node);
   if (entry.contains("components")) {
-    const json& components = entry["components"];
-    if (!components.is_array())
-      fail(node.file, &node, "field \"components\": expected an array, got " + describe_json(components));
-    for (size_t i = 0; i < components.size(); ++i)
-      instance.component_overrides.push_back(parse_component(components[i], node, i));
+    const json& list = entry["components"];
+    if (!list.is_array())
+      fail(node.file, &node, "field \"components\": expected an array, got " + describe_json(list));
+    for (size_t i = 0; i < list.size(); ++i) components.push_back(parse_component(list[i], node, i));
   }
   if (entry.contains("children"))
     parse_entries(entry["children"], node.file, &node, node.is_template, "children");
@@ -319,34 +338,7 @@ void SceneParser::parse_include(const json& entry, const SourceFile* file, PlanN
       root.name = read_string(entry["name"], file, parent, "name");
       if (is_instance) root.instance->name = root.name;
     }
-    if (entry.contains("active")) {
-      const bool active = read_bool(entry["active"], file, &root, "active");
-      if (is_instance)
-        root.instance->active = active;
-      else
-        root.active = active;
-    }
-    if (entry.contains("position")) {
-      const glm::vec3 position = read_vec3(entry["position"], file, &root, "position");
-      if (is_instance)
-        root.instance->position = position;
-      else
-        root.position = position;
-    }
-    if (entry.contains("rotation")) {
-      const glm::quat rotation = quat_from_euler(read_vec3(entry["rotation"], file, &root, "rotation"));
-      if (is_instance)
-        root.instance->rotation = rotation;
-      else
-        root.rotation = rotation;
-    }
-    if (entry.contains("scale")) {
-      const glm::vec3 scale = read_vec3(entry["scale"], file, &root, "scale");
-      if (is_instance)
-        root.instance->scale = scale;
-      else
-        root.scale = scale;
-    }
+    apply_placement(read_placement(entry, file, &root), root);
     if (entry.contains("id")) {
       if (!root.id.empty()) plan_.ids.erase(root.id);
       assign_id(entry["id"], root);

@@ -32,6 +32,8 @@ class SceneParser {
   PlanNode& new_node(const SourceFile* file, PlanNode* parent, bool is_template);
   void parse_object(const nlohmann::json& entry, PlanNode& node);
   void parse_instance(const nlohmann::json& entry, PlanNode& node);
+  // An object's or instance's id, components (into `components`) and children.
+  void parse_contents(const nlohmann::json& entry, PlanNode& node, std::vector<ComponentPlan>& components);
   void parse_include(const nlohmann::json& entry, const SourceFile* file, PlanNode* parent, bool is_template);
   ComponentPlan parse_component(const nlohmann::json& entry, const PlanNode& node, size_t index);
   void assign_id(const nlohmann::json& value, PlanNode& node);
