@@ -1,112 +1,25 @@
-// Engine costs at the size of a 60-slot course: 400 objects, 350 trigger colliders and one
-// moving rigid body. Measures one fixed step (physics-step hooks, physics, trigger entry), one
-// frame of hooks, and instantiating 300 template copies with their start hooks.
+// Engine costs at the size of a 60-slot course (bench_course.h): one frame of hooks without a
+// fixed step, instantiating 300 template copies with their start hooks, and the course's peak
+// memory. The fixed step itself is physics_step_bench's.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
+#include "bench_course.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/physics_world.h"
-#include "engine/physics/rigidbody.h"
 
 namespace {
 
-// Turns to face a target every physics step, as waiting ducklings do.
-class Watcher : public engine::Component {
- public:
-  engine::ObjectRef target;
-  void fixed_update() override {
-    if (GameObject* t = target.get()) transform().look_at(t->transform().position());
-  }
-  void visit_fields(engine::FieldVisitor& v) override { v.field("target", target); }
-
- private:
-  using GameObject = engine::GameObject;
-};
-
-// Pushes its body forward every physics step, as the mother duck does.
-class Swimmer : public engine::Component {
- public:
-  void fixed_update() override {
-    if (auto* body = object().get_component<engine::Rigidbody>())
-      body->add_relative_force({0, 0, 3.0f * scene().clock().fixed_delta_time()}, engine::ForceMode::velocity_change);
-  }
-};
-
-// A frame hook that refreshes a couple of numbers, as the hub does.
-class Counter : public engine::Component {
- public:
-  int32_t frames = 0;
-  void update() override { ++frames; }
-};
-
+// Counts its start, as every course object's start hook runs once.
 class Starter : public engine::Component {
  public:
   int32_t started = 0;
   void start() override { ++started; }
 };
 
-void register_bench_components() {
-  auto& registry = engine::ComponentRegistry::instance();
-  if (registry.find("bench_watcher")) return;
-  registry.add<Watcher>("bench_watcher");
-  registry.add<Swimmer>("bench_swimmer");
-  registry.add<Counter>("bench_counter");
-  registry.add<Starter>("bench_starter");
-}
-
-// 400 objects: the duck with a body, 350 trigger spheres/boxes along 60 units of z (60 of them
-// watching the duck), and 49 plain scenery objects; 5 frame hooks.
-struct Course {
-  engine::Scene scene;
-  engine::ObjectRef duck;
-
-  Course() {
-    register_bench_components();
-    scene.log().set_echo_to_stderr(false);
-    duck = scene.create_object("duck");
-    duck->transform().set_position({0, 0.6f, -10});
-    auto& body = duck->add_component<engine::Rigidbody>();
-    body.drag = 1.0f;
-    duck->add_component<engine::BoxCollider>().size = {0.6f, 0.6f, 0.9f};
-    duck->add_component<Swimmer>();
-    for (int i = 0; i < 350; ++i) {
-      auto trigger = scene.create_object("trigger");
-      trigger->transform().set_position({static_cast<float>(i % 5) - 2.0f, 0.5f, 1.0f + 60.0f * i / 350.0f});
-      if (i % 2 == 0) {
-        auto& sphere = trigger->add_component<engine::SphereCollider>();
-        sphere.is_trigger = true;
-        sphere.radius = 0.4f;
-      } else {
-        auto& box = trigger->add_component<engine::BoxCollider>();
-        box.is_trigger = true;
-        box.size = {0.8f, 0.8f, 0.8f};
-      }
-      if (i % 6 == 0 && i / 6 < 60) trigger->add_component<Watcher>().target = duck;
-    }
-    for (int i = 0; i < 49; ++i) scene.create_object("scenery")->transform().set_position({4, 0, i * 1.5f});
-    for (int i = 0; i < 5; ++i) scene.create_object("hud")->add_component<Counter>();
-    scene.run_headless_frames(2);
-  }
-};
-
-void BM_FixedStep(benchmark::State& state) {
-  Course course;
-  // Frames of exactly one 0.02 s step, so the frame's other work is what the next benchmark adds.
-  for (auto _ : state) {
-    course.scene.run_frame(0.02f);
-    if (course.duck->transform().position().z > 60.0f) {
-      state.PauseTiming();
-      course.duck->transform().set_position({0, 0.6f, -10});
-      state.ResumeTiming();
-    }
-  }
-  state.counters["objects"] = static_cast<double>(course.scene.object_count());
-}
-BENCHMARK(BM_FixedStep)->Repetitions(5)->ReportAggregatesOnly(true);
+using bench::Course;
 
 void BM_FrameHooksOnly(benchmark::State& state) {
   Course course;
@@ -116,7 +29,8 @@ void BM_FrameHooksOnly(benchmark::State& state) {
 BENCHMARK(BM_FrameHooksOnly)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Instantiate300(benchmark::State& state) {
-  register_bench_components();
+  auto& registry = engine::ComponentRegistry::instance();
+  if (!registry.find("bench_starter")) registry.add<Starter>("bench_starter");
   engine::Scene scene;
   scene.log().set_echo_to_stderr(false);
   // A trap-slot-like template: a root with five child markers, a trigger and a start hook.
