@@ -43,16 +43,6 @@ constexpr std::chrono::milliseconds kHeadlessAnswerWait{5000};
 volatile std::sig_atomic_t stop_requested = 0;
 void request_stop(int) { stop_requested = 1; }
 
-// A device identifier given on the command line (or made for a throwaway profile).
-class FixedDeviceId : public platform::DeviceIdSource {
- public:
-  explicit FixedDeviceId(std::string id) : id_(std::move(id)) {}
-  std::string device_id() override { return id_; }
-
- private:
-  std::string id_;
-};
-
 bool write_text_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::out | std::ios::trunc);
   out << text;
@@ -109,18 +99,17 @@ int run_game(const GameOptions& options) {
   platform::HttpBackendClient http_backend(backend_inbox, backend_settings);
   SettledBackendClient backend(http_backend, backend_inbox, scene.tasks());
   if (!options.title_id.empty()) backend.set_title_id(options.title_id);
-  std::unique_ptr<platform::DeviceIdSource> device;
-  if (!options.device_id.empty())
-    device = std::make_unique<FixedDeviceId>(options.device_id);
-  else if (throwaway)
-    device = std::make_unique<FixedDeviceId>(throwaway->device_id());
-  else
-    device = std::make_unique<platform::DesktopDeviceId>();
+  // The machine's own identifier, unless one is given (or made for a throwaway profile).
+  platform::DesktopDeviceIdSettings device_settings;
+  device_settings.override_id = !options.device_id.empty() ? options.device_id
+                                : throwaway                 ? throwaway->device_id()
+                                                            : std::string{};
+  platform::DesktopDeviceId device(device_settings);
   platform::DesktopHaptics haptics;
   platform::SimulatedAdNetwork ads(scene);
   scene.services().set<platform::GameSettings>(&settings);
   scene.services().set<platform::BackendClient>(&backend);
-  scene.services().set<platform::DeviceIdSource>(device.get());
+  scene.services().set<platform::DeviceIdSource>(&device);
   scene.services().set<platform::Haptics>(&haptics);
   scene.services().set<platform::AdNetwork>(&ads);
 
