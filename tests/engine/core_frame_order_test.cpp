@@ -14,15 +14,7 @@ using engine_test::Recorder;
 
 namespace {
 
-class FrameOrder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine_test::register_test_components();
-    journal().clear();
-    scene.log().set_echo_to_stderr(false);
-  }
-  Scene scene;
-};
+class FrameOrder : public engine_test::CoreTest {};
 
 TEST_F(FrameOrder, TasksThenStartsThenStepsThenFrameHooksThenSchedules) {
   Recorder& r = add_recorder(scene, "r");

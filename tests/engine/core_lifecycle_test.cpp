@@ -13,15 +13,7 @@ using engine_test::Recorder;
 
 namespace {
 
-class CoreLifecycle : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine_test::register_test_components();
-    journal().clear();
-    scene.log().set_echo_to_stderr(false);
-  }
-  Scene scene;
-};
+class CoreLifecycle : public engine_test::CoreTest {};
 
 TEST_F(CoreLifecycle, StartRunsAtTheNextFrameNotInsideCreation) {
   Recorder& a = add_recorder(scene, "a");

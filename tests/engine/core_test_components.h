@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -78,5 +80,16 @@ inline Recorder& add_recorder(engine::Scene& scene, const std::string& tag, engi
   recorder.tag = tag;
   return recorder;
 }
+
+// A scene with the test components registered, an empty journal and a quiet debug log.
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_test_components();
+    journal().clear();
+    scene.log().set_echo_to_stderr(false);
+  }
+  engine::Scene scene;
+};
 
 }  // namespace engine_test
