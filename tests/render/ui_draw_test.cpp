@@ -21,6 +21,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -30,34 +31,17 @@ struct Box {
   glm::vec2 min, max;  // screen pixels, origin bottom-left
 };
 
-class UiDrawTest : public ::testing::Test {
+class UiDrawTest : public render_test::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    engine::register_engine_components();
-    std::string error;
-    engine::WindowOptions options;
-    options.hidden = true;
-    window_ = engine::Window::open(options, &error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      GTEST_SKIP() << "no display (run under xvfb-run)";
-    ASSERT_NE(window_, nullptr);
-    scene = std::make_unique<engine::Scene>();
-    window_->install(*scene);
+    WindowFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ui = &scene->add_system(std::make_unique<engine::UiSystem>(*scene));
     canvas = scene->create_object("Canvas");
     canvas->add_component<engine::Canvas>();
     screen = glm::vec2(window_->drawable_size());
     scale = engine::canvas_scale_factor({1080, 1920}, screen, 0.5f);
   }
-  void TearDown() override { scene.reset(); }
 
   // A rect in reference units from the canvas's bottom-left corner.
   engine::ObjectRef add(const char* name, engine::ObjectRef parent, glm::vec2 position, glm::vec2 size) {
@@ -98,14 +82,11 @@ class UiDrawTest : public ::testing::Test {
     return n;
   }
 
-  static engine::Window* window_;
-  std::unique_ptr<engine::Scene> scene;
   engine::UiSystem* ui = nullptr;
   engine::ObjectRef canvas;
   glm::vec2 screen{0.0f};
   float scale = 1.0f;
 };
-engine::Window* UiDrawTest::window_ = nullptr;
 
 bool near_colour(glm::vec4 c, glm::vec4 expected, float tolerance = 0.06f) {
   return std::abs(c.r - expected.r) < tolerance && std::abs(c.g - expected.g) < tolerance &&

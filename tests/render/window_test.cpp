@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture_source.h"
 #include "render_test_scene.h"
+#include "window_fixture.h"
 
 using engine::Camera;
 using engine::Color;
@@ -34,29 +35,8 @@ using render_test::project;
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public render_test::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return;
-    std::string error;
-    engine::WindowOptions options;
-    options.hidden = true;
-    window_ = engine::Window::open(options, &error).release();
-    ASSERT_NE(window_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    window_ = nullptr;
-  }
-  void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      GTEST_SKIP() << "no display (run under xvfb-run)";
-    ASSERT_NE(window_, nullptr);
-    scene = std::make_unique<Scene>();
-    window_->install(*scene);
-  }
-  void TearDown() override { scene.reset(); }
-
   Camera& main_camera() { return *scene->find("Main Camera")->get_component<Camera>(); }
   glm::vec2 screen() const { return glm::vec2(window_->drawable_size()); }
   RgbaImage draw(int frames = 2) {
@@ -79,11 +59,7 @@ class WindowTest : public ::testing::Test {
   static void push(engine::Window& window, Scene& scene, SDL_Event event) {
     window.handle_event(scene, event);
   }
-
-  static engine::Window* window_;
-  std::unique_ptr<Scene> scene;
 };
-engine::Window* WindowTest::window_ = nullptr;
 
 bool reddish(glm::vec4 c) { return c.r > 0.45f && c.r > 2.0f * c.g && c.r > 2.0f * c.b; }
 bool bluish(glm::vec4 c) { return c.b > 0.45f && c.b > 1.6f * c.r && c.b > 1.3f * c.g; }
