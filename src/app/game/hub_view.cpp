@@ -12,29 +12,18 @@ namespace {
 
 // Visits every field and keeps the one with the wanted name and type.
 template <class T>
-class FieldGrabber : public engine::FieldVisitor {
+class FieldGrabber : public engine::UniformFieldVisitor<FieldGrabber<T>> {
  public:
   explicit FieldGrabber(std::string_view wanted) : wanted_(wanted) {}
   T value{};
 
-  void field(const char* name, bool& v) override { take(name, v); }
-  void field(const char* name, int32_t& v) override { take(name, v); }
-  void field(const char* name, float& v) override { take(name, v); }
-  void field(const char* name, std::string& v) override { take(name, v); }
-  void field(const char* name, std::optional<std::string>& v) override { take(name, v); }
-  void field(const char* name, glm::vec2& v) override { take(name, v); }
-  void field(const char* name, glm::vec3& v) override { take(name, v); }
-  void field(const char* name, glm::vec4& v) override { take(name, v); }
-  void field(const char* name, engine::ObjectRef& v) override { take(name, v); }
-  void field(const char* name, std::vector<engine::ObjectRef>& v) override { take(name, v); }
-  void field(const char* name, engine::TextureRef& v) override { take(name, v); }
-
- private:
   template <class U>
-  void take(const char* name, const U& v) {
+  void visit(const char* name, const U& v) {
     if constexpr (std::is_same_v<T, U>)
       if (wanted_ == name) value = v;
   }
+
+ private:
   std::string_view wanted_;
 };
 
@@ -42,7 +31,6 @@ class ActiveRefCollector : public FieldGrabber<bool> {
  public:
   ActiveRefCollector() : FieldGrabber<bool>("") {}
   std::vector<std::string> names;
-  using FieldGrabber<bool>::field;
   void field(const char* name, engine::ObjectRef& value) override {
     if (value && value->active_self()) names.emplace_back(name);
   }

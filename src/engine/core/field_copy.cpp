@@ -13,42 +13,30 @@ namespace {
 using FieldValue = std::variant<bool, int32_t, float, std::string, std::optional<std::string>, glm::vec2,
                                 glm::vec3, glm::vec4, ObjectRef, std::vector<ObjectRef>, TextureRef>;
 
-class Recorder : public FieldVisitor {
+class Recorder : public UniformFieldVisitor<Recorder> {
  public:
   std::vector<FieldValue> values;
-  void field(const char*, bool& v) override { values.emplace_back(v); }
-  void field(const char*, int32_t& v) override { values.emplace_back(v); }
-  void field(const char*, float& v) override { values.emplace_back(v); }
-  void field(const char*, std::string& v) override { values.emplace_back(v); }
-  void field(const char*, std::optional<std::string>& v) override { values.emplace_back(v); }
-  void field(const char*, glm::vec2& v) override { values.emplace_back(v); }
-  void field(const char*, glm::vec3& v) override { values.emplace_back(v); }
-  void field(const char*, glm::vec4& v) override { values.emplace_back(v); }
-  void field(const char*, ObjectRef& v) override { values.emplace_back(v); }
-  void field(const char*, std::vector<ObjectRef>& v) override { values.emplace_back(v); }
-  void field(const char*, TextureRef& v) override { values.emplace_back(v); }
+  template <class T>
+  void visit(const char*, T& v) {
+    values.emplace_back(v);
+  }
 };
 
-class Applier : public FieldVisitor {
+class Applier : public UniformFieldVisitor<Applier> {
  public:
   Applier(std::vector<FieldValue>& values, const RefRemap& remap) : values_(values), remap_(remap) {}
-  void field(const char*, bool& v) override { take(v); }
-  void field(const char*, int32_t& v) override { take(v); }
-  void field(const char*, float& v) override { take(v); }
-  void field(const char*, std::string& v) override { take(v); }
-  void field(const char*, std::optional<std::string>& v) override { take(v); }
-  void field(const char*, glm::vec2& v) override { take(v); }
-  void field(const char*, glm::vec3& v) override { take(v); }
-  void field(const char*, glm::vec4& v) override { take(v); }
-  void field(const char*, ObjectRef& v) override {
+  template <class T>
+  void visit(const char*, T& v) {
+    take(v);
+  }
+  void visit(const char*, ObjectRef& v) {
     take(v);
     v = remap_(v);
   }
-  void field(const char*, std::vector<ObjectRef>& v) override {
+  void visit(const char*, std::vector<ObjectRef>& v) {
     take(v);
     for (auto& ref : v) ref = remap_(ref);
   }
-  void field(const char*, TextureRef& v) override { take(v); }
 
  private:
   template <class T>

@@ -43,4 +43,26 @@ class FieldVisitor {
   virtual void field(const char* name, TextureRef& value) = 0;
 };
 
+// A visitor that treats every field type alike: each field goes to one member template
+// `visit(name, value)` of Derived (accessible to this class); an overload of `visit` for a
+// particular type takes precedence over the template.
+template <class Derived>
+class UniformFieldVisitor : public FieldVisitor {
+ public:
+  void field(const char* name, bool& value) override { self().visit(name, value); }
+  void field(const char* name, int32_t& value) override { self().visit(name, value); }
+  void field(const char* name, float& value) override { self().visit(name, value); }
+  void field(const char* name, std::string& value) override { self().visit(name, value); }
+  void field(const char* name, std::optional<std::string>& value) override { self().visit(name, value); }
+  void field(const char* name, glm::vec2& value) override { self().visit(name, value); }
+  void field(const char* name, glm::vec3& value) override { self().visit(name, value); }
+  void field(const char* name, glm::vec4& value) override { self().visit(name, value); }
+  void field(const char* name, ObjectRef& value) override { self().visit(name, value); }
+  void field(const char* name, std::vector<ObjectRef>& value) override { self().visit(name, value); }
+  void field(const char* name, TextureRef& value) override { self().visit(name, value); }
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
 }  // namespace engine

@@ -13,23 +13,18 @@ namespace engine {
 namespace {
 
 // Hands the plan's values to a component's fields; fields the plan does not name keep theirs.
-class PlanApplier : public FieldVisitor {
+class PlanApplier : public UniformFieldVisitor<PlanApplier> {
  public:
   explicit PlanApplier(const ComponentPlan& plan) : plan_(plan) {}
-  void field(const char* name, bool& v) override { take(name, v); }
-  void field(const char* name, int32_t& v) override { take(name, v); }
-  void field(const char* name, float& v) override { take(name, v); }
-  void field(const char* name, std::string& v) override { take(name, v); }
-  void field(const char* name, std::optional<std::string>& v) override { take(name, v); }
-  void field(const char* name, glm::vec2& v) override { take(name, v); }
-  void field(const char* name, glm::vec3& v) override { take(name, v); }
-  void field(const char* name, glm::vec4& v) override { take(name, v); }
-  void field(const char* name, TextureRef& v) override { take(name, v); }
-  void field(const char* name, ObjectRef& v) override {
+  template <class T>
+  void visit(const char* name, T& v) {
+    take(name, v);
+  }
+  void visit(const char* name, ObjectRef& v) {
     if (const PlanValue* value = find(name))
       if (auto* ref = std::get_if<RefSpec>(value)) v = to_object(*ref);
   }
-  void field(const char* name, std::vector<ObjectRef>& v) override {
+  void visit(const char* name, std::vector<ObjectRef>& v) {
     if (const PlanValue* value = find(name))
       if (auto* list = std::get_if<RefList>(value)) {
         v.clear();
