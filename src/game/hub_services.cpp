@@ -8,12 +8,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
-#include "game/offline_backend.h"
+#include "platform/backend/offline_backend_client.h"
 
 namespace {
 
 struct OfflineBackendSlot {
-  std::unique_ptr<OfflineBackendClient> client;
+  std::unique_ptr<platform::OfflineBackendClient> client;
 };
 
 }  // namespace
@@ -23,7 +23,7 @@ platform::BackendClient& gamemanager::backend() const {
   auto& slot = scene().extension<OfflineBackendSlot>();
   if (!slot.client) {
     spdlog::error("gamemanager: no backend client is installed; every backend request will fail");
-    slot.client = std::make_unique<OfflineBackendClient>(scene().tasks());
+    slot.client = std::make_unique<platform::OfflineBackendClient>(scene().tasks());
   }
   return *slot.client;
 }

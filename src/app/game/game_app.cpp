@@ -30,6 +30,7 @@
 #include "game/game_components.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/backend/http_backend_client.h"
+#include "platform/backend/offline_backend_client.h"
 #include "platform/device/desktop_device_id.h"
 #include "platform/game_settings.h"
 #include "platform/haptics/desktop_haptics.h"
@@ -81,9 +82,8 @@ int run_game(const GameOptions& options) {
     if (embedded) {
       backend_url = embedded->base_url();
     } else {
-      // The game still starts; its requests fail and take their failure paths.
+      // The game still starts: it talks to an offline client and takes its failure paths.
       std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n", error.c_str());
-      backend_url = "http://127.0.0.1:9";
     }
   }
 
@@ -93,11 +93,16 @@ int run_game(const GameOptions& options) {
   register_game_components();
 
   platform::GameSettings settings;
-  platform::HttpBackendSettings backend_settings;
-  backend_settings.base_url = backend_url;
   engine::MainThreadQueue backend_inbox;
-  platform::HttpBackendClient http_backend(backend_inbox, backend_settings);
-  SettledBackendClient backend(http_backend, backend_inbox, scene.tasks());
+  std::unique_ptr<platform::BackendClient> backend_client;
+  if (backend_url.empty()) {
+    backend_client = std::make_unique<platform::OfflineBackendClient>(backend_inbox);
+  } else {
+    platform::HttpBackendSettings backend_settings;
+    backend_settings.base_url = backend_url;
+    backend_client = std::make_unique<platform::HttpBackendClient>(backend_inbox, backend_settings);
+  }
+  SettledBackendClient backend(*backend_client, backend_inbox, scene.tasks());
   if (!options.title_id.empty()) backend.set_title_id(options.title_id);
   // The machine's own identifier, unless one is given (or made for a throwaway profile).
   platform::DesktopDeviceIdSettings device_settings;
