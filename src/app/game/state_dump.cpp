@@ -32,7 +32,7 @@ nlohmann::json game_state(const engine::Scene& scene) {
     }
   }
   nlohmann::json log = nlohmann::json::array();
-  for (const engine::LogLine& line : const_cast<engine::Scene&>(scene).log().lines()) log.push_back(line.text);
+  for (const engine::LogLine& line : scene.log().lines()) log.push_back(line.text);
   state["log"] = std::move(log);
   return state;
 }

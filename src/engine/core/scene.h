@@ -72,6 +72,7 @@ class Scene {
   Scheduler& scheduler() { return scheduler_; }
   MainThreadQueue& tasks() { return tasks_; }
   DebugLog& log() { return log_; }
+  const DebugLog& log() const { return log_; }
   Random& random() { return random_; }
   Services& services() { return services_; }
   PhysicsWorld& physics() { return *physics_; }
