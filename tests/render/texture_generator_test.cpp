@@ -3,6 +3,7 @@
 #include "engine/render/texture_generator.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stb_image_write.h>
 
 #include <cmath>
@@ -118,9 +119,10 @@ TEST(TextureSource, MissingTextureIsAMagentaAndWhiteCheckerboard) {
 class TextureFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One folder per process and test: CTest runs the tests of this fixture in parallel.
     directory = std::filesystem::temp_directory_path() /
-                ("render_textures_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+                ("render_textures_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "textures");
     engine::set_texture_directory(directory);
   }
