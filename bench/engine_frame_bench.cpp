@@ -2,7 +2,6 @@
 // fixed step, instantiating 300 template copies with their start hooks, and the course's peak
 // memory. The fixed step itself is physics_step_bench's.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include "bench_course.h"

@@ -17,11 +17,10 @@ constexpr size_t kLongestName = 25;
 }  // namespace
 
 void gamemanager::GetPlayerName() {
-  backend().get_profile(hub_callback(*this,
-                                     [](gamemanager& hub, const platform::Profile& profile) {
-                                       hub.OnGetPlayerName(profile);
-                                     }),
-                        [](const platform::BackendError&) {});
+  backend().get_profile(
+      hub_callback(*this,
+                   [](gamemanager& hub, const platform::Profile& profile) { hub.OnGetPlayerName(profile); }),
+      [](const platform::BackendError&) {});
 }
 
 void gamemanager::OnGetPlayerName(const platform::Profile& profile) {
@@ -45,12 +44,11 @@ void gamemanager::UpdateDisplayName_LeaderboardUI() {
     return;
   }
   // A refused or failed change shows and logs nothing: the old name and prompt stay.
-  backend().update_display_name(typed,
-                                hub_callback(*this,
-                                             [](gamemanager& hub, const std::string& stored) {
-                                               hub.OnUpdateDisplayName(stored);
-                                             }),
-                                [](const platform::BackendError&) {});
+  backend().update_display_name(
+      typed,
+      hub_callback(*this,
+                   [](gamemanager& hub, const std::string& stored) { hub.OnUpdateDisplayName(stored); }),
+      [](const platform::BackendError&) {});
 }
 
 void gamemanager::OnUpdateDisplayName(const std::string& display_name) {

@@ -5,9 +5,8 @@
 // Every refresh throws the shown rows away and is numbered; only the page answering the latest
 // refresh builds rows, so two refreshes in flight together (as at every level clear) never
 // leave the rows of both pages on the panel.
-#include <string>
-
 #include <glm/gtc/quaternion.hpp>
+#include <string>
 
 #include "engine/core/scene.h"
 #include "engine/ui/rect_transform.h"
@@ -48,7 +47,8 @@ void gamemanager::ListLeaderboard() {
       [](const platform::BackendError&) {});
 }
 
-void gamemanager::OnListLeaderboard(uint64_t refresh, const std::vector<platform::LeaderboardEntry>& entries) {
+void gamemanager::OnListLeaderboard(uint64_t refresh,
+                                    const std::vector<platform::LeaderboardEntry>& entries) {
   // A later refresh has been asked for since: its page (or its failure) decides what shows.
   if (refresh != leaderboard_refresh_) return;
   if (!leaderboardcontentprefab || !leaderboardarea) return;

@@ -51,26 +51,24 @@ void gamemanager::OnGetLeaderBoardstatError(const platform::BackendError&) {
 }
 
 void gamemanager::InitLeaderBoard() {
-  backend().update_statistics(
-      {platform::StatisticValue{kDucksStatistic, 0}},
-      hub_callback(*this,
-                   [](gamemanager& hub, const platform::Empty&) {
-                     hub.scene().log().info("stat successfully initiated");
-                   }),
-      hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
-        hub.scene().log().info("init leaderboard error");
-        hub.scene().log().error(platform::error_report(error));
-      }));
+  backend().update_statistics({platform::StatisticValue{kDucksStatistic, 0}},
+                              hub_callback(*this,
+                                           [](gamemanager& hub, const platform::Empty&) {
+                                             hub.scene().log().info("stat successfully initiated");
+                                           }),
+                              hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
+                                hub.scene().log().info("init leaderboard error");
+                                hub.scene().log().error(platform::error_report(error));
+                              }));
   ListLeaderboard();
 }
 
 void gamemanager::UpdateLeaderBoard(int32_t bountyupdatevalue) {
-  backend().update_statistics(
-      {platform::StatisticValue{kDucksStatistic, bountyupdatevalue}},
-      hub_callback(*this,
-                   [](gamemanager& hub, const platform::Empty&) {
-                     hub.scene().log().info("bounty successfully updated");
-                   }),
-      [](const platform::BackendError&) {});
+  backend().update_statistics({platform::StatisticValue{kDucksStatistic, bountyupdatevalue}},
+                              hub_callback(*this,
+                                           [](gamemanager& hub, const platform::Empty&) {
+                                             hub.scene().log().info("bounty successfully updated");
+                                           }),
+                              [](const platform::BackendError&) {});
   ListLeaderboard();
 }

@@ -46,27 +46,25 @@ void gamemanager::pressstorebutton_duck9() { press_store_button(9); }
 void gamemanager::pressstorebutton_duck10() { press_store_button(10); }
 
 void gamemanager::UpdateDuckChoice(int32_t duckchoicevalue) {
-  backend().update_statistics(
-      {platform::StatisticValue{kDuckChoiceStatistic, duckchoicevalue}},
-      hub_callback(*this,
-                   [](gamemanager& hub, const platform::Empty&) {
-                     hub.scene().log().info("duckchoice successfully updated");
-                   }),
-      [](const platform::BackendError&) {});
+  backend().update_statistics({platform::StatisticValue{kDuckChoiceStatistic, duckchoicevalue}},
+                              hub_callback(*this,
+                                           [](gamemanager& hub, const platform::Empty&) {
+                                             hub.scene().log().info("duckchoice successfully updated");
+                                           }),
+                              [](const platform::BackendError&) {});
 }
 
 void gamemanager::InitDuckChoice() {
   // Only the backend value is created; the look stays as the scene has it until the next start.
-  backend().update_statistics(
-      {platform::StatisticValue{kDuckChoiceStatistic, kDefaultDuckChoice}},
-      hub_callback(*this,
-                   [](gamemanager& hub, const platform::Empty&) {
-                     hub.scene().log().info("duckchoice successfully initiated");
-                   }),
-      hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
-        hub.scene().log().info("init leaderboard error");
-        hub.scene().log().error(platform::error_report(error));
-      }));
+  backend().update_statistics({platform::StatisticValue{kDuckChoiceStatistic, kDefaultDuckChoice}},
+                              hub_callback(*this,
+                                           [](gamemanager& hub, const platform::Empty&) {
+                                             hub.scene().log().info("duckchoice successfully initiated");
+                                           }),
+                              hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
+                                hub.scene().log().info("init leaderboard error");
+                                hub.scene().log().error(platform::error_report(error));
+                              }));
 }
 
 void gamemanager::GetDuckChoice() {

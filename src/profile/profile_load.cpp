@@ -21,9 +21,8 @@ int32_t balance_of(const platform::Inventory& inventory, const std::string& curr
 void gamemanager::GetPlayerInventory() {
   // A failed read changes nothing: the start values stay and no tutorial starts.
   backend().get_inventory(
-      hub_callback(*this, [](gamemanager& hub, const platform::Inventory& inventory) {
-        hub.OnGetInventory(inventory);
-      }),
+      hub_callback(*this, [](gamemanager& hub,
+                             const platform::Inventory& inventory) { hub.OnGetInventory(inventory); }),
       [](const platform::BackendError&) {});
 }
 

@@ -1,9 +1,9 @@
 // A new player's whole first session, end to end: the real game program with its embedded
 // backend (real server, real SQLite database in a temporary folder), played by the autoplay bot
 // through touches only; then a second start of the game on the same device.
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "game_process.h"
 

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace test {
 
 struct GameRun {
   int exit_code = -1;
-  std::string output;  // stdout and stderr together
+  std::string output;    // stdout and stderr together
   nlohmann::json state;  // the --dump-state file, when one was asked for and written
 };
 

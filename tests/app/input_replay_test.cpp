@@ -1,9 +1,9 @@
 // The replay script format: what parses, and that every bad line is refused naming its line.
 #include "app/game/input_replay.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace {
 

@@ -1,17 +1,15 @@
 // A recorded replay that clears the tutorial run, played into the real game on its embedded
 // backend; then the backend itself (the real server on the same database) is asked what it
 // holds, and a second start of the game on the same device loads it.
+#include <gtest/gtest.h>
 #include <httplib.h>
-
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "game_process.h"
 
@@ -31,8 +29,8 @@ BackendHoldings read_backend(const std::filesystem::path& data_dir) {
   // The shell prints its own process id, then becomes the server.
   const std::string command = "echo $$; exec " + std::string(DUCKTRAIL_BINARY_DIR) +
                               "/bin/ducktrail-server --listen 127.0.0.1:0 --db '" +
-                              (data_dir / "backend.db").string() + "' --title-config '" + DUCKTRAIL_SOURCE_DIR +
-                              "/assets/title.toml' --log-level warn";
+                              (data_dir / "backend.db").string() + "' --title-config '" +
+                              DUCKTRAIL_SOURCE_DIR + "/assets/title.toml' --log-level warn";
   FILE* server = popen(command.c_str(), "r");
   if (!server) return holdings;
   char line[256] = {};
@@ -43,18 +41,21 @@ BackendHoldings read_backend(const std::filesystem::path& data_dir) {
   if (port > 0) {
     httplib::Client client("127.0.0.1", port);
     auto login = client.Post("/v1/ducktrail/login/device",
-                             nlohmann::json{{"device_id", kDevice}, {"create_account", false}}.dump(), "application/json");
+                             nlohmann::json{{"device_id", kDevice}, {"create_account", false}}.dump(),
+                             "application/json");
     if (login && login->status == 200) {
       const auto ticket = nlohmann::json::parse(login->body)["session_ticket"].get<std::string>();
       httplib::Headers auth = {{"Authorization", "Bearer " + ticket}};
-      if (auto inventory = client.Get("/v1/ducktrail/inventory", auth); inventory && inventory->status == 200) {
+      if (auto inventory = client.Get("/v1/ducktrail/inventory", auth);
+          inventory && inventory->status == 200) {
         const auto answer = nlohmann::json::parse(inventory->body);
         const auto& balances = answer["balances"];
         holdings.coins = balances.value("CO", -1);
         holdings.levels_cleared = balances.value("LA", -1);
         holdings.player_level = balances.value("LV", -1);
       }
-      auto stats = client.Post("/v1/ducktrail/statistics/get", auth, R"({"names": ["ducks"]})", "application/json");
+      auto stats =
+          client.Post("/v1/ducktrail/statistics/get", auth, R"({"names": ["ducks"]})", "application/json");
       if (stats && stats->status == 200) {
         const auto answer = nlohmann::json::parse(stats->body);
         for (const auto& stat : answer["statistics"])
@@ -94,7 +95,8 @@ TEST(ReplayEndToEnd, ClearedLevelIsKeptAtTheBackendAndLoadedOnTheNextStart) {
   EXPECT_EQ(next.state["coins"], ducklings);
   EXPECT_EQ(next.state["playerlevel"], 1);
   EXPECT_EQ(next.state["playerlevel_adjustment"], 1);
-  EXPECT_TRUE(test::log_contains(next.state, "stat successfully got, current stat = " + std::to_string(ducklings)));
+  EXPECT_TRUE(
+      test::log_contains(next.state, "stat successfully got, current stat = " + std::to_string(ducklings)));
 }
 
 }  // namespace

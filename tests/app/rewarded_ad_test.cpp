@@ -2,9 +2,9 @@
 // its prize and first duck, then a normal run) followed by taps on the clear-level panel's
 // watch-ad button, played into the real game with its simulated ad network and embedded backend.
 // The first tap finds no ad (the network's seeded no-fill); the second shows one to the end.
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "game_process.h"
 
@@ -14,10 +14,10 @@ const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/re
 
 TEST(RewardedAdEndToEnd, WatchingAnAdPaysTheLevelsCoinsAgain) {
   test::TemporaryFolder folder;
-  const test::GameRun run = test::run_game({"--headless", "--replay", kReplay, "--frames", "3600", "--seed", "3",
-                                            "--device-id", "e2e-rewarded-ad-0001", "--data-dir",
-                                            folder.path().string()},
-                                           folder.path());
+  const test::GameRun run =
+      test::run_game({"--headless", "--replay", kReplay, "--frames", "3600", "--seed", "3", "--device-id",
+                      "e2e-rewarded-ad-0001", "--data-dir", folder.path().string()},
+                     folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const int ducklings = run.state["duckcount"];
   ASSERT_GT(ducklings, 0);

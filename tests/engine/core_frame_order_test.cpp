@@ -113,7 +113,8 @@ TEST_F(FrameOrder, CancelledAndDestroyedComponentsNeverRun) {
   Recorder& kept = add_recorder(scene, "kept");
   scene.run_headless_frames(1);
   journal().clear();
-  for (Recorder* r : {&cancelled, &destroyed, &kept}) scene.scheduler().schedule_repeating(*r, "Ping", 0.05, 0.05);
+  for (Recorder* r : {&cancelled, &destroyed, &kept})
+    scene.scheduler().schedule_repeating(*r, "Ping", 0.05, 0.05);
   scene.scheduler().cancel(cancelled);
   scene.destroy(destroyed.object().ref());
   scene.run_headless_frames(20);

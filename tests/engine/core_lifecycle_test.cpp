@@ -64,15 +64,14 @@ TEST_F(CoreLifecycle, ActivityFollowsEveryParent) {
     bool grandparent, parent, child, expected;
   };
   const Case cases[] = {
-      {true, true, true, true},   {false, true, true, false}, {true, false, true, false},
+      {true, true, true, true},   {false, true, true, false},  {true, false, true, false},
       {true, true, false, false}, {false, false, true, false},
   };
   for (const Case& c : cases) {
     grandparent->set_active(c.grandparent);
     parent->set_active(c.parent);
     child->set_active(c.child);
-    EXPECT_EQ(child->active_in_hierarchy(), c.expected)
-        << c.grandparent << c.parent << c.child;
+    EXPECT_EQ(child->active_in_hierarchy(), c.expected) << c.grandparent << c.parent << c.child;
     EXPECT_EQ(child->active_self(), c.child);
   }
 }
@@ -111,7 +110,8 @@ TEST_F(CoreLifecycle, TemplateCopyRemapsInternalReferencesOnly) {
   EXPECT_EQ(copied->targets[1], outside) << "a reference outside the template stays";
   EXPECT_EQ(copied->targets[2], copy);
   EXPECT_FALSE(copy->is_template());
-  EXPECT_FALSE(copy->transform().child(1).object().active_in_hierarchy()) << "inactive children stay inactive";
+  EXPECT_FALSE(copy->transform().child(1).object().active_in_hierarchy())
+      << "inactive children stay inactive";
   EXPECT_EQ(copy->transform().position(), glm::vec3(1, 2, 3));
 
   scene.run_headless_frames(1);

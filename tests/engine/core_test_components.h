@@ -2,10 +2,10 @@
 // journal, so a test can compare the order things ran in with the order it expects.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
@@ -70,7 +70,9 @@ class FixedScheduler : public engine::Component {
 inline void register_test_components() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("test_recorder")) return;
-  registry.add<Recorder>("test_recorder").operation("Ping", &Recorder::Ping).operation("Pong", &Recorder::Pong);
+  registry.add<Recorder>("test_recorder")
+      .operation("Ping", &Recorder::Ping)
+      .operation("Pong", &Recorder::Pong);
   registry.add<FixedScheduler>("test_fixed_scheduler").operation("Tick", &FixedScheduler::Tick);
 }
 

@@ -20,7 +20,10 @@ TEST(Rotation, PositiveYawTurnsForwardTowardsRight) {
     float yaw;
     glm::vec3 forward;
   };
-  const Case cases[] = {{0, {0, 0, 1}}, {90, {1, 0, 0}}, {-90, {-1, 0, 0}}, {180, {0, 0, -1}},
+  const Case cases[] = {{0, {0, 0, 1}},
+                        {90, {1, 0, 0}},
+                        {-90, {-1, 0, 0}},
+                        {180, {0, 0, -1}},
                         {37.5f, {0.6087614f, 0, 0.7933533f}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaw);
@@ -30,7 +33,8 @@ TEST(Rotation, PositiveYawTurnsForwardTowardsRight) {
 }
 
 TEST(Rotation, EulerAnglesRoundTripInRange) {
-  const glm::vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {-45, 170, -5}, {80, -120, 60}, {0, 180, 0}, {0, -75, 0}};
+  const glm::vec3 cases[] = {{0, 0, 0},      {10, 20, 30}, {-45, 170, -5},
+                             {80, -120, 60}, {0, 180, 0},  {0, -75, 0}};
   for (glm::vec3 angles : cases) {
     SCOPED_TRACE(angles.y);
     glm::vec3 back = euler_from_quat(quat_from_euler(angles));

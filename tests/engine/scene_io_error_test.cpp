@@ -59,7 +59,9 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
        {"component \"SphereCollider\" field \"radius\"", "expected a number"}},
       {"bad_override.json", "bad_override.json", "S1", {"field \"target\"", "\"Nowhere\""}},
       {"no_such_file.json", "no_such_file.json", "", {"cannot open"}},
-      {"materials_include_cycle.json", "sub/materials_loop.json", "materials",
+      {"materials_include_cycle.json",
+       "sub/materials_loop.json",
+       "materials",
        {"include \"materials_loop.json\"", "includes itself"}},
   };
   for (const Case& c : cases) {

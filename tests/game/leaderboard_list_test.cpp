@@ -3,11 +3,10 @@
 // refresh is shown; the snap scrolls the own row into view and leaves a thrown-away row alone.
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -31,8 +30,8 @@ class LeaderboardList : public HubFixture {
     log_in("me-1");
   }
 
-  static platform::LeaderboardEntry entry(std::string account, std::optional<std::string> name, int32_t position,
-                                          int32_t value) {
+  static platform::LeaderboardEntry entry(std::string account, std::optional<std::string> name,
+                                          int32_t position, int32_t value) {
     return platform::LeaderboardEntry{std::move(account), std::move(name), position, value};
   }
   // Answers the refresh request `index` (default: the latest) and runs a frame.
@@ -51,7 +50,8 @@ class LeaderboardList : public HubFixture {
       EXPECT_TRUE(row);
       EXPECT_EQ(row->transform().parent(), &hub().leaderboardarea->transform());
       const engine::Text& name = cell(row, 0);
-      out.push_back({name.text, cell(row, 1).text, cell(row, 2).text, name.color == engine::Color(1, 0, 0, 1)});
+      out.push_back(
+          {name.text, cell(row, 1).text, cell(row, 2).text, name.color == engine::Color(1, 0, 0, 1)});
     }
     return out;
   }
@@ -66,12 +66,13 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
 }
 
 TEST_F(LeaderboardList, AsksForTheTopTwentyOfDucks) {
-  EXPECT_EQ(backend.last("leaderboard").arguments, (nlohmann::json{{"statistic", "ducks"}, {"start", 0}, {"max", 20}}));
+  EXPECT_EQ(backend.last("leaderboard").arguments,
+            (nlohmann::json{{"statistic", "ducks"}, {"start", 0}, {"max", 20}}));
 }
 
 TEST_F(LeaderboardList, RowsShowNameRankAndValueWithTheOwnRowMarked) {
-  const engine::Color template_color = leaderboard_row_template->transform().child(0).object()
-                                           .get_component<engine::Text>()->color;
+  const engine::Color template_color =
+      leaderboard_row_template->transform().child(0).object().get_component<engine::Text>()->color;
   struct Case {
     const char* label;
     std::optional<std::string> playername;
@@ -97,7 +98,8 @@ TEST_F(LeaderboardList, RowsShowNameRankAndValueWithTheOwnRowMarked) {
 TEST_F(LeaderboardList, EntriesKeepTheBackendsOrderAndPositions) {
   // Equal values and positions as the backend gives them: the game neither sorts nor renumbers.
   answer_page({entry("b", "B", 4, 7), entry("a", "A", 4, 7), entry("c", "C", 19, 9)});
-  EXPECT_EQ(rows(), (std::vector<Row>{{"B", "5", "7", false}, {"A", "5", "7", false}, {"C", "20", "9", false}}));
+  EXPECT_EQ(rows(),
+            (std::vector<Row>{{"B", "5", "7", false}, {"A", "5", "7", false}, {"C", "20", "9", false}}));
 }
 
 TEST_F(LeaderboardList, PagesWithoutTheOwnEntryLeaveTheSnapTargetAlone) {
@@ -166,8 +168,9 @@ TEST_F(LeaderboardList, OnlyThePageOfTheLatestRefreshIsShown) {
     }
     run_frames(1);
 
-    EXPECT_EQ(rows(), (std::vector<Row>{{"New", "1", "9", false}, {"Newer", "2", "8", false},
-                                        {"Newest", "3", "7", false}}));
+    EXPECT_EQ(rows(),
+              (std::vector<Row>{
+                  {"New", "1", "9", false}, {"Newer", "2", "8", false}, {"Newest", "3", "7", false}}));
     EXPECT_EQ(live_rows_under_content(), 3u);
     EXPECT_EQ(hub().leaderboard_snapmyrect, snap_before) << "the dropped page's own row is never the target";
   }
@@ -181,7 +184,9 @@ class LeaderboardSnap : public LeaderboardList {
     hub().leaderboardarea->add_component<engine::VerticalLayout>();
     hub().leaderboard_UI->set_active(true);
   }
-  engine::RectTransform& content() const { return *hub().leaderboardarea->get_component<engine::RectTransform>(); }
+  engine::RectTransform& content() const {
+    return *hub().leaderboardarea->get_component<engine::RectTransform>();
+  }
   glm::vec3 view_centre() const {
     return hub().leaderboardpanel->get_component<engine::RectTransform>()->world_position();
   }
@@ -191,7 +196,8 @@ class LeaderboardSnap : public LeaderboardList {
 };
 
 TEST_F(LeaderboardSnap, BringsTheOwnRowToTheViewsCentre) {
-  answer_page({entry("a", "A", 0, 9), entry("b", "B", 1, 8), entry("me-1", "Me", 2, 7), entry("c", "C", 3, 6)});
+  answer_page(
+      {entry("a", "A", 0, 9), entry("b", "B", 1, 8), entry("me-1", "Me", 2, 7), entry("c", "C", 3, 6)});
   // Rows built this frame have not been laid out yet: the snap does that itself first.
   hub().SnapToMyPlace_Leaderboard();
 

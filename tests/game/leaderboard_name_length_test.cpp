@@ -26,9 +26,9 @@ TEST(NameLength, CountsUtf16CodeUnits) {
       {"empty", "", 0},
       {"ascii", "abc", 3},
       {"spaces count as typed", "  ab", 4},
-      {"two-byte letters count once", repeat("\xC3\xA9", 25), 25},        // 50 bytes
-      {"three-byte letters count once", "\xE6\x97\xA5\xE6\x9C\xAC", 2},   // two CJK letters
-      {"astral characters count twice", repeat(duck_emoji, 13), 26},      // 13 code points
+      {"two-byte letters count once", repeat("\xC3\xA9", 25), 25},       // 50 bytes
+      {"three-byte letters count once", "\xE6\x97\xA5\xE6\x9C\xAC", 2},  // two CJK letters
+      {"astral characters count twice", repeat(duck_emoji, 13), 26},     // 13 code points
       {"mixed", "a" + duck_emoji + "\xC3\xA9", 4},
   };
   for (const LengthCase& c : cases) EXPECT_EQ(utf16_length(c.utf8), c.units) << c.label;
@@ -36,13 +36,22 @@ TEST(NameLength, CountsUtf16CodeUnits) {
 
 TEST(NameLength, MalformedBytesCountOneUnitEach) {
   const LengthCase cases[] = {
-      {"stray continuation byte", "a\x80" "b", 3},
+      {"stray continuation byte",
+       "a\x80"
+       "b",
+       3},
       {"truncated two-byte sequence at the end", "ab\xC3", 3},
-      {"truncated four-byte sequence", "\xF0\x9F\xA6" "a", 4},
+      {"truncated four-byte sequence",
+       "\xF0\x9F\xA6"
+       "a",
+       4},
       {"overlong encoding of '/'", "\xC0\xAF", 2},
       {"encoded surrogate", "\xED\xA0\x80", 3},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", 4},
-      {"invalid lead byte", "\xFF" "a", 2},
+      {"invalid lead byte",
+       "\xFF"
+       "a",
+       2},
   };
   for (const LengthCase& c : cases) EXPECT_EQ(utf16_length(c.utf8), c.units) << c.label;
 }

@@ -71,8 +71,8 @@ TEST_F(DucksStatistic, NewPlayerGetsZeroWrittenThenAListRefresh) {
   const std::vector<engine::LogLine>& lines = scene.log().lines();
   ASSERT_EQ(lines.size(), mark + 2);
   EXPECT_EQ(lines[mark], (engine::LogLine{engine::LogLevel::info, "init leaderboard error"}));
-  EXPECT_EQ(lines[mark + 1],
-            (engine::LogLine{engine::LogLevel::error, "/statistics/update: network error: connection refused"}));
+  EXPECT_EQ(lines[mark + 1], (engine::LogLine{engine::LogLevel::error,
+                                              "/statistics/update: network error: connection refused"}));
   EXPECT_EQ(ducks_values_written(), (std::vector<int>{0, 0})) << "not retried";
 }
 
@@ -109,7 +109,8 @@ TEST_F(DucksStatistic, FailedReadsAreReadAgainFiveTimesWithDoublingPauses) {
     EXPECT_EQ(log_since(mark), std::vector<std::string>{"get leaderboard error"});
 
     // Nothing before the pause is over, then exactly one read.
-    while (statistic_reads(backend, "ducks").size() == reads && now() < failed_at + pause + 1.0) run_frames(1);
+    while (statistic_reads(backend, "ducks").size() == reads && now() < failed_at + pause + 1.0)
+      run_frames(1);
     ASSERT_EQ(statistic_reads(backend, "ducks").size(), reads + 1);
     EXPECT_GE(now() - failed_at, pause - 1e-6);
     EXPECT_LT(now() - failed_at, pause + frame + 1e-6);
@@ -133,7 +134,8 @@ TEST_F(DucksStatistic, ASuccessfulReadStartsTheCountOfFailuresAfresh) {
   run_frames(93);
   const size_t reads = statistic_reads(backend, "ducks").size();
   ASSERT_EQ(reads, 3u);
-  backend.succeed(latest_statistic_read(backend, "ducks"), std::vector<platform::StatisticValue>{{"ducks", 2}});
+  backend.succeed(latest_statistic_read(backend, "ducks"),
+                  std::vector<platform::StatisticValue>{{"ducks", 2}});
   run_frames(1);
   ASSERT_EQ(hub().ducks_leaderboard, 2);
 

@@ -3,6 +3,7 @@
 // device sets coins, a bought duck, the chosen skin, a "ducks" value and a display name; a second
 // start of the game on the same device loads every one of them back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/text.h"
@@ -76,7 +76,11 @@ class GameStart : public HubFixture {
     return 0;
   }
   std::string skin() const {
-    return hub().playercube->get_component<engine::MeshRenderer>()->shared_material().texture("_MainTex").name;
+    return hub()
+        .playercube->get_component<engine::MeshRenderer>()
+        ->shared_material()
+        .texture("_MainTex")
+        .name;
   }
   std::string own_row_name() const {
     const engine::ObjectRef& row = hub().leaderboard_snapmyrect;

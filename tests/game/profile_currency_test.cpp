@@ -23,11 +23,9 @@ struct GrantCase {
 
 TEST_F(CurrencyChanges, GrantSendsAtOnceChangesItsMirrorAndLogsItsOwnAnswer) {
   const GrantCase cases[] = {
-      {"CO", 7, 17, 1},
-      {"CO", 0, 10, 1},  // a level cleared with no duckling still sends its grant
-      {"CO", -5, 5, 1},  // amounts are not checked
-      {"LV", 1, 10, 2},
-      {"LA", 1, 10, 1},  // the caller keeps playerlevel_adjustment itself
+      {"CO", 7, 17, 1}, {"CO", 0, 10, 1},  // a level cleared with no duckling still sends its grant
+      {"CO", -5, 5, 1},                    // amounts are not checked
+      {"LV", 1, 10, 2}, {"LA", 1, 10, 1},  // the caller keeps playerlevel_adjustment itself
       {"XX", 3, 10, 1},
   };
   for (const GrantCase& c : cases) {
@@ -47,8 +45,9 @@ TEST_F(CurrencyChanges, GrantSendsAtOnceChangesItsMirrorAndLogsItsOwnAnswer) {
     size_t mark = log_texts().size();
     backend.succeed(sent.index, platform::CurrencyResult{c.currency, 999});
     run_frames(1);
-    EXPECT_EQ(log_since(mark), (std::vector<std::string>{"successfully added user currency name: " + c.currency +
-                                                         " amount " + std::to_string(c.amount)}));
+    EXPECT_EQ(log_since(mark),
+              (std::vector<std::string>{"successfully added user currency name: " + c.currency + " amount " +
+                                        std::to_string(c.amount)}));
     EXPECT_EQ(hub().coins, c.coins_after) << "the balance in the answer is not read";
 
     // A failed grant logs its line and keeps the local change.
@@ -76,9 +75,10 @@ TEST_F(CurrencyChanges, AnswersInAnyOrderNameTheirOwnRequest) {
   backend.succeed(coins_request, platform::CurrencyResult{"CO", 3});
   run_frames(1);
 
-  EXPECT_EQ(log_since(mark), (std::vector<std::string>{"successfully decreased CO by 100",
-                                                       "successfully added user currency name: LA amount 1",
-                                                       "successfully added user currency name: CO amount 3"}));
+  EXPECT_EQ(log_since(mark),
+            (std::vector<std::string>{"successfully decreased CO by 100",
+                                      "successfully added user currency name: LA amount 1",
+                                      "successfully added user currency name: CO amount 3"}));
 }
 
 TEST_F(CurrencyChanges, SubtractLowersOnlyCoinsAndLogsOnlySuccess) {

@@ -63,7 +63,8 @@ TEST_F(DuckOwnership, PurchaseTakesCoinsThenBuysTheDrawnDuckAtPriceZero) {
   ASSERT_GE(kinds.size(), 2u);
   EXPECT_EQ(kinds[kinds.size() - 2], "currency/subtract");
   EXPECT_EQ(kinds.back(), "purchase");
-  EXPECT_EQ(backend.last("currency/subtract").arguments, (nlohmann::json{{"currency", "CO"}, {"amount", 100}}));
+  EXPECT_EQ(backend.last("currency/subtract").arguments,
+            (nlohmann::json{{"currency", "CO"}, {"amount", 100}}));
 
   const platform::FakeRequest purchase = backend.last("purchase");
   const int duck = duck_of(purchase);

@@ -109,7 +109,8 @@ TEST_F(DuckStore, StoredChoiceOutsideZeroToTenIsLoggedAndIgnored) {
     run_frames(1);
 
     EXPECT_EQ(hub().duckchoice, stored);
-    EXPECT_EQ(log_since(mark), std::vector<std::string>{"got duck choice. duck choice = " + std::to_string(stored)});
+    EXPECT_EQ(log_since(mark),
+              std::vector<std::string>{"got duck choice. duck choice = " + std::to_string(stored)});
     EXPECT_EQ(frames_shown(), std::vector<int>{10}) << "the scene's frames stay";
     EXPECT_FALSE(model().has_own_material());
     EXPECT_TRUE(duckchoice_values_written().empty());
@@ -139,13 +140,15 @@ TEST_F(DuckStore, PlayerWithoutAChoiceGetsTenWrittenAndNothingApplied) {
   // A failed initial write: the info line, then the client's report as an error line.
   hub().InitDuckChoice();
   mark = scene.log().lines().size();
-  backend.fail(statistic_writes(backend, "duckchoice").back().index, "unknown_statistic", "no such statistic");
+  backend.fail(statistic_writes(backend, "duckchoice").back().index, "unknown_statistic",
+               "no such statistic");
   run_frames(1);
   const std::vector<engine::LogLine>& lines = scene.log().lines();
   ASSERT_EQ(lines.size(), mark + 2);
   EXPECT_EQ(lines[mark], (engine::LogLine{engine::LogLevel::info, "init leaderboard error"}));
-  EXPECT_EQ(lines[mark + 1], (engine::LogLine{engine::LogLevel::error,
-                                              "/statistics/update: 400 unknown_statistic: no such statistic"}));
+  EXPECT_EQ(lines[mark + 1],
+            (engine::LogLine{engine::LogLevel::error,
+                             "/statistics/update: 400 unknown_statistic: no such statistic"}));
 }
 
 TEST_F(DuckStore, FailedReadLogsAndReadsTheDucksStatisticAgain) {

@@ -20,8 +20,9 @@ class ProfileLoad : public HubFixture {
 
   std::vector<engine::ObjectRef> buyable_buttons() const {
     const gamemanager& h = hub();
-    return {h.storebutton_duck1, h.storebutton_duck2, h.storebutton_duck3, h.storebutton_duck4, h.storebutton_duck5,
-            h.storebutton_duck6, h.storebutton_duck7, h.storebutton_duck8, h.storebutton_duck9};
+    return {h.storebutton_duck1, h.storebutton_duck2, h.storebutton_duck3,
+            h.storebutton_duck4, h.storebutton_duck5, h.storebutton_duck6,
+            h.storebutton_duck7, h.storebutton_duck8, h.storebutton_duck9};
   }
   // Numbers (1 to 9) of the ducks whose store button is active.
   std::vector<int> unlocked() const {
@@ -32,7 +33,8 @@ class ProfileLoad : public HubFixture {
     return ducks;
   }
   bool in_tutorial() const {
-    return !shown(hub().mainpanel_UI) && shown(steering_object) && steering().tutorialmode && shown(hand_cursor);
+    return !shown(hub().mainpanel_UI) && shown(steering_object) && steering().tutorialmode &&
+           shown(hand_cursor);
   }
 };
 
@@ -94,8 +96,8 @@ TEST_F(ProfileLoad, ReturningPlayerGetsBalancesAndOwnedDucksWithoutTutorial) {
 }
 
 TEST_F(ProfileLoad, OnlyExactIdsOfDucksOneToNineUnlock) {
-  answer_inventory({{"LV", 1}}, {"Duck3", "DUCK7", "duck0", "duck10", "duck", "duck03", " duck4", "duck4 ", "duck-1",
-                                 "trail_hat", ""});
+  answer_inventory({{"LV", 1}}, {"Duck3", "DUCK7", "duck0", "duck10", "duck", "duck03", " duck4", "duck4 ",
+                                 "duck-1", "trail_hat", ""});
   EXPECT_TRUE(unlocked().empty());
   EXPECT_EQ(hub().userinventory.size(), 11u);
 }

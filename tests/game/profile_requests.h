@@ -41,7 +41,8 @@ inline std::vector<platform::FakeRequest> statistic_writes(const platform::FakeB
 }
 
 // The index of the latest read of this statistic; fails the test (throws) when there is none.
-inline size_t latest_statistic_read(const platform::FakeBackendClient& backend, const std::string& statistic) {
+inline size_t latest_statistic_read(const platform::FakeBackendClient& backend,
+                                    const std::string& statistic) {
   std::vector<platform::FakeRequest> reads = statistic_reads(backend, statistic);
   if (reads.empty()) throw std::logic_error("no read of statistic " + statistic);
   return reads.back().index;

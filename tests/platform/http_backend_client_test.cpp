@@ -3,10 +3,8 @@
 // logging in, expiry), callbacks only when the main thread pumps, answers out of order, retries
 // that apply once, timeouts, a server that is down, and shutting down with calls in flight.
 #include "platform/backend/http_backend_client.h"
-#include "platform/platform_log.h"
 
 #include <gtest/gtest.h>
-
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <climits>
@@ -14,6 +12,7 @@
 
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
+#include "platform/platform_log.h"
 #include "tls_frontend.h"
 
 namespace platform_test {

@@ -1,7 +1,6 @@
 // The simulated ad network in a headless scene: fill, load time, the overlay's countdown and
 // Close button, one reward for an ad watched to the end, none for one closed early, and a
 // reward that still reaches its handler after the game replaced the handle.
-#include "engine/ui/ui_components.h"
 #include "platform/ads/simulated_ad_network.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
+#include "engine/ui/ui_components.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_system.h"
 

@@ -3,8 +3,8 @@
 #include "engine/render/texture_generator.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>

@@ -3,11 +3,11 @@
 // run them under xvfb-run, as scripts/test does.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"

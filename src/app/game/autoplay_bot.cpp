@@ -9,10 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <glm/mat4x4.hpp>
 #include <iomanip>
 #include <limits>
-
-#include <glm/mat4x4.hpp>
 
 #include "app/game/hub_view.h"
 #include "engine/core/game_object.h"
@@ -25,10 +24,10 @@
 namespace app {
 namespace {
 
-constexpr float kMaxHeading = 60.0f;       // degrees; the steering allows 75
-constexpr float kHeadingPerUnit = 45.0f;   // degrees of heading per world unit of lateral error
-constexpr float kLookahead = 0.6f;         // seconds of drift taken into account
-constexpr float kDuckHalfWidth = 0.45f;    // mother duck's half width plus a safety margin
+constexpr float kMaxHeading = 60.0f;      // degrees; the steering allows 75
+constexpr float kHeadingPerUnit = 45.0f;  // degrees of heading per world unit of lateral error
+constexpr float kLookahead = 0.6f;        // seconds of drift taken into account
+constexpr float kDuckHalfWidth = 0.45f;   // mother duck's half width plus a safety margin
 constexpr int kFramesBetweenTaps = 20;
 
 // The x extent and z of the first collider of an object, in world space.
@@ -45,9 +44,9 @@ std::optional<Extent> collider_extent(const engine::GameObject& object) {
   if (auto* sphere = dynamic_cast<const engine::SphereCollider*>(collider)) half = glm::vec3(sphere->radius);
   Extent extent{1e9f, -1e9f, 1e9f, -1e9f};
   for (int corner = 0; corner < 8; ++corner) {
-    const glm::vec3 local = collider->center + glm::vec3((corner & 1) ? half.x : -half.x,
-                                                         (corner & 2) ? half.y : -half.y,
-                                                         (corner & 4) ? half.z : -half.z);
+    const glm::vec3 local =
+        collider->center + glm::vec3((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
+                                     (corner & 4) ? half.z : -half.z);
     const glm::vec3 point = glm::vec3(world * glm::vec4(local, 1.0f));
     extent.min_x = std::min(extent.min_x, point.x);
     extent.max_x = std::max(extent.max_x, point.x);
@@ -172,15 +171,22 @@ void AutoplayBot::lift_finger(engine::Scene& scene) {
 void AutoplayBot::touch(engine::Scene& scene, engine::TouchPhase phase, glm::vec2 position) {
   engine::TouchInput& input = scene.input();
   switch (phase) {
-    case engine::TouchPhase::began: input.press(0, position); break;
-    case engine::TouchPhase::moved: input.move(0, position); break;
-    case engine::TouchPhase::ended: input.release(0, position); break;
-    default: return;  // the bot never cancels, and a still finger reads stationary by itself
+    case engine::TouchPhase::began:
+      input.press(0, position);
+      break;
+    case engine::TouchPhase::moved:
+      input.move(0, position);
+      break;
+    case engine::TouchPhase::ended:
+      input.release(0, position);
+      break;
+    default:
+      return;  // the bot never cancels, and a still finger reads stationary by itself
   }
   if (record_) {
     static constexpr const char* kPhases[] = {"began", "moved", "stationary", "ended", "canceled"};
-    *record_ << scene.clock().frame_count() << " touch " << kPhases[static_cast<int>(phase)] << ' ' << position.x
-             << ' ' << position.y << '\n';
+    *record_ << scene.clock().frame_count() << " touch " << kPhases[static_cast<int>(phase)] << ' '
+             << position.x << ' ' << position.y << '\n';
   }
 }
 

@@ -6,12 +6,12 @@
 // queue, and the embedded server (declared before it) last.
 #include "app/game/game_app.h"
 
+#include <spdlog/spdlog.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <random>
-
-#include <spdlog/spdlog.h>
 
 #include "app/game/asset_paths.h"
 #include "app/game/autoplay_bot.h"
@@ -69,9 +69,9 @@ int run_game(const GameOptions& options) {
       return 1;
     }
   }
-  const std::filesystem::path data_dir =
-      throwaway ? throwaway->data_dir()
-      : !options.data_dir.empty() ? std::filesystem::path(options.data_dir) : EmbeddedBackend::default_data_folder();
+  const std::filesystem::path data_dir = throwaway                   ? throwaway->data_dir()
+                                         : !options.data_dir.empty() ? std::filesystem::path(options.data_dir)
+                                                                     : EmbeddedBackend::default_data_folder();
 
   // ---- Backend: embedded unless a hosted one is named ---------------------------------------
   std::unique_ptr<EmbeddedBackend> embedded;
@@ -107,8 +107,8 @@ int run_game(const GameOptions& options) {
   // The machine's own identifier, unless one is given (or made for a throwaway profile).
   platform::DesktopDeviceIdSettings device_settings;
   device_settings.override_id = !options.device_id.empty() ? options.device_id
-                                : throwaway                 ? throwaway->device_id()
-                                                            : std::string{};
+                                : throwaway                ? throwaway->device_id()
+                                                           : std::string{};
   platform::DesktopDeviceId device(device_settings);
   platform::DesktopHaptics haptics;
   platform::SimulatedAdNetwork ads(scene);
@@ -206,7 +206,8 @@ int run_game(const GameOptions& options) {
       exit_code = 1;
     }
   }
-  if (!options.frame_stats.empty() && !write_text_file(options.frame_stats, frame_stats.summary().dump(2) + "\n")) {
+  if (!options.frame_stats.empty() &&
+      !write_text_file(options.frame_stats, frame_stats.summary().dump(2) + "\n")) {
     std::fprintf(stderr, "ducktrail: cannot write %s\n", options.frame_stats.c_str());
     exit_code = 1;
   }

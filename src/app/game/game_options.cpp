@@ -17,15 +17,18 @@ std::optional<int> parse_game_options(int argc, char** argv, GameOptions& option
   cli.add_option("--report", options.report, "Append one JSON line per finished run to this file");
   cli.add_option("--replay", options.replay, "Play a script of touches and button presses")
       ->check(CLI::ExistingFile);
-  cli.add_option("--record", options.record, "Write the autoplay bot's touches to this file as a replay script")
+  cli.add_option("--record", options.record,
+                 "Write the autoplay bot's touches to this file as a replay script")
       ->needs(cli.get_option("--autoplay"));
   cli.add_option("--dump-state", options.dump_state, "Write the game's state as JSON to this file at exit");
-  cli.add_option("--frame-stats", options.frame_stats, "Write frame-time statistics as JSON to this file at exit");
+  cli.add_option("--frame-stats", options.frame_stats,
+                 "Write frame-time statistics as JSON to this file at exit");
   cli.add_option("--backend-url", options.backend_url, "Use this backend instead of the embedded one");
   cli.add_option("--title-id", options.title_id, "Backend title identifier");
   uint64_t seed = 0;
   auto* seed_option = cli.add_option("--seed", seed, "Seed of the game's random source");
-  cli.add_option("--device-id", options.device_id, "Device identifier to log in with (several players on one machine)");
+  cli.add_option("--device-id", options.device_id,
+                 "Device identifier to log in with (several players on one machine)");
   cli.add_option("--data-dir", options.data_dir, "Folder of the embedded backend's database");
   cli.add_option("--log-level", options.log_level, "Diagnostics level: trace, debug, info, warn, error")
       ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));

@@ -11,7 +11,7 @@ namespace app {
 
 struct GameOptions {
   bool headless = false;
-  int frames = 0;  // 0: until the window closes or the runs are done
+  int frames = 0;     // 0: until the window closes or the runs are done
   std::string scene;  // empty: the game's own scene
   std::string screenshot;
   bool autoplay = false;

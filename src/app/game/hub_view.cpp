@@ -44,7 +44,8 @@ engine::Component* component_of_type(const engine::GameObject& object, std::stri
   return nullptr;
 }
 
-std::vector<engine::Component*> find_components_by_type(const engine::Scene& scene, std::string_view type_name) {
+std::vector<engine::Component*> find_components_by_type(const engine::Scene& scene,
+                                                        std::string_view type_name) {
   std::vector<engine::Component*> found;
   std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& object) {
     if (auto* component = component_of_type(object, type_name)) found.push_back(component);
@@ -73,7 +74,7 @@ template bool read_field<bool>(engine::Component&, std::string_view);
 template std::string read_field<std::string>(engine::Component&, std::string_view);
 template engine::ObjectRef read_field<engine::ObjectRef>(engine::Component&, std::string_view);
 template std::vector<engine::ObjectRef> read_field<std::vector<engine::ObjectRef>>(engine::Component&,
-                                                                                  std::string_view);
+                                                                                   std::string_view);
 
 std::vector<std::string> active_object_fields(engine::Component& component) {
   ActiveRefCollector collector;

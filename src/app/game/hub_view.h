@@ -17,15 +17,20 @@ namespace app {
 // The first component of the named type among the scene's world objects, or nullptr.
 engine::Component* find_component_by_type(const engine::Scene& scene, std::string_view type_name);
 // Every live world object carrying a component of the named type, in creation order.
-std::vector<engine::Component*> find_components_by_type(const engine::Scene& scene, std::string_view type_name);
+std::vector<engine::Component*> find_components_by_type(const engine::Scene& scene,
+                                                        std::string_view type_name);
 
 // The value of the component's public field of this name and type (a default value when it has
 // none), read through the field visitor.
 template <class T>
 T read_field(engine::Component& component, std::string_view name);
 
-inline int32_t read_int_field(engine::Component& c, std::string_view name) { return read_field<int32_t>(c, name); }
-inline float read_float_field(engine::Component& c, std::string_view name) { return read_field<float>(c, name); }
+inline int32_t read_int_field(engine::Component& c, std::string_view name) {
+  return read_field<int32_t>(c, name);
+}
+inline float read_float_field(engine::Component& c, std::string_view name) {
+  return read_field<float>(c, name);
+}
 inline bool read_bool_field(engine::Component& c, std::string_view name) { return read_field<bool>(c, name); }
 inline std::string read_string_field(engine::Component& c, std::string_view name) {
   return read_field<std::string>(c, name);

@@ -90,11 +90,20 @@ void ReplayPlayer::before_frame(engine::Scene& scene) {
     }
     engine::TouchInput& input = scene.input();
     switch (event.phase) {
-      case engine::TouchPhase::began: input.press(0, event.position); break;
-      case engine::TouchPhase::moved: input.move(0, event.position); break;
-      case engine::TouchPhase::stationary: break;  // a finger that is down and still reads stationary
-      case engine::TouchPhase::ended: input.release(0, event.position); break;
-      case engine::TouchPhase::canceled: input.cancel(0, event.position); break;
+      case engine::TouchPhase::began:
+        input.press(0, event.position);
+        break;
+      case engine::TouchPhase::moved:
+        input.move(0, event.position);
+        break;
+      case engine::TouchPhase::stationary:
+        break;  // a finger that is down and still reads stationary
+      case engine::TouchPhase::ended:
+        input.release(0, event.position);
+        break;
+      case engine::TouchPhase::canceled:
+        input.cancel(0, event.position);
+        break;
     }
   }
 }

@@ -17,7 +17,7 @@ bool field_active(engine::Component& hub, const char* name) {
 }  // namespace
 
 nlohmann::json RunResult::to_json() const {
-  return {{"run", run},     {"result", result},           {"ducklings", ducklings},      {"coins", coins},
+  return {{"run", run},       {"result", result},           {"ducklings", ducklings},      {"coins", coins},
           {"frames", frames}, {"sim_seconds", sim_seconds}, {"wall_seconds", wall_seconds}};
 }
 
@@ -42,7 +42,8 @@ std::optional<RunResult> RunTracker::after_frame(const engine::Scene& scene) {
     result.coins = read_int_field(*hub, "coins");
     result.frames = scene.clock().frame_count() - start_frame_;
     result.sim_seconds = scene.clock().time() - start_time_;
-    result.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall_).count();
+    result.wall_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_wall_).count();
     ended = result;
   } else if (!in_run_ && steering && !cleared && !game_over) {
     in_run_ = true;

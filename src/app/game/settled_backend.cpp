@@ -30,14 +30,17 @@ platform::OnError SettledBackendClient::forward(platform::OnError error) {
 
 // Each request counts once: forward(ok) counts it, forward(error) does not.
 void SettledBackendClient::login_with_device(const std::string& device_id, bool create_account,
-                                             platform::OnSuccess<platform::LoginResult> ok, platform::OnError error) {
+                                             platform::OnSuccess<platform::LoginResult> ok,
+                                             platform::OnError error) {
   inner_.login_with_device(device_id, create_account, forward(std::move(ok)), forward(std::move(error)));
 }
-void SettledBackendClient::get_inventory(platform::OnSuccess<platform::Inventory> ok, platform::OnError error) {
+void SettledBackendClient::get_inventory(platform::OnSuccess<platform::Inventory> ok,
+                                         platform::OnError error) {
   inner_.get_inventory(forward(std::move(ok)), forward(std::move(error)));
 }
 void SettledBackendClient::add_currency(const std::string& currency, int32_t amount,
-                                        platform::OnSuccess<platform::CurrencyResult> ok, platform::OnError error) {
+                                        platform::OnSuccess<platform::CurrencyResult> ok,
+                                        platform::OnError error) {
   inner_.add_currency(currency, amount, forward(std::move(ok)), forward(std::move(error)));
 }
 void SettledBackendClient::subtract_currency(const std::string& currency, int32_t amount,
@@ -49,7 +52,8 @@ void SettledBackendClient::purchase_item(const std::string& catalog_version, con
                                          int32_t price, const std::string& currency,
                                          platform::OnSuccess<std::vector<platform::InventoryItem>> ok,
                                          platform::OnError error) {
-  inner_.purchase_item(catalog_version, item_id, price, currency, forward(std::move(ok)), forward(std::move(error)));
+  inner_.purchase_item(catalog_version, item_id, price, currency, forward(std::move(ok)),
+                       forward(std::move(error)));
 }
 void SettledBackendClient::get_statistics(const std::vector<std::string>& names,
                                           platform::OnSuccess<std::vector<platform::StatisticValue>> ok,
@@ -57,7 +61,8 @@ void SettledBackendClient::get_statistics(const std::vector<std::string>& names,
   inner_.get_statistics(names, forward(std::move(ok)), forward(std::move(error)));
 }
 void SettledBackendClient::update_statistics(const std::vector<platform::StatisticValue>& updates,
-                                             platform::OnSuccess<platform::Empty> ok, platform::OnError error) {
+                                             platform::OnSuccess<platform::Empty> ok,
+                                             platform::OnError error) {
   inner_.update_statistics(updates, forward(std::move(ok)), forward(std::move(error)));
 }
 void SettledBackendClient::get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,

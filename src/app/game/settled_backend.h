@@ -29,12 +29,13 @@ class SettledBackendClient : public platform::BackendClient {
   void login_with_device(const std::string& device_id, bool create_account,
                          platform::OnSuccess<platform::LoginResult> ok, platform::OnError error) override;
   void get_inventory(platform::OnSuccess<platform::Inventory> ok, platform::OnError error) override;
-  void add_currency(const std::string& currency, int32_t amount, platform::OnSuccess<platform::CurrencyResult> ok,
-                    platform::OnError error) override;
+  void add_currency(const std::string& currency, int32_t amount,
+                    platform::OnSuccess<platform::CurrencyResult> ok, platform::OnError error) override;
   void subtract_currency(const std::string& currency, int32_t amount,
                          platform::OnSuccess<platform::CurrencyResult> ok, platform::OnError error) override;
   void purchase_item(const std::string& catalog_version, const std::string& item_id, int32_t price,
-                     const std::string& currency, platform::OnSuccess<std::vector<platform::InventoryItem>> ok,
+                     const std::string& currency,
+                     platform::OnSuccess<std::vector<platform::InventoryItem>> ok,
                      platform::OnError error) override;
   void get_statistics(const std::vector<std::string>& names,
                       platform::OnSuccess<std::vector<platform::StatisticValue>> ok,

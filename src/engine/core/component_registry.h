@@ -53,8 +53,7 @@ class ComponentRegistry {
     type->create = [] { return std::make_unique<T>(); };
     type->has_update = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
     type->has_fixed_update = !std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>;
-    type->has_trigger_enter =
-        !std::is_same_v<decltype(&T::on_trigger_enter), void (Component::*)(Collider&)>;
+    type->has_trigger_enter = !std::is_same_v<decltype(&T::on_trigger_enter), void (Component::*)(Collider&)>;
     ComponentType& stored = store(std::move(type), typeid(T).name());
     return ComponentTypeBuilder<T>(stored);
   }

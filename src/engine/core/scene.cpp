@@ -53,9 +53,13 @@ ObjectRef Scene::allocate(std::string name, bool is_template, ObjectRef parent) 
   return object.self_;
 }
 
-ObjectRef Scene::create_object(std::string name, ObjectRef parent) { return allocate(std::move(name), false, parent); }
+ObjectRef Scene::create_object(std::string name, ObjectRef parent) {
+  return allocate(std::move(name), false, parent);
+}
 
-ObjectRef Scene::create_template(std::string name, ObjectRef parent) { return allocate(std::move(name), true, parent); }
+ObjectRef Scene::create_template(std::string name, ObjectRef parent) {
+  return allocate(std::move(name), true, parent);
+}
 
 GameObject* Scene::resolve(const ObjectRef& ref) const {
   if (ref.scene() != this || ref.index() >= slots_.size()) return nullptr;

@@ -33,8 +33,7 @@ bool Scheduler::schedule_repeating(Component& component, const std::string& oper
 void Scheduler::cancel(Component& component) {
   for (auto& entry : entries_)
     if (entry.component == &component) entry.cancelled = true;
-  if (!running_)
-    std::erase_if(entries_, [](const Entry& entry) { return entry.cancelled; });
+  if (!running_) std::erase_if(entries_, [](const Entry& entry) { return entry.cancelled; });
 }
 
 bool Scheduler::has_pending(const Component& component) const {

@@ -2,7 +2,6 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
-
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/game_object.h"
@@ -14,9 +13,7 @@ namespace {
 uint64_t g_transform_stamp = 0;
 }
 
-void Transform::touch() {
-  version_ = ++g_transform_stamp;
-}
+void Transform::touch() { version_ = ++g_transform_stamp; }
 
 uint64_t Transform::version() const {
   uint64_t newest = version_;
@@ -24,9 +21,18 @@ uint64_t Transform::version() const {
   return newest;
 }
 
-void Transform::set_local_position(glm::vec3 position) { local_position_ = position; touch(); }
-void Transform::set_local_rotation(glm::quat rotation) { local_rotation_ = rotation; touch(); }
-void Transform::set_local_scale(glm::vec3 scale) { local_scale_ = scale; touch(); }
+void Transform::set_local_position(glm::vec3 position) {
+  local_position_ = position;
+  touch();
+}
+void Transform::set_local_rotation(glm::quat rotation) {
+  local_rotation_ = rotation;
+  touch();
+}
+void Transform::set_local_scale(glm::vec3 scale) {
+  local_scale_ = scale;
+  touch();
+}
 
 glm::mat4 Transform::local_matrix() const {
   glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_);

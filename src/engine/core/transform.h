@@ -3,11 +3,10 @@
 // degrees about the fixed world axes, applied z, then x, then y (see engine/math/rotation.h).
 #pragma once
 
-#include <vector>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <vector>
 
 namespace engine {
 

@@ -7,11 +7,16 @@ namespace engine {
 
 const char* touch_phase_name(TouchPhase phase) {
   switch (phase) {
-    case TouchPhase::began: return "Began";
-    case TouchPhase::moved: return "Moved";
-    case TouchPhase::stationary: return "Stationary";
-    case TouchPhase::ended: return "Ended";
-    case TouchPhase::canceled: return "Canceled";
+    case TouchPhase::began:
+      return "Began";
+    case TouchPhase::moved:
+      return "Moved";
+    case TouchPhase::stationary:
+      return "Stationary";
+    case TouchPhase::ended:
+      return "Ended";
+    case TouchPhase::canceled:
+      return "Canceled";
   }
   return "Began";
 }
@@ -20,7 +25,8 @@ TouchInput::Finger& TouchInput::finger(int index) {
   for (auto& f : fingers_)
     if (f.index == index) return f;
   fingers_.push_back({index, {0, 0}, false, {}});
-  std::sort(fingers_.begin(), fingers_.end(), [](const Finger& a, const Finger& b) { return a.index < b.index; });
+  std::sort(fingers_.begin(), fingers_.end(),
+            [](const Finger& a, const Finger& b) { return a.index < b.index; });
   for (auto& f : fingers_)
     if (f.index == index) return f;
   return fingers_.back();

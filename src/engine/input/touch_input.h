@@ -8,9 +8,8 @@
 #pragma once
 
 #include <deque>
-#include <vector>
-
 #include <glm/vec2.hpp>
+#include <vector>
 
 namespace engine {
 

@@ -2,10 +2,10 @@
 // world scale give a ShapeKey, and a key gives the shape (centred on the collider's own centre).
 #pragma once
 
-#include <memory>
-
 #include <btBulletCollisionCommon.h>
+
 #include <glm/vec3.hpp>
+#include <memory>
 
 #include "engine/physics/physics_records.h"
 

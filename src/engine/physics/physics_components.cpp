@@ -2,7 +2,6 @@
 // Forces become velocity changes that the world applies at the start of the next step, so the
 // velocity read in the same step is still the one the last step left.
 #include <algorithm>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component_registry.h"

@@ -14,9 +14,9 @@ namespace platform {
 
 // A failed request, as the backend or the transport reported it.
 struct BackendError {
-  std::string route;      // e.g. "/currency/add"
-  int http_status = 0;    // 0 for a transport failure or a request refused before sending
-  std::string code;       // e.g. "insufficient_funds", "network_error", "not_logged_in"
+  std::string route;    // e.g. "/currency/add"
+  int http_status = 0;  // 0 for a transport failure or a request refused before sending
+  std::string code;     // e.g. "insufficient_funds", "network_error", "not_logged_in"
   std::string message;
 };
 
@@ -83,8 +83,8 @@ class BackendClient {
   virtual void purchase_item(const std::string& catalog_version, const std::string& item_id, int32_t price,
                              const std::string& currency, OnSuccess<std::vector<InventoryItem>> ok,
                              OnError error) = 0;
-  virtual void get_statistics(const std::vector<std::string>& names, OnSuccess<std::vector<StatisticValue>> ok,
-                              OnError error) = 0;
+  virtual void get_statistics(const std::vector<std::string>& names,
+                              OnSuccess<std::vector<StatisticValue>> ok, OnError error) = 0;
   virtual void update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
                                  OnError error) = 0;
   virtual void get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,

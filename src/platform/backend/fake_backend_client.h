@@ -14,11 +14,10 @@
 
 #include <any>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/main_thread_queue.h"
 #include "platform/backend/backend_client.h"

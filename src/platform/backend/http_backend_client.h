@@ -34,8 +34,8 @@ struct HttpBackendSettings {
   std::chrono::milliseconds connect_timeout{3000};
   std::chrono::milliseconds read_timeout{10000};  // waiting for (each part of) the answer
   std::chrono::milliseconds write_timeout{5000};
-  int max_attempts = 3;                           // tries of a call whose transport fails
-  std::chrono::milliseconds retry_backoff{200};   // before the second try, doubled for each further one
+  int max_attempts = 3;                          // tries of a call whose transport fails
+  std::chrono::milliseconds retry_backoff{200};  // before the second try, doubled for each further one
   // HTTPS: a CA bundle to verify the server with; empty uses the system's certificates.
   std::string ca_cert_path;
   bool verify_certificate = true;
