@@ -64,19 +64,18 @@ class EmbeddedBackendTest : public ::testing::Test {
 
 TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
   const auto data = root_ / "nested" / "ducktrail";  // created on demand
-  std::string error;
-  auto first = app::EmbeddedBackend::start(data, title(), &error);
-  ASSERT_TRUE(first) << error;
-  EXPECT_EQ(first->base_url(), "http://127.0.0.1:" + std::to_string(first->port()));
-  EXPECT_NE(first->port(), 0);
-  EXPECT_EQ(first->database_path(), data / "backend.db");
-  EXPECT_EQ(add_coins(first->base_url(), "embedded-device-1", 30), 30);
-  first.reset();
+  auto first = app::EmbeddedBackend::start(data, title());
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ((*first)->base_url(), "http://127.0.0.1:" + std::to_string((*first)->port()));
+  EXPECT_NE((*first)->port(), 0);
+  EXPECT_EQ((*first)->database_path(), data / "backend.db");
+  EXPECT_EQ(add_coins((*first)->base_url(), "embedded-device-1", 30), 30);
+  first->reset();
   EXPECT_TRUE(std::filesystem::exists(data / "backend.db"));
 
-  auto second = app::EmbeddedBackend::start(data, title(), &error);
-  ASSERT_TRUE(second) << error;
-  EXPECT_EQ(add_coins(second->base_url(), "embedded-device-1", 5), 35);
+  auto second = app::EmbeddedBackend::start(data, title());
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(add_coins((*second)->base_url(), "embedded-device-1", 5), 35);
 }
 
 TEST_F(EmbeddedBackendTest, ReportsWhyItCannotStart) {
@@ -93,9 +92,9 @@ TEST_F(EmbeddedBackendTest, ReportsWhyItCannotStart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mentions);
-    std::string error;
-    EXPECT_FALSE(app::EmbeddedBackend::start(c.data, c.title, &error));
-    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+    auto started = app::EmbeddedBackend::start(c.data, c.title);
+    ASSERT_FALSE(started);
+    EXPECT_NE(started.error().message.find(c.mentions), std::string::npos) << started.error().message;
   }
 }
 

@@ -15,9 +15,8 @@ TEST(InputReplay, ParsesTouchesAndPressesInFrameOrder) {
       "3 press Pressstart\n"
       "10 touch began 270 500\n"
       "12 touch ended 300.5 400\n");
-  std::string error;
-  auto script = app::parse_replay(in, &error);
-  ASSERT_TRUE(script) << error;
+  auto script = app::parse_replay(in);
+  ASSERT_TRUE(script) << script.error().message;
   ASSERT_EQ(script->events.size(), 4u);
   EXPECT_EQ(script->events[0].frame, 3u);
   EXPECT_EQ(script->events[0].kind, app::ReplayEvent::Kind::press);
@@ -47,9 +46,10 @@ TEST(InputReplay, RefusesBadLinesNamingThem) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
-    std::string error;
-    EXPECT_FALSE(app::parse_replay(in, &error)) << c.text;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << " gave: " << error;
+    auto script = app::parse_replay(in);
+    ASSERT_FALSE(script) << c.text;
+    EXPECT_NE(script.error().message.find(c.expected), std::string::npos)
+        << c.text << " gave: " << script.error().message;
   }
 }
 

@@ -17,16 +17,13 @@ std::filesystem::path EmbeddedBackend::default_data_folder() {
   return std::filesystem::current_path() / "ducktrail-data";
 }
 
-std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::path& data_dir,
-                                                        const std::filesystem::path& title_config,
-                                                        std::string* error) {
+engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
+    const std::filesystem::path& data_dir, const std::filesystem::path& title_config) {
   const std::filesystem::path folder = data_dir.empty() ? default_data_folder() : data_dir;
   std::error_code failure;
   std::filesystem::create_directories(folder, failure);
-  if (failure) {
-    if (error) *error = "cannot create the data folder " + folder.string() + ": " + failure.message();
-    return nullptr;
-  }
+  if (failure)
+    return engine::Error{"cannot create the data folder " + folder.string() + ": " + failure.message()};
 
   ducktrail::server::ServerOptions options;
   options.host = "127.0.0.1";
@@ -36,10 +33,7 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::start(const std::filesystem::p
   options.worker_threads = 16;
   options.log_level = "warn";
   auto server = std::make_unique<ducktrail::server::Server>(options);
-  if (auto started = server->start(); !started) {
-    if (error) *error = started.error;
-    return nullptr;
-  }
+  if (auto started = server->start(); !started) return engine::Error{started.error};
   return std::unique_ptr<EmbeddedBackend>(new EmbeddedBackend(std::move(server), options.database_path));
 }
 

@@ -2,9 +2,8 @@
 // port, with its SQLite database (and the device-id hash key beside it) in the player's data
 // folder. The game talks HTTP to base_url() exactly as to a hosted backend.
 //
-//   std::string error;
-//   auto embedded = app::EmbeddedBackend::start(data_dir, "assets/title.toml", &error);
-//   if (embedded) url = embedded->base_url();  // else: report `error`, the game still starts
+//   auto embedded = app::EmbeddedBackend::start(data_dir, "assets/title.toml");
+//   if (embedded) url = (*embedded)->base_url();  // else: report embedded.error(); the game still starts
 //
 // start() returns once the server accepts connections, so the first frame's login finds it.
 #pragma once
@@ -12,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "engine/core/result.h"
 
 namespace ducktrail::server {
 class Server;
@@ -25,11 +26,9 @@ class EmbeddedBackend {
   static constexpr const char* kDatabaseFile = "backend.db";
 
   // Starts the service with its database in `data_dir` (created when missing; empty means
-  // default_data_folder()) serving the title of `title_config`. Null on failure, with `error`
-  // saying what stopped it.
-  static std::unique_ptr<EmbeddedBackend> start(const std::filesystem::path& data_dir,
-                                                const std::filesystem::path& title_config,
-                                                std::string* error);
+  // default_data_folder()) serving the title of `title_config`. The error says what stopped it.
+  static engine::Result<std::unique_ptr<EmbeddedBackend>> start(const std::filesystem::path& data_dir,
+                                                                const std::filesystem::path& title_config);
 
   // $XDG_DATA_HOME/ducktrail, else ~/.local/share/ducktrail, else ./ducktrail-data.
   static std::filesystem::path default_data_folder();

@@ -23,13 +23,12 @@ std::optional<engine::TouchPhase> parse_phase(const std::string& word) {
 
 }  // namespace
 
-std::optional<ReplayScript> parse_replay(std::istream& in, std::string* error) {
+engine::Result<ReplayScript> parse_replay(std::istream& in) {
   ReplayScript script;
   std::string text;
   int line_number = 0;
   auto fail = [&](const std::string& why) {
-    *error = "replay line " + std::to_string(line_number) + ": " + why + ": \"" + text + "\"";
-    return std::nullopt;
+    return engine::Error{"replay line " + std::to_string(line_number) + ": " + why + ": \"" + text + "\""};
   };
   while (std::getline(in, text)) {
     ++line_number;
@@ -66,17 +65,16 @@ std::optional<ReplayScript> parse_replay(std::istream& in, std::string* error) {
   return script;
 }
 
-bool ReplayPlayer::validate(const engine::Scene& scene, std::string* error) const {
+engine::Result<> ReplayPlayer::validate(const engine::Scene& scene) const {
   engine::Component* hub = find_component_by_type(scene, "gamemanager");
   for (const ReplayEvent& event : script_.events) {
     if (event.kind != ReplayEvent::Kind::press) continue;
     if (!hub || !hub->type().find_operation(event.operation)) {
-      *error = "replay line " + std::to_string(event.line) + ": the game has no operation \"" +
-               event.operation + "\"";
-      return false;
+      return engine::Error{"replay line " + std::to_string(event.line) + ": the game has no operation \"" +
+                           event.operation + "\""};
     }
   }
-  return true;
+  return {};
 }
 
 void ReplayPlayer::before_frame(engine::Scene& scene) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "engine/core/scene.h"
 #include "engine/input/touch_input.h"
 
@@ -33,16 +34,15 @@ struct ReplayScript {
   uint64_t last_frame() const { return events.empty() ? 0 : events.back().frame; }
 };
 
-// Parses a whole script; on the first bad line returns nothing and sets `error` to a message
-// naming the line.
-std::optional<ReplayScript> parse_replay(std::istream& in, std::string* error);
+// Parses a whole script; on the first bad line fails with a message naming the line.
+engine::Result<ReplayScript> parse_replay(std::istream& in);
 
 // Feeds the script into a scene frame by frame.
 class ReplayPlayer {
  public:
   explicit ReplayPlayer(ReplayScript script) : script_(std::move(script)) {}
   // Checks that every pressed operation exists on the scene's hub.
-  bool validate(const engine::Scene& scene, std::string* error) const;
+  engine::Result<> validate(const engine::Scene& scene) const;
   // Injects the events of the frame about to run (frame = frames run so far).
   void before_frame(engine::Scene& scene);
   bool finished() const { return next_ >= script_.events.size(); }

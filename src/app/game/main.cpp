@@ -1,6 +1,6 @@
 // Entry point of the game program.
-#include "app/game/game_app.h"
 #include "app/game/game_options.h"
+#include "app/game/game_program.h"
 
 int main(int argc, char** argv) {
   app::GameOptions options;

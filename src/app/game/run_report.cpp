@@ -56,13 +56,10 @@ std::optional<RunResult> RunTracker::after_frame(const engine::Scene& scene) {
   return ended;
 }
 
-bool RunReportFile::open(const std::string& path, std::string* error) {
+engine::Result<> RunReportFile::open(const std::string& path) {
   out_.open(path, std::ios::out | std::ios::trunc);
-  if (!out_) {
-    *error = "cannot write the run report " + path;
-    return false;
-  }
-  return true;
+  if (!out_) return engine::Error{"cannot write the run report " + path};
+  return {};
 }
 
 void RunReportFile::write(const RunResult& result) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/core/scene.h"
 
 namespace app {
@@ -46,7 +47,7 @@ class RunTracker {
 // Appends report lines to a file, one JSON object a line.
 class RunReportFile {
  public:
-  bool open(const std::string& path, std::string* error);
+  engine::Result<> open(const std::string& path);
   void write(const RunResult& result);
 
  private:

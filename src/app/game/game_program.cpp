@@ -1,0 +1,225 @@
+// The game program's phases: see game_program.h for what each does and why the order matters.
+#include "app/game/game_program.h"
+
+#include <spdlog/spdlog.h>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+#include "app/game/asset_paths.h"
+#include "app/game/state_dump.h"
+#include "engine/core/component_registry.h"
+#include "engine/scene_io/scene_loader.h"
+#include "engine/ui/ui_system.h"
+#include "game/game_components.h"
+#include "platform/backend/http_backend_client.h"
+#include "platform/backend/offline_backend_client.h"
+
+namespace app {
+namespace {
+
+// Headless frames wait this long at most for the backend's answers (see SettledBackendClient).
+constexpr std::chrono::milliseconds kHeadlessAnswerWait{5000};
+
+volatile std::sig_atomic_t stop_requested = 0;
+void request_stop(int) { stop_requested = 1; }
+
+bool write_text_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::out | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+GameProgram::GameProgram(const GameOptions& options)
+    : options_(options), frame_stats_(FrameStats::Clock::now()) {}
+
+// ---- Setup ----------------------------------------------------------------------------------
+
+engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOptions& options) {
+  spdlog::set_level(spdlog::level::from_str(options.log_level));
+  std::signal(SIGINT, request_stop);
+  std::signal(SIGTERM, request_stop);
+
+  std::unique_ptr<GameProgram> program(new GameProgram(options));
+  if (auto opened = program->open_profile(); !opened) return opened.error();
+  program->connect_backend();
+  program->provide_services();
+  if (auto opened = program->open_window(); !opened) return opened.error();
+  return program;
+}
+
+// A throwaway profile for bots and replays, else the player's own data folder.
+engine::Result<> GameProgram::open_profile() {
+  const bool needs_throwaway =
+      options_.plays_without_a_person() && (options_.data_dir.empty() || options_.device_id.empty());
+  if (needs_throwaway) {
+    auto made = ThrowawayProfile::create();
+    if (!made) return engine::Error{"cannot create a temporary profile folder"};
+    throwaway_.emplace(std::move(*made));
+  }
+  data_dir_ = throwaway_                   ? throwaway_->data_dir()
+              : !options_.data_dir.empty() ? std::filesystem::path(options_.data_dir)
+                                           : EmbeddedBackend::default_data_folder();
+  return {};
+}
+
+// The embedded backend unless a hosted one is named. When the embedded one cannot start, the
+// game still starts: it talks to an offline client and takes its failure paths.
+void GameProgram::connect_backend() {
+  backend_url_ = options_.backend_url;
+  if (backend_url_.empty()) {
+    auto started = EmbeddedBackend::start(data_dir_, asset_path("title.toml"));
+    if (started) {
+      embedded_ = std::move(*started);
+      backend_url_ = embedded_->base_url();
+    } else {
+      std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n",
+                   started.error().message.c_str());
+    }
+  }
+
+  const uint64_t seed = options_.seed.value_or(std::random_device{}());
+  scene_ = std::make_unique<engine::Scene>(seed);
+  engine::register_engine_components();
+  register_game_components();
+
+  if (backend_url_.empty()) {
+    backend_client_ = std::make_unique<platform::OfflineBackendClient>(backend_inbox_);
+  } else {
+    platform::HttpBackendSettings backend_settings;
+    backend_settings.base_url = backend_url_;
+    backend_client_ = std::make_unique<platform::HttpBackendClient>(backend_inbox_, backend_settings);
+  }
+  backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
+  if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
+}
+
+void GameProgram::provide_services() {
+  // The machine's own identifier, unless one is given (or made for a throwaway profile).
+  platform::DesktopDeviceIdSettings device_settings;
+  device_settings.override_id = !options_.device_id.empty() ? options_.device_id
+                                : throwaway_                ? throwaway_->device_id()
+                                                            : std::string{};
+  device_ = std::make_unique<platform::DesktopDeviceId>(device_settings);
+  ads_ = std::make_unique<platform::SimulatedAdNetwork>(*scene_);
+  engine::Services& services = scene_->services();
+  services.set<platform::GameSettings>(&settings_);
+  services.set<platform::BackendClient>(backend_.get());
+  services.set<platform::DeviceIdSource>(device_.get());
+  services.set<platform::Haptics>(&haptics_);
+  services.set<platform::AdNetwork>(ads_.get());
+}
+
+// The window (none headless) and the UI.
+engine::Result<> GameProgram::open_window() {
+  if (!options_.headless) {
+    std::string error;
+    window_ = engine::Window::open(engine::WindowOptions{}, &error);
+    if (!window_) return engine::Error{"cannot open a window: " + error + " (try --headless)"};
+    window_->install(*scene_);
+  }
+  scene_->add_system(std::make_unique<engine::UiSystem>(*scene_));
+  return {};
+}
+
+// ---- Start ----------------------------------------------------------------------------------
+
+engine::Result<> GameProgram::start() {
+  const std::filesystem::path scene_file =
+      options_.scene.empty() ? asset_path("scenes/main.json") : std::filesystem::path(options_.scene);
+  if (auto error = engine::load_scene_file(*scene_, scene_file)) return engine::Error{error->text()};
+  return choose_players();
+}
+
+// A replay, the autoplay bot (recording its touches if asked), and the run report.
+engine::Result<> GameProgram::choose_players() {
+  if (!options_.replay.empty()) {
+    std::ifstream in(options_.replay);
+    auto script = parse_replay(in);
+    if (!script) return engine::Error{options_.replay + ": " + script.error().message};
+    replay_.emplace(std::move(*script));
+    if (auto valid = replay_->validate(*scene_); !valid) {
+      return engine::Error{options_.replay + ": " + valid.error().message};
+    }
+  }
+  if (!options_.record.empty()) {
+    record_.open(options_.record, std::ios::out | std::ios::trunc);
+    if (!record_) return engine::Error{"cannot write " + options_.record};
+  }
+  if (options_.autoplay) bot_.emplace(record_.is_open() ? &record_ : nullptr);
+  if (!options_.report.empty()) {
+    if (auto opened = report_.open(options_.report); !opened) return opened.error();
+  }
+  return {};
+}
+
+// ---- One frame ------------------------------------------------------------------------------
+
+bool GameProgram::frame() {
+  // Headless with nothing to bound it would run forever: it then stops at a signal.
+  if (stop_requested) return false;
+  if (options_.frames > 0 && frame_ >= static_cast<uint64_t>(options_.frames)) return false;
+  if (options_.runs > 0 && runs_.finished_runs() >= options_.runs) return false;
+  if (replay_) {
+    if (replay_->finished() && options_.frames == 0 && !options_.autoplay && options_.runs == 0) return false;
+    replay_->before_frame(*scene_);
+  }
+  if (bot_) bot_->before_frame(*scene_);
+  backend_->hand_on_answers(window_ ? std::chrono::milliseconds{0} : kHeadlessAnswerWait);
+  if (window_) {
+    if (!window_->run_frame(*scene_)) return false;
+  } else {
+    scene_->run_frame(engine::Clock::kHeadlessFrameDelta, false);
+  }
+  ++frame_;
+  frame_stats_.frame_done();
+  if (auto ended = runs_.after_frame(*scene_); ended && !options_.report.empty()) report_.write(*ended);
+  return true;
+}
+
+// ---- Shutdown -------------------------------------------------------------------------------
+
+int GameProgram::shutdown() {
+  // Requests still on their way (the writes of a level just cleared) finish before the client
+  // goes; their answers are not run any more.
+  backend_->hand_on_answers(kHeadlessAnswerWait);
+  int exit_code = 0;
+  if (window_ && !options_.screenshot.empty()) {
+    std::string error;
+    if (!window_->save_screenshot(options_.screenshot, &error)) {
+      std::fprintf(stderr, "ducktrail: screenshot: %s\n", error.c_str());
+      exit_code = 1;
+    }
+  }
+  if (!options_.frame_stats.empty() &&
+      !write_text_file(options_.frame_stats, frame_stats_.summary().dump(2) + "\n")) {
+    std::fprintf(stderr, "ducktrail: cannot write %s\n", options_.frame_stats.c_str());
+    exit_code = 1;
+  }
+  if (!options_.dump_state.empty() &&
+      !write_text_file(options_.dump_state, game_state(*scene_).dump(2) + "\n")) {
+    std::fprintf(stderr, "ducktrail: cannot write %s\n", options_.dump_state.c_str());
+    exit_code = 1;
+  }
+  return exit_code;
+}
+
+int run_game(const GameOptions& options) {
+  auto program = GameProgram::setup(options);
+  if (!program) {
+    std::fprintf(stderr, "ducktrail: %s\n", program.error().message.c_str());
+    return 1;
+  }
+  if (auto started = (*program)->start(); !started) {
+    std::fprintf(stderr, "ducktrail: %s\n", started.error().message.c_str());
+    return 1;
+  }
+  while ((*program)->frame()) {
+  }
+  return (*program)->shutdown();
+}
+
+}  // namespace app

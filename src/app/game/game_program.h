@@ -1,0 +1,85 @@
+// The game program in phases, so that a desktop loop and a browser's main loop can both drive
+// it one frame at a time:
+//   setup()     the profile folder, the backend (embedded or hosted), the platform services and
+//               the window (or none)
+//   start()     the game's scene, and who plays: a person, a replay or the autoplay bot
+//   frame()     one frame; false once the program should end
+//   shutdown()  writes in flight finish; the screenshot, frame statistics and state dump
+//
+// Order matters at both ends: the backend is reachable before the scene loads, because the hub
+// logs in from its start hook; at exit the backend client goes before the scene, so no callback
+// is posted into a dead queue, and the embedded server goes last.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/game/autoplay_bot.h"
+#include "app/game/embedded_backend.h"
+#include "app/game/frame_stats.h"
+#include "app/game/game_options.h"
+#include "app/game/input_replay.h"
+#include "app/game/run_report.h"
+#include "app/game/settled_backend.h"
+#include "app/game/throwaway_profile.h"
+#include "engine/core/result.h"
+#include "engine/core/scene.h"
+#include "engine/render/window.h"
+#include "platform/ads/simulated_ad_network.h"
+#include "platform/device/desktop_device_id.h"
+#include "platform/game_settings.h"
+#include "platform/haptics/desktop_haptics.h"
+
+namespace app {
+
+class GameProgram {
+ public:
+  // Errors name what failed ("cannot open a window: … (try --headless)").
+  static engine::Result<std::unique_ptr<GameProgram>> setup(const GameOptions& options);
+  engine::Result<> start();
+  // Runs one frame. False when the frames, runs or replay asked for are done, the window was
+  // closed, or a stop signal arrived; then call shutdown().
+  bool frame();
+  // Returns the process exit code.
+  int shutdown();
+
+ private:
+  explicit GameProgram(const GameOptions& options);
+  engine::Result<> open_profile();
+  void connect_backend();
+  void provide_services();
+  engine::Result<> open_window();
+  engine::Result<> choose_players();
+
+  const GameOptions options_;
+  FrameStats frame_stats_;
+  std::optional<ThrowawayProfile> throwaway_;
+  std::filesystem::path data_dir_;
+  std::unique_ptr<EmbeddedBackend> embedded_;
+  std::string backend_url_;
+
+  std::unique_ptr<engine::Scene> scene_;
+  platform::GameSettings settings_;
+  engine::MainThreadQueue backend_inbox_;
+  std::unique_ptr<platform::BackendClient> backend_client_;
+  std::unique_ptr<SettledBackendClient> backend_;
+  std::unique_ptr<platform::DesktopDeviceId> device_;
+  platform::DesktopHaptics haptics_;
+  std::unique_ptr<platform::SimulatedAdNetwork> ads_;
+  std::unique_ptr<engine::Window> window_;
+
+  std::optional<ReplayPlayer> replay_;
+  std::ofstream record_;
+  std::optional<AutoplayBot> bot_;
+  RunTracker runs_;
+  RunReportFile report_;
+  uint64_t frame_ = 0;
+};
+
+// setup, start, frames until done, shutdown. Returns the process exit code.
+int run_game(const GameOptions& options);
+
+}  // namespace app
