@@ -30,13 +30,19 @@ using platform::LoginResult;
 using platform::Profile;
 using platform::StatisticValue;
 
+// The client's settings for the backend at `url`, as the game's title.
+HttpBackendSettings settings_for(const std::string& url) {
+  HttpBackendSettings settings;
+  settings.base_url = url;
+  settings.title_id = "ducktrail";
+  return settings;
+}
+
 class HttpBackendTest : public ::testing::Test {
  protected:
   std::unique_ptr<HttpBackendClient> client_for(const std::string& url,
                                                 const std::function<void(HttpBackendSettings&)>& tweak = {}) {
-    HttpBackendSettings settings;
-    settings.base_url = url;
-    settings.title_id = "ducktrail";
+    HttpBackendSettings settings = settings_for(url);
     settings.retry_backoff = 20ms;
     if (tweak) tweak(settings);
     return std::make_unique<HttpBackendClient>(queue, settings);
@@ -363,10 +369,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
   BackendServer short_sessions(std::chrono::milliseconds(1000));
   TestProxy proxy(short_sessions.port());
   engine::MainThreadQueue queue;
-  HttpBackendSettings settings;
-  settings.base_url = proxy.base_url();
-  settings.title_id = "ducktrail";
-  HttpBackendClient client(queue, settings);
+  HttpBackendClient client(queue, settings_for(proxy.base_url()));
 
   Outcome<LoginResult> login;
   client.login_with_device("device-long-session", true, login.ok(), login.fail());
@@ -399,10 +402,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
 
 TEST_F(HttpBackendTest, CallbacksRunOnlyWhenTheSceneRunsAFrame) {
   engine::Scene scene;
-  HttpBackendSettings settings;
-  settings.base_url = server.base_url();
-  settings.title_id = "ducktrail";
-  HttpBackendClient client(scene.tasks(), settings);
+  HttpBackendClient client(scene.tasks(), settings_for(server.base_url()));
 
   Outcome<LoginResult> login;
   client.login_with_device("device-frame-pump", true, login.ok(), login.fail());
@@ -571,7 +571,7 @@ TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
 }
 
 TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
-  TempDir dir;
+  TemporaryFolder dir;
   TlsFrontend tls(server.port(), dir.path() / "ca.pem");
 
   auto trusted = client_for(
@@ -644,9 +644,7 @@ TEST(HttpBackendLogTest, NeitherTheDeviceIdNorTheTicketIsEverLogged) {
     BackendServer short_sessions(std::chrono::milliseconds(1000));
     TestProxy proxy(short_sessions.port());
     engine::MainThreadQueue queue;
-    HttpBackendSettings settings;
-    settings.base_url = proxy.base_url();
-    settings.title_id = "ducktrail";
+    HttpBackendSettings settings = settings_for(proxy.base_url());
     settings.read_timeout = 1000ms;  // a login hashes the device id: give it time
     settings.max_attempts = 2;
     HttpBackendClient client(queue, settings);
