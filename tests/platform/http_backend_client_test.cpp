@@ -13,6 +13,7 @@
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
 #include "platform/platform_log.h"
+#include "support/test_names.h"
 #include "tls_frontend.h"
 
 namespace platform_test {
@@ -188,6 +189,11 @@ struct RefusalCase {
   const char* code;
 };
 
+void PrintTo(const RefusalCase& refusal, std::ostream* out) {
+  *out << refusal.name << " (" << refusal.route << " answers " << refusal.status << " " << refusal.code
+       << ")";
+}
+
 class HttpBackendRefusalTest : public HttpBackendTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(HttpBackendRefusalTest, ErrorCallbackCarriesTheServersAnswer) {
@@ -271,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "ab", [ok](const std::string&) { ok(); }, fail);
                     },
                     "/profile/display-name", 400, "invalid_display_name"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    ducktrail::test_support::NamedAfterField());
 
 TEST_F(HttpBackendTest, RefusedLoginReportsTheServersCode) {
   struct Case {
@@ -448,6 +454,10 @@ struct CutCase {
   std::function<void(HttpBackendTest&, HttpBackendClient&)> check_applied_once;
 };
 
+void PrintTo(const CutCase& cut, std::ostream* out) {
+  *out << cut.name << " (the answer of the first " << cut.path_part << " is lost)";
+}
+
 class HttpBackendCutTest : public HttpBackendTest, public ::testing::WithParamInterface<CutCase> {
  public:
   void expect_coins(HttpBackendClient& client, int32_t coins) { EXPECT_EQ(balance(client, "CO"), coins); }
@@ -486,25 +496,26 @@ TEST_P(HttpBackendCutTest, AnAnswerLostInTransportIsRetriedAndAppliedOnce) {
   cut.check_applied_once(*this, *client);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MutatingCalls, HttpBackendCutTest,
-    ::testing::Values(CutCase{"add", "/currency/add",
-                              [](HttpBackendClient& c, Outcome<Empty>& o) {
-                                c.add_currency(
-                                    "CO", 5, [&o](const CurrencyResult&) { o.ok()(Empty{}); }, o.fail());
-                              },
-                              [](HttpBackendTest& t, HttpBackendClient& c) {
-                                static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
-                              }},
-                      CutCase{"statistics_sum", "/statistics/update",
-                              [](HttpBackendClient& c, Outcome<Empty>& o) {
-                                c.update_statistics({{"ducks", 4}}, o.ok(), o.fail());
-                              },
-                              [](HttpBackendTest& t, HttpBackendClient& c) {
-                                static_cast<HttpBackendCutTest&>(t).expect_ducks(
-                                    c, 4);  // "ducks" sums: twice would be 8
-                              }}),
-    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MutatingCalls, HttpBackendCutTest,
+                         ::testing::Values(CutCase{"add", "/currency/add",
+                                                   [](HttpBackendClient& c, Outcome<Empty>& o) {
+                                                     c.add_currency(
+                                                         "CO", 5,
+                                                         [&o](const CurrencyResult&) { o.ok()(Empty{}); },
+                                                         o.fail());
+                                                   },
+                                                   [](HttpBackendTest& t, HttpBackendClient& c) {
+                                                     static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
+                                                   }},
+                                           CutCase{"statistics_sum", "/statistics/update",
+                                                   [](HttpBackendClient& c, Outcome<Empty>& o) {
+                                                     c.update_statistics({{"ducks", 4}}, o.ok(), o.fail());
+                                                   },
+                                                   [](HttpBackendTest& t, HttpBackendClient& c) {
+                                                     static_cast<HttpBackendCutTest&>(t).expect_ducks(
+                                                         c, 4);  // "ducks" sums: twice would be 8
+                                                   }}),
+                         ducktrail::test_support::NamedAfterField());
 
 TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
   TestProxy proxy(server.port());

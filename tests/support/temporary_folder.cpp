@@ -3,8 +3,6 @@
 // the same pid) moves on to the next number, so a folder is never shared.
 #include "support/temporary_folder.h"
 
-#include "support/test_names.h"
-
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
+
+#include "support/test_names.h"
 
 namespace ducktrail::test_support {
 namespace {
