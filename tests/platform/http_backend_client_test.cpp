@@ -643,46 +643,87 @@ TEST_F(HttpBackendTest, DestroyingTheClientDropsTheCallbacksOfUnfinishedCalls) {
   for (const auto& outcome : pending) EXPECT_EQ(outcome.calls(), 0);
 }
 
-TEST(HttpBackendLogTest, NeitherTheDeviceIdNorTheTicketIsEverLogged) {
-  std::ostringstream lines;
-  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
-  spdlog::logger& log = platform::platform_log();
-  const auto level = log.level();
-  log.sinks().push_back(sink);
-  log.set_level(spdlog::level::trace);
+// ---- What the client logs ----------------------------------------------------------------------
 
-  {
-    BackendServer short_sessions(std::chrono::milliseconds(1000));
-    TestProxy proxy(short_sessions.port());
-    engine::MainThreadQueue queue;
+// Every line of the platform log, at every level, for the life of the test; a backend with
+// sessions of one second behind a proxy that can fall silent; a device id that must never show.
+class HttpBackendLogTest : public ::testing::Test {
+ protected:
+  HttpBackendLogTest() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(lines_)) {
+    log_.sinks().push_back(sink_);
+    log_.set_level(spdlog::level::trace);
+  }
+  ~HttpBackendLogTest() override {
+    log_.sinks().pop_back();
+    log_.set_level(level_);
+  }
+
+  HttpBackendSettings settings() const {
     HttpBackendSettings settings = settings_for(proxy.base_url());
     settings.read_timeout = 1000ms;  // a login hashes the device id: give it time
     settings.max_attempts = 2;
-    HttpBackendClient client(queue, settings);
-    const std::string device = "secret-device-id-4242";
-
-    Outcome<LoginResult> login;  // a login, a renewal and a transport failure: every logging path
-    client.login_with_device(device, true, login.ok(), login.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
-    std::this_thread::sleep_for(1300ms);
-    Outcome<Inventory> renewed;
-    client.get_inventory(renewed.ok(), renewed.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return renewed.done(); }));
-    proxy.set_silent(true);
-    Outcome<CurrencyResult> lost;
-    client.add_currency("CO", 1, lost.ok(), lost.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return lost.done(); }));
-    Outcome<LoginResult> refused;
-    HttpBackendClient other(queue, settings);
-    other.login_with_device(device, false, refused.ok(), refused.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return refused.done(); }));
-
-    EXPECT_NE(lines.str().find("session renewed"), std::string::npos) << lines.str();
-    EXPECT_EQ(lines.str().find(device), std::string::npos) << lines.str();
-    EXPECT_EQ(lines.str().find("Bearer"), std::string::npos) << lines.str();
+    return settings;
   }
-  log.sinks().pop_back();
-  log.set_level(level);
+  template <class T>
+  void wait(Outcome<T>& outcome) {
+    ASSERT_TRUE(pump_until(queue, [&] { return outcome.done(); }));
+  }
+  // The log holds `line` (a part of one), and neither the device id nor a ticket anywhere.
+  void expect_logged_without_credentials(const std::string& line) {
+    const std::string text = lines_.str();
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(device), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bearer"), std::string::npos) << text;
+  }
+
+  const std::string device = "secret-device-id-4242";
+  BackendServer server{std::chrono::milliseconds(1000)};
+  TestProxy proxy{server.port()};
+  engine::MainThreadQueue queue;
+
+ private:
+  std::ostringstream lines_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  spdlog::logger& log_ = platform::platform_log();
+  const spdlog::level::level_enum level_ = log_.level();
+};
+
+TEST_F(HttpBackendLogTest, ALoginAndASessionRenewalLogNoCredential) {
+  HttpBackendClient client(queue, settings());
+  Outcome<LoginResult> login;
+  client.login_with_device(device, true, login.ok(), login.fail());
+  wait(login);
+  std::this_thread::sleep_for(1300ms);  // the ticket expires
+  Outcome<Inventory> renewed;
+  client.get_inventory(renewed.ok(), renewed.fail());
+  wait(renewed);
+  ASSERT_TRUE(renewed.value) << platform::error_report(*renewed.error);
+  expect_logged_without_credentials("backend: logged in");
+  expect_logged_without_credentials("backend: session renewed");
+}
+
+TEST_F(HttpBackendLogTest, ACallLostInTransportLogsNoCredential) {
+  HttpBackendClient client(queue, settings());
+  Outcome<LoginResult> login;
+  client.login_with_device(device, true, login.ok(), login.fail());
+  wait(login);
+  proxy.set_silent(true);
+  Outcome<CurrencyResult> lost;
+  client.add_currency("CO", 1, lost.ok(), lost.fail());
+  wait(lost);
+  ASSERT_TRUE(lost.error);
+  expect_logged_without_credentials("backend: /currency/add failed in transport (try 1 of 2)");
+  expect_logged_without_credentials("backend: /currency/add: network error");
+}
+
+TEST_F(HttpBackendLogTest, ALoginLostInTransportLogsNoCredential) {
+  proxy.set_silent(true);
+  HttpBackendClient client(queue, settings());
+  Outcome<LoginResult> refused;
+  client.login_with_device(device, false, refused.ok(), refused.fail());
+  wait(refused);
+  ASSERT_TRUE(refused.error);
+  expect_logged_without_credentials("backend: /login/device: network error");
 }
 
 }  // namespace
