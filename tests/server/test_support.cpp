@@ -51,6 +51,16 @@ Answer Client::login(const std::string& device_id) {
   return answer;
 }
 
+void expect_new_account(Client& player) {
+  const Answer inventory = player.get(Client::route("inventory"));
+  EXPECT_EQ(inventory.json["balances"], nlohmann::json::parse(R"({"CO": 0, "LV": 0, "LA": 0})"));
+  EXPECT_TRUE(inventory.json["items"].empty());
+  EXPECT_EQ(player.post(Client::route("statistics/get"), nlohmann::json{{"names", nlohmann::json::array()}})
+                .json["statistics"],
+            nlohmann::json::array());
+  EXPECT_FALSE(player.get(Client::route("profile")).json.contains("display_name"));
+}
+
 Client TestServer::player(const std::string& device_id) const {
   Client client = this->client();
   const Answer answer = client.login(device_id);

@@ -50,6 +50,10 @@ class Client {
   std::string account_id_;
 };
 
+// Expects `player`'s wallet, inventory, statistics and profile as a new account has them: what
+// a refused call must leave.
+void expect_new_account(Client& player);
+
 // The shared test server, with clients for it.
 class TestServer : public test_support::TestServer {
  public:
