@@ -17,6 +17,7 @@
 #include "server/seed.h"
 #include "server/sqlite_storage.h"
 #include "server/title_config.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -41,7 +42,9 @@ std::size_t player_count() {
   return text ? std::strtoull(text, nullptr, 10) : 1'000'000;
 }
 
-// A database with player_count() seeded players, built once and reused.
+// A database with player_count() seeded players, built once and reused. It is seeded in a
+// temporary folder of its own and moved into place whole, so a run stopped half-way, or two runs
+// seeding at once, never leave a partial file where later runs look for it.
 const std::filesystem::path& seeded_database() {
   static const std::filesystem::path path = [] {
     const std::size_t players = player_count();
@@ -49,15 +52,16 @@ const std::filesystem::path& seeded_database() {
                       ("ducktrail-storage-bench-" + std::to_string(players) + ".db");
     const auto done = std::filesystem::path(file.string() + ".complete");
     if (!std::filesystem::exists(done)) {
-      std::filesystem::remove(file);
+      const ducktrail::test_support::TemporaryFolder seeding("storage-bench");
       ServerOptions options;
-      options.database_path = file;
+      options.database_path = seeding / "seeded.db";
       options.title_config = parse_title_config(title_toml);
       options.secret = std::string(64, 's');
       if (const std::string error = seed_players(options, players); !error.empty()) {
         std::fprintf(stderr, "seeding failed: %s\n", error.c_str());
         std::exit(1);
       }
+      std::filesystem::rename(options.database_path, file);  // the WAL was checkpointed away
       std::FILE* marker = std::fopen(done.c_str(), "w");
       if (marker) std::fclose(marker);
     }

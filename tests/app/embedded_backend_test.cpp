@@ -4,35 +4,23 @@
 #include "app/game/embedded_backend.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "engine/core/main_thread_queue.h"
 #include "platform/backend/http_backend_client.h"
+#include "support/server/test_server.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using ducktrail::test_support::shipped_title_config;
 
 class EmbeddedBackendTest : public ::testing::Test {
  protected:
-  EmbeddedBackendTest() {
-    root_ =
-        std::filesystem::temp_directory_path() /
-        ("ducktrail-embedded-" + std::to_string(std::random_device{}()) + "-" + std::to_string(::getpid()));
-  }
-  ~EmbeddedBackendTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  static std::filesystem::path title() {
-    return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml";
-  }
-
   // Logs in on `url` with `device`, adds `coins` and returns the balance the backend reports.
   int32_t add_coins(const std::string& url, const std::string& device, int32_t coins) {
     engine::MainThreadQueue queue;
@@ -59,12 +47,12 @@ class EmbeddedBackendTest : public ::testing::Test {
     return balance;
   }
 
-  std::filesystem::path root_;
+  ducktrail::test_support::TemporaryFolder root_;
 };
 
 TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
-  const auto data = root_ / "nested" / "ducktrail";  // created on demand
-  auto first = app::EmbeddedBackend::start(data, title());
+  const auto data = root_.path() / "nested" / "ducktrail";  // created on demand
+  auto first = app::EmbeddedBackend::start(data, shipped_title_config());
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ((*first)->base_url(), "http://127.0.0.1:" + std::to_string((*first)->port()));
   EXPECT_NE((*first)->port(), 0);
@@ -73,22 +61,21 @@ TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
   first->reset();
   EXPECT_TRUE(std::filesystem::exists(data / "backend.db"));
 
-  auto second = app::EmbeddedBackend::start(data, title());
+  auto second = app::EmbeddedBackend::start(data, shipped_title_config());
   ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(add_coins((*second)->base_url(), "embedded-device-1", 5), 35);
 }
 
 TEST_F(EmbeddedBackendTest, ReportsWhyItCannotStart) {
-  std::filesystem::create_directories(root_);
-  std::ofstream(root_ / "a-file") << "not a folder";
+  std::ofstream(root_.path() / "a-file") << "not a folder";
   struct Case {
     std::filesystem::path data;
     std::filesystem::path title;
     std::string mentions;
   };
   const std::vector<Case> cases = {
-      {root_ / "a-file" / "data", title(), "cannot create the data folder"},
-      {root_ / "data", root_ / "missing-title.toml", "missing-title.toml"},
+      {root_.path() / "a-file" / "data", shipped_title_config(), "cannot create the data folder"},
+      {root_.path() / "data", root_.path() / "missing-title.toml", "missing-title.toml"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mentions);

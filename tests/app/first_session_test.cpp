@@ -22,7 +22,6 @@ int owned_store_button(const nlohmann::json& state) {
 
 TEST(FirstSession, TutorialPrizeFirstDuckAndTheNextStart) {
   test::TemporaryFolder folder;
-  ASSERT_FALSE(folder.path().empty());
   const std::vector<std::string> profile = {"--device-id", "e2e-first-session-0001", "--data-dir",
                                             folder.path().string()};
   auto with_profile = [&](std::vector<std::string> arguments) {

@@ -1,7 +1,6 @@
 // Process helpers for the end-to-end tests.
 #include "game_process.h"
 
-#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -36,16 +35,6 @@ GameRun run_game(const std::vector<std::string>& arguments, const std::filesyste
   std::ifstream in(dump);
   if (in) run.state = nlohmann::json::parse(in, nullptr, false);
   return run;
-}
-
-TemporaryFolder::TemporaryFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ducktrail-test-XXXXXX").string();
-  if (mkdtemp(pattern.data())) path_ = pattern;
-}
-
-TemporaryFolder::~TemporaryFolder() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 bool log_contains(const nlohmann::json& state, const std::string& line) {

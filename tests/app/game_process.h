@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temporary_folder.h"
+
 namespace test {
 
 struct GameRun {
@@ -18,16 +20,7 @@ struct GameRun {
 // Runs the game with these arguments (a --dump-state path inside `work_dir` is added).
 GameRun run_game(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);
 
-// A fresh empty folder under the system's temporary folder, removed by the destructor.
-class TemporaryFolder {
- public:
-  TemporaryFolder();
-  ~TemporaryFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ducktrail::test_support::TemporaryFolder;
 
 bool log_contains(const nlohmann::json& state, const std::string& line);
 

@@ -3,17 +3,17 @@
 // holds, and a second start of the game on the same device loads it.
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "game_process.h"
+#include "support/server/server_process.h"
 
 namespace {
+
+using ducktrail::test_support::server_arguments;
+using ducktrail::test_support::ServerProcess;
 
 const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/tutorial_clear.replay";
 const std::string kDevice = "e2e-replay-device-0001";
@@ -26,45 +26,35 @@ struct BackendHoldings {
 
 BackendHoldings read_backend(const std::filesystem::path& data_dir) {
   BackendHoldings holdings;
-  // The shell prints its own process id, then becomes the server.
-  const std::string command = "echo $$; exec " + std::string(DUCKTRAIL_BINARY_DIR) +
-                              "/bin/ducktrail-server --listen 127.0.0.1:0 --db '" +
-                              (data_dir / "backend.db").string() + "' --title-config '" +
-                              DUCKTRAIL_SOURCE_DIR + "/assets/title.toml' --log-level warn";
-  FILE* server = popen(command.c_str(), "r");
-  if (!server) return holdings;
-  char line[256] = {};
-  int port = 0, pid = 0;
-  if (fgets(line, sizeof line, server)) pid = std::atoi(line);
-  while (fgets(line, sizeof line, server))
-    if (const char* at = strstr(line, "127.0.0.1:"); at && sscanf(at, "127.0.0.1:%d", &port) == 1) break;
-  if (port > 0) {
-    httplib::Client client("127.0.0.1", port);
-    auto login = client.Post("/v1/ducktrail/login/device",
-                             nlohmann::json{{"device_id", kDevice}, {"create_account", false}}.dump(),
-                             "application/json");
-    if (login && login->status == 200) {
-      const auto ticket = nlohmann::json::parse(login->body)["session_ticket"].get<std::string>();
-      httplib::Headers auth = {{"Authorization", "Bearer " + ticket}};
-      if (auto inventory = client.Get("/v1/ducktrail/inventory", auth);
-          inventory && inventory->status == 200) {
-        const auto answer = nlohmann::json::parse(inventory->body);
-        const auto& balances = answer["balances"];
-        holdings.coins = balances.value("CO", -1);
-        holdings.levels_cleared = balances.value("LA", -1);
-        holdings.player_level = balances.value("LV", -1);
-      }
-      auto stats =
-          client.Post("/v1/ducktrail/statistics/get", auth, R"({"names": ["ducks"]})", "application/json");
-      if (stats && stats->status == 200) {
-        const auto answer = nlohmann::json::parse(stats->body);
-        for (const auto& stat : answer["statistics"])
-          if (stat["name"] == "ducks") holdings.ducks = stat["value"];
-      }
+  ServerProcess server(server_arguments(data_dir / "backend.db"));
+  const int port = server.wait_until_listening();
+  if (port == 0) {
+    ADD_FAILURE() << "ducktrail-server did not start: " << server.standard_error();
+    return holdings;
+  }
+  httplib::Client client("127.0.0.1", port);
+  auto login = client.Post("/v1/ducktrail/login/device",
+                           nlohmann::json{{"device_id", kDevice}, {"create_account", false}}.dump(),
+                           "application/json");
+  if (login && login->status == 200) {
+    const auto ticket = nlohmann::json::parse(login->body)["session_ticket"].get<std::string>();
+    httplib::Headers auth = {{"Authorization", "Bearer " + ticket}};
+    if (auto inventory = client.Get("/v1/ducktrail/inventory", auth); inventory && inventory->status == 200) {
+      const auto answer = nlohmann::json::parse(inventory->body);
+      const auto& balances = answer["balances"];
+      holdings.coins = balances.value("CO", -1);
+      holdings.levels_cleared = balances.value("LA", -1);
+      holdings.player_level = balances.value("LV", -1);
+    }
+    auto stats =
+        client.Post("/v1/ducktrail/statistics/get", auth, R"({"names": ["ducks"]})", "application/json");
+    if (stats && stats->status == 200) {
+      const auto answer = nlohmann::json::parse(stats->body);
+      for (const auto& stat : answer["statistics"])
+        if (stat["name"] == "ducks") holdings.ducks = stat["value"];
     }
   }
-  if (pid > 0) kill(pid, SIGTERM);
-  pclose(server);
+  EXPECT_EQ(server.stop(), 0) << server.standard_error();
   return holdings;
 }
 

@@ -169,7 +169,12 @@ TEST_P(HubLoginAnswers, EveryAnswerIsAppliedWhateverTheOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, HubLoginAnswers,
                          ::testing::Values(std::vector<int>{1, 2, 3, 4, 5}, std::vector<int>{5, 4, 3, 2, 1},
-                                           std::vector<int>{3, 5, 1, 4, 2}));
+                                           std::vector<int>{3, 5, 1, 4, 2}),
+                         [](const ::testing::TestParamInfo<std::vector<int>>& info) {
+                           std::string name = "Answers";  // "Answers54321": the order they arrive in
+                           for (int index : info.param) name += std::to_string(index);
+                           return name;
+                         });
 
 TEST_F(HubStartup, LoginFailureLogsThreeLinesAndLeavesCourseAndMainPanel) {
   start_game();

@@ -3,14 +3,11 @@
 // device sets coins, a bought duck, the chosen skin, a "ducks" value and a display name; a second
 // start of the game on the same device loads every one of them back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -18,30 +15,11 @@
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
 #include "platform/backend/http_backend_client.h"
-#include "server/server.h"
+#include "support/server/test_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// A folder of its own under the system's temporary folder, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("ducktrail-profile-e2e-" + std::to_string(random()) + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // One start of the game: the hub's scene with the real HTTP client in place of the fake.
 class GameStart : public HubFixture {
@@ -106,15 +84,7 @@ class GameStart : public HubFixture {
 };
 
 TEST(ProfileEndToEnd, ASecondStartLoadsWhatTheFirstOneSet) {
-  ScratchFolder folder;
-  ducktrail::server::ServerOptions options;
-  options.port = 0;
-  options.database_path = folder.path() / "backend.db";
-  options.title_config_path = std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "title.toml";
-  options.log_level = "warn";
-  ducktrail::server::Server server(options);
-  const auto started = server.start();
-  ASSERT_TRUE(started) << started.error;
+  ducktrail::test_support::TestServer server;
 
   int bought = 0;
   {

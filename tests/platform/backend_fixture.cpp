@@ -7,39 +7,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <random>
 #include <stdexcept>
 
 namespace platform_test {
 
-// ---- Folders and the server -------------------------------------------------------------------
+// ---- The server -------------------------------------------------------------------------------
 
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("ducktrail-platform-" + std::to_string(random()) + "-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(path_);
-}
+namespace {
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-BackendServer::BackendServer(std::chrono::milliseconds session_lifetime) {
+ducktrail::server::ServerOptions backend_options(std::chrono::milliseconds session_lifetime) {
   ducktrail::server::ServerOptions options;
-  options.port = 0;
-  options.database_path = dir_.path() / "backend.db";
-  options.title_config_path = std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "title.toml";
   options.session_lifetime = session_lifetime;
   options.worker_threads = 32;
   options.durability = ducktrail::server::Durability::normal;
-  options.log_level = "warn";
-  server_ = std::make_unique<ducktrail::server::Server>(options);
-  if (auto started = server_->start(); !started) throw std::runtime_error("test server: " + started.error);
+  return options;
 }
 
-BackendServer::~BackendServer() { server_->stop(); }
+}  // namespace
+
+BackendServer::BackendServer(std::chrono::milliseconds session_lifetime)
+    : TestServer(backend_options(session_lifetime)) {}
 
 namespace {
 

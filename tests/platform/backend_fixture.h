@@ -6,9 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,33 +16,20 @@
 #include "engine/core/main_thread_queue.h"
 #include "platform/backend/backend_client.h"
 #include "server/server.h"
+#include "support/server/test_server.h"
+#include "support/temporary_folder.h"
 
 namespace platform_test {
 
 using namespace std::chrono_literals;
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
+using ducktrail::test_support::TemporaryFolder;
 
- private:
-  std::filesystem::path path_;
-};
-
-// The backend service serving the game's shipped title, in its own temporary folder.
-class BackendServer {
+// The shared test server (the game's shipped title, its own temporary folder), with sessions
+// of `session_lifetime` and the faster commits of Durability::normal.
+class BackendServer : public ducktrail::test_support::TestServer {
  public:
   explicit BackendServer(std::chrono::milliseconds session_lifetime = std::chrono::hours(1));
-  ~BackendServer();
-  int port() const { return server_->port(); }
-  std::string base_url() const { return server_->base_url(); }
-  void stop() { server_->stop(); }
-
- private:
-  TempDir dir_;
-  std::unique_ptr<ducktrail::server::Server> server_;
 };
 
 // A port on 127.0.0.1 with nothing listening on it.

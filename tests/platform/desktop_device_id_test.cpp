@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
-#include "backend_fixture.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class DesktopDeviceIdTest : public ::testing::Test {
     return DesktopDeviceId(settings).device_id();
   }
 
-  platform_test::TempDir dir;
+  ducktrail::test_support::TemporaryFolder dir;
 };
 
 TEST_F(DesktopDeviceIdTest, TheSameMachineGivesTheSameIdentifierEveryTime) {

@@ -13,6 +13,7 @@
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
 #include "platform/platform_log.h"
+#include "support/test_names.h"
 #include "tls_frontend.h"
 
 namespace platform_test {
@@ -30,13 +31,19 @@ using platform::LoginResult;
 using platform::Profile;
 using platform::StatisticValue;
 
+// The client's settings for the backend at `url`, as the game's title.
+HttpBackendSettings settings_for(const std::string& url) {
+  HttpBackendSettings settings;
+  settings.base_url = url;
+  settings.title_id = "ducktrail";
+  return settings;
+}
+
 class HttpBackendTest : public ::testing::Test {
  protected:
   std::unique_ptr<HttpBackendClient> client_for(const std::string& url,
                                                 const std::function<void(HttpBackendSettings&)>& tweak = {}) {
-    HttpBackendSettings settings;
-    settings.base_url = url;
-    settings.title_id = "ducktrail";
+    HttpBackendSettings settings = settings_for(url);
     settings.retry_backoff = 20ms;
     if (tweak) tweak(settings);
     return std::make_unique<HttpBackendClient>(queue, settings);
@@ -182,6 +189,11 @@ struct RefusalCase {
   const char* code;
 };
 
+void PrintTo(const RefusalCase& refusal, std::ostream* out) {
+  *out << refusal.name << " (" << refusal.route << " answers " << refusal.status << " " << refusal.code
+       << ")";
+}
+
 class HttpBackendRefusalTest : public HttpBackendTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(HttpBackendRefusalTest, ErrorCallbackCarriesTheServersAnswer) {
@@ -265,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "ab", [ok](const std::string&) { ok(); }, fail);
                     },
                     "/profile/display-name", 400, "invalid_display_name"}),
-    [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+    ducktrail::test_support::NamedAfterField());
 
 TEST_F(HttpBackendTest, RefusedLoginReportsTheServersCode) {
   struct Case {
@@ -363,10 +375,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
   BackendServer short_sessions(std::chrono::milliseconds(1000));
   TestProxy proxy(short_sessions.port());
   engine::MainThreadQueue queue;
-  HttpBackendSettings settings;
-  settings.base_url = proxy.base_url();
-  settings.title_id = "ducktrail";
-  HttpBackendClient client(queue, settings);
+  HttpBackendClient client(queue, settings_for(proxy.base_url()));
 
   Outcome<LoginResult> login;
   client.login_with_device("device-long-session", true, login.ok(), login.fail());
@@ -399,10 +408,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
 
 TEST_F(HttpBackendTest, CallbacksRunOnlyWhenTheSceneRunsAFrame) {
   engine::Scene scene;
-  HttpBackendSettings settings;
-  settings.base_url = server.base_url();
-  settings.title_id = "ducktrail";
-  HttpBackendClient client(scene.tasks(), settings);
+  HttpBackendClient client(scene.tasks(), settings_for(server.base_url()));
 
   Outcome<LoginResult> login;
   client.login_with_device("device-frame-pump", true, login.ok(), login.fail());
@@ -448,6 +454,10 @@ struct CutCase {
   std::function<void(HttpBackendTest&, HttpBackendClient&)> check_applied_once;
 };
 
+void PrintTo(const CutCase& cut, std::ostream* out) {
+  *out << cut.name << " (the answer of the first " << cut.path_part << " is lost)";
+}
+
 class HttpBackendCutTest : public HttpBackendTest, public ::testing::WithParamInterface<CutCase> {
  public:
   void expect_coins(HttpBackendClient& client, int32_t coins) { EXPECT_EQ(balance(client, "CO"), coins); }
@@ -486,25 +496,26 @@ TEST_P(HttpBackendCutTest, AnAnswerLostInTransportIsRetriedAndAppliedOnce) {
   cut.check_applied_once(*this, *client);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MutatingCalls, HttpBackendCutTest,
-    ::testing::Values(CutCase{"add", "/currency/add",
-                              [](HttpBackendClient& c, Outcome<Empty>& o) {
-                                c.add_currency(
-                                    "CO", 5, [&o](const CurrencyResult&) { o.ok()(Empty{}); }, o.fail());
-                              },
-                              [](HttpBackendTest& t, HttpBackendClient& c) {
-                                static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
-                              }},
-                      CutCase{"statistics_sum", "/statistics/update",
-                              [](HttpBackendClient& c, Outcome<Empty>& o) {
-                                c.update_statistics({{"ducks", 4}}, o.ok(), o.fail());
-                              },
-                              [](HttpBackendTest& t, HttpBackendClient& c) {
-                                static_cast<HttpBackendCutTest&>(t).expect_ducks(
-                                    c, 4);  // "ducks" sums: twice would be 8
-                              }}),
-    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(MutatingCalls, HttpBackendCutTest,
+                         ::testing::Values(CutCase{"add", "/currency/add",
+                                                   [](HttpBackendClient& c, Outcome<Empty>& o) {
+                                                     c.add_currency(
+                                                         "CO", 5,
+                                                         [&o](const CurrencyResult&) { o.ok()(Empty{}); },
+                                                         o.fail());
+                                                   },
+                                                   [](HttpBackendTest& t, HttpBackendClient& c) {
+                                                     static_cast<HttpBackendCutTest&>(t).expect_coins(c, 5);
+                                                   }},
+                                           CutCase{"statistics_sum", "/statistics/update",
+                                                   [](HttpBackendClient& c, Outcome<Empty>& o) {
+                                                     c.update_statistics({{"ducks", 4}}, o.ok(), o.fail());
+                                                   },
+                                                   [](HttpBackendTest& t, HttpBackendClient& c) {
+                                                     static_cast<HttpBackendCutTest&>(t).expect_ducks(
+                                                         c, 4);  // "ducks" sums: twice would be 8
+                                                   }}),
+                         ducktrail::test_support::NamedAfterField());
 
 TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
   TestProxy proxy(server.port());
@@ -571,7 +582,7 @@ TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
 }
 
 TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
-  TempDir dir;
+  TemporaryFolder dir;
   TlsFrontend tls(server.port(), dir.path() / "ca.pem");
 
   auto trusted = client_for(
@@ -632,48 +643,87 @@ TEST_F(HttpBackendTest, DestroyingTheClientDropsTheCallbacksOfUnfinishedCalls) {
   for (const auto& outcome : pending) EXPECT_EQ(outcome.calls(), 0);
 }
 
-TEST(HttpBackendLogTest, NeitherTheDeviceIdNorTheTicketIsEverLogged) {
-  std::ostringstream lines;
-  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
-  spdlog::logger& log = platform::platform_log();
-  const auto level = log.level();
-  log.sinks().push_back(sink);
-  log.set_level(spdlog::level::trace);
+// ---- What the client logs ----------------------------------------------------------------------
 
-  {
-    BackendServer short_sessions(std::chrono::milliseconds(1000));
-    TestProxy proxy(short_sessions.port());
-    engine::MainThreadQueue queue;
-    HttpBackendSettings settings;
-    settings.base_url = proxy.base_url();
-    settings.title_id = "ducktrail";
+// Every line of the platform log, at every level, for the life of the test; a backend with
+// sessions of one second behind a proxy that can fall silent; a device id that must never show.
+class HttpBackendLogTest : public ::testing::Test {
+ protected:
+  HttpBackendLogTest() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(lines_)) {
+    log_.sinks().push_back(sink_);
+    log_.set_level(spdlog::level::trace);
+  }
+  ~HttpBackendLogTest() override {
+    log_.sinks().pop_back();
+    log_.set_level(level_);
+  }
+
+  HttpBackendSettings settings() const {
+    HttpBackendSettings settings = settings_for(proxy.base_url());
     settings.read_timeout = 1000ms;  // a login hashes the device id: give it time
     settings.max_attempts = 2;
-    HttpBackendClient client(queue, settings);
-    const std::string device = "secret-device-id-4242";
-
-    Outcome<LoginResult> login;  // a login, a renewal and a transport failure: every logging path
-    client.login_with_device(device, true, login.ok(), login.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
-    std::this_thread::sleep_for(1300ms);
-    Outcome<Inventory> renewed;
-    client.get_inventory(renewed.ok(), renewed.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return renewed.done(); }));
-    proxy.set_silent(true);
-    Outcome<CurrencyResult> lost;
-    client.add_currency("CO", 1, lost.ok(), lost.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return lost.done(); }));
-    Outcome<LoginResult> refused;
-    HttpBackendClient other(queue, settings);
-    other.login_with_device(device, false, refused.ok(), refused.fail());
-    ASSERT_TRUE(pump_until(queue, [&] { return refused.done(); }));
-
-    EXPECT_NE(lines.str().find("session renewed"), std::string::npos) << lines.str();
-    EXPECT_EQ(lines.str().find(device), std::string::npos) << lines.str();
-    EXPECT_EQ(lines.str().find("Bearer"), std::string::npos) << lines.str();
+    return settings;
   }
-  log.sinks().pop_back();
-  log.set_level(level);
+  template <class T>
+  void wait(Outcome<T>& outcome) {
+    ASSERT_TRUE(pump_until(queue, [&] { return outcome.done(); }));
+  }
+  // The log holds `line` (a part of one), and neither the device id nor a ticket anywhere.
+  void expect_logged_without_credentials(const std::string& line) {
+    const std::string text = lines_.str();
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(device), std::string::npos) << text;
+    EXPECT_EQ(text.find("Bearer"), std::string::npos) << text;
+  }
+
+  const std::string device = "secret-device-id-4242";
+  BackendServer server{std::chrono::milliseconds(1000)};
+  TestProxy proxy{server.port()};
+  engine::MainThreadQueue queue;
+
+ private:
+  std::ostringstream lines_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  spdlog::logger& log_ = platform::platform_log();
+  const spdlog::level::level_enum level_ = log_.level();
+};
+
+TEST_F(HttpBackendLogTest, ALoginAndASessionRenewalLogNoCredential) {
+  HttpBackendClient client(queue, settings());
+  Outcome<LoginResult> login;
+  client.login_with_device(device, true, login.ok(), login.fail());
+  wait(login);
+  std::this_thread::sleep_for(1300ms);  // the ticket expires
+  Outcome<Inventory> renewed;
+  client.get_inventory(renewed.ok(), renewed.fail());
+  wait(renewed);
+  ASSERT_TRUE(renewed.value) << platform::error_report(*renewed.error);
+  expect_logged_without_credentials("backend: logged in");
+  expect_logged_without_credentials("backend: session renewed");
+}
+
+TEST_F(HttpBackendLogTest, ACallLostInTransportLogsNoCredential) {
+  HttpBackendClient client(queue, settings());
+  Outcome<LoginResult> login;
+  client.login_with_device(device, true, login.ok(), login.fail());
+  wait(login);
+  proxy.set_silent(true);
+  Outcome<CurrencyResult> lost;
+  client.add_currency("CO", 1, lost.ok(), lost.fail());
+  wait(lost);
+  ASSERT_TRUE(lost.error);
+  expect_logged_without_credentials("backend: /currency/add failed in transport (try 1 of 2)");
+  expect_logged_without_credentials("backend: /currency/add: network error");
+}
+
+TEST_F(HttpBackendLogTest, ALoginLostInTransportLogsNoCredential) {
+  proxy.set_silent(true);
+  HttpBackendClient client(queue, settings());
+  Outcome<LoginResult> refused;
+  client.login_with_device(device, false, refused.ok(), refused.fail());
+  wait(refused);
+  ASSERT_TRUE(refused.error);
+  expect_logged_without_credentials("backend: /login/device: network error");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
@@ -66,6 +67,14 @@ class SimulatedAdNetworkTest : public ::testing::Test {
     chosen.ad_length = 2.0;
     return chosen;
   }
+  // A new ad of `ads` paying into `rewards`, after its load time (filled at settings(1.0)).
+  std::shared_ptr<RewardedAd> loaded_ad(SimulatedAdNetwork& ads, Rewards& rewards) {
+    std::shared_ptr<RewardedAd> ad = ads.create_rewarded_ad("unit");
+    ad->on_user_earned_reward(rewards.handler());
+    ad->load({});
+    scene.run_headless_frames(frames_for(0.5));
+    return ad;
+  }
   std::string countdown_text(SimulatedAdNetwork& ads) {
     engine::ObjectRef overlay = ads.overlay();
     for (engine::Transform* child : overlay->transform().children())
@@ -102,11 +111,8 @@ TEST_F(SimulatedAdNetworkTest, AnAdLoadsAfterTheLoadTimeUnlessThereIsNoFill) {
 
 TEST_F(SimulatedAdNetworkTest, AnAdWatchedToTheEndPaysOnceAndThenOffersClose) {
   SimulatedAdNetwork ads(scene, settings(1.0));
-  auto ad = ads.create_rewarded_ad("unit");
   Rewards rewards;
-  ad->on_user_earned_reward(rewards.handler());
-  ad->load({});
-  scene.run_headless_frames(frames_for(0.5));
+  auto ad = loaded_ad(ads, rewards);
   ASSERT_TRUE(ad->is_loaded());
 
   ad->show();
@@ -139,11 +145,8 @@ TEST_F(SimulatedAdNetworkTest, AnAdWatchedToTheEndPaysOnceAndThenOffersClose) {
 
 TEST_F(SimulatedAdNetworkTest, AnAdClosedBeforeTheEndPaysNothing) {
   SimulatedAdNetwork ads(scene, settings(1.0));
-  auto ad = ads.create_rewarded_ad("unit");
   Rewards rewards;
-  ad->on_user_earned_reward(rewards.handler());
-  ad->load({});
-  scene.run_headless_frames(frames_for(0.5));
+  auto ad = loaded_ad(ads, rewards);
   ad->show();
   scene.run_headless_frames(frames_for(1.0));
   EXPECT_TRUE(ads.close_current_ad());
@@ -155,10 +158,7 @@ TEST_F(SimulatedAdNetworkTest, AnAdClosedBeforeTheEndPaysNothing) {
 TEST_F(SimulatedAdNetworkTest, TheRewardReachesItsHandlerAfterTheHandleWasReplaced) {
   SimulatedAdNetwork ads(scene, settings(1.0));
   Rewards rewards;
-  std::shared_ptr<RewardedAd> current = ads.create_rewarded_ad("unit");
-  current->on_user_earned_reward(rewards.handler());
-  current->load({});
-  scene.run_headless_frames(frames_for(0.5));
+  std::shared_ptr<RewardedAd> current = loaded_ad(ads, rewards);
   current->show();
 
   // The game asks for the next ad at once, dropping its only reference to the one on screen.

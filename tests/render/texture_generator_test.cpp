@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/render/texture_source.h"
+#include "support/temporary_folder.h"
 
 using engine::RgbaImage;
 using engine::TextureRef;
@@ -119,18 +119,12 @@ TEST(TextureSource, MissingTextureIsAMagentaAndWhiteCheckerboard) {
 class TextureFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One folder per process and test: CTest runs the tests of this fixture in parallel.
-    directory = std::filesystem::temp_directory_path() /
-                ("render_textures_" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory / "textures");
     engine::set_texture_directory(directory);
   }
-  void TearDown() override {
-    engine::set_texture_directory("assets");
-    std::filesystem::remove_all(directory);
-  }
-  std::filesystem::path directory;
+  void TearDown() override { engine::set_texture_directory("assets"); }
+  ducktrail::test_support::TemporaryFolder folder;
+  const std::filesystem::path directory = folder.path();
 };
 
 TEST_F(TextureFiles, PngIsReadWithItsBottomRowFirst) {

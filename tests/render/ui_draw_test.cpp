@@ -3,7 +3,6 @@
 // and the draw order over the 3D world. Checked by pixel regions of the window's last frame.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "support/temporary_folder.h"
 #include "window_fixture.h"
 
 namespace {
@@ -171,13 +171,12 @@ TEST_F(UiDrawTest, TexturesAreDrawnTheRightWayUp) {
       const bool top = y < h / 2;  // PNG rows run top-down
       p[0] = top ? 230 : 25, p[1] = top ? 25 : 50, p[2] = top ? 25 : 230, p[3] = 255;
     }
-  const auto png =
-      std::filesystem::temp_directory_path() / ("ui_draw_test_" + std::to_string(getpid()) + ".png");
+  const ducktrail::test_support::TemporaryFolder folder;
+  const auto png = folder / "top-red-bottom-blue.png";
   ASSERT_TRUE(stbi_write_png(png.c_str(), w, h, 4, pixels.data(), w * 4));
   auto picture = add("Picture", canvas, {340, 760}, {400, 400});
   add_image(picture, {1, 1, 1, 1}).texture = engine::TextureRef{png.string()};
   const RgbaImage image = draw();
-  std::filesystem::remove(png);
   const Box b = box_of(picture);
   const float cx = (b.min.x + b.max.x) / 2;
   EXPECT_TRUE(

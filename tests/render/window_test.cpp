@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture_source.h"
 #include "render_test_scene.h"
+#include "support/temporary_folder.h"
 #include "window_fixture.h"
 
 using engine::Camera;
@@ -98,20 +99,20 @@ TEST_F(WindowTest, TestSceneShowsSkyGroundAndObjectsWhereTheyBelong) {
   EXPECT_GT(std::abs(top_colour.r - a.r), 0.04f) << "faces turned differently to the sun differ";
 
   // The screenshot file holds exactly the frame.
-  const auto png =
-      std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(getpid()) + ".png");
+  const ducktrail::test_support::TemporaryFolder folder;
+  const auto png = folder / "frame.png";
   std::string error;
   ASSERT_TRUE(window_->save_screenshot(png, &error)) << error;
   auto loaded = engine::load_texture_image(engine::TextureRef{png.string()}, &error);
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(loaded->rgba, image.rgba);
-  std::filesystem::remove(png);
 }
 
 TEST_F(WindowTest, ScreenshotToAnUnwritablePlaceFailsAndLeavesNothing) {
   build_test_scene(*scene);
   draw(1);
-  const auto png = std::filesystem::temp_directory_path() / "no_such_dir_render_test" / "shot.png";
+  const ducktrail::test_support::TemporaryFolder folder;
+  const auto png = folder / "no_such_dir" / "shot.png";
   std::string error;
   EXPECT_FALSE(window_->save_screenshot(png, &error));
   EXPECT_NE(error.find("shot.png"), std::string::npos) << error;

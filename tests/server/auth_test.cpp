@@ -34,15 +34,6 @@ Answer send(Client& client, const Call& call) {
                                            : client.post(Client::route(call.route), std::string(call.body));
 }
 
-void expect_untouched(Client& owner) {
-  Answer inventory = owner.get(Client::route("inventory"));
-  EXPECT_EQ(inventory.json["balances"]["CO"], 0);
-  EXPECT_TRUE(inventory.json["items"].empty());
-  EXPECT_EQ(owner.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"],
-            json::array());
-  EXPECT_FALSE(owner.get(Client::route("profile")).json.contains("display_name"));
-}
-
 TEST(Auth, CallsWithoutAValidTicketAreRefusedAndChangeNothing) {
   TestServer server;
   Client owner = server.player("owner-device");
@@ -65,7 +56,7 @@ TEST(Auth, CallsWithoutAValidTicketAreRefusedAndChangeNothing) {
       EXPECT_EQ(answer.code(), code) << call.route;
     }
   }
-  expect_untouched(owner);
+  expect_new_account(owner);
 }
 
 TEST(Auth, ExpiredTicketIsRefused) {
@@ -81,7 +72,7 @@ TEST(Auth, ExpiredTicketIsRefused) {
     EXPECT_EQ(answer.code(), "expired_ticket") << call.route;
   }
   player.login("short-lived-device");
-  expect_untouched(player);
+  expect_new_account(player);
 }
 
 TEST(Auth, PlayersReachOnlyTheirOwnDataButSeeEachOthersNames) {

@@ -119,12 +119,7 @@ TEST(BadInput, EachProblemHasItsStatusAndCodeAndChangesNothing) {
     EXPECT_TRUE(body["error"]["message"].is_string());
     EXPECT_TRUE(body["error"]["details"].is_object());
   }
-  Answer inventory = player.get(Client::route("inventory"));
-  EXPECT_EQ(inventory.json["balances"], json::parse(R"({"CO": 0, "LV": 0, "LA": 0})"));
-  EXPECT_TRUE(inventory.json["items"].empty());
-  EXPECT_EQ(player.post(Client::route("statistics/get"), json{{"names", json::array()}}).json["statistics"],
-            json::array());
-  EXPECT_FALSE(player.get(Client::route("profile")).json.contains("display_name"));
+  expect_new_account(player);
 }
 
 TEST(BadInput, LoginRefusesMalformedDeviceIds) {

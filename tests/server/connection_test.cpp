@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "test_support.h"
 
@@ -74,14 +76,19 @@ TEST(Connections, StalledConnectionsAreClosed) {
       {"body never finishes",
        "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: t\r\nContent-Length: 100\r\n\r\n{\"cur", ""},
   };
+  // All four stall at once, each on its own connection, so their timeouts run out together.
+  std::vector<std::unique_ptr<RawConnection>> connections;
   for (const Stall& stall : stalls) {
-    RawConnection connection(server.port());
-    ASSERT_TRUE(connection.connected()) << stall.what;
-    if (!stall.sent.empty()) connection.send_text(stall.sent);
-    // Others are served while this connection hangs.
-    EXPECT_EQ(server.client().get("/healthz").status, 200) << stall.what;
+    connections.push_back(std::make_unique<RawConnection>(server.port()));
+    ASSERT_TRUE(connections.back()->connected()) << stall.what;
+    if (!stall.sent.empty()) connections.back()->send_text(stall.sent);
+  }
+  // Others are served while these connections hang.
+  EXPECT_EQ(server.client().get("/healthz").status, 200);
+  for (std::size_t i = 0; i < std::size(stalls); ++i) {
+    const Stall& stall = stalls[i];
     std::string received;
-    EXPECT_TRUE(connection.closed_by_server(received)) << stall.what;
+    EXPECT_TRUE(connections[i]->closed_by_server(received)) << stall.what;
     if (*stall.answer_starts) {
       EXPECT_EQ(received.rfind(stall.answer_starts, 0), 0u) << stall.what << ": " << received;
     } else {

@@ -6,11 +6,14 @@
 #include <atomic>
 #include <thread>
 
-#include "server_process.h"
+#include "support/server/server_process.h"
 #include "test_support.h"
 
 namespace ducktrail::server::testing {
 namespace {
+
+using test_support::server_arguments;
+using test_support::ServerProcess;
 
 using nlohmann::json;
 
@@ -23,13 +26,6 @@ struct Tally {
 struct PlayerTally {
   Tally coins, ducks, items;
 };
-
-std::vector<std::string> server_arguments(const TempDir& dir) {
-  return {"--listen",       "127.0.0.1:0",
-          "--db",           (dir.path() / "backend.db").string(),
-          "--title-config", shipped_title_config().string(),
-          "--log-level",    "warn"};
-}
 
 // Keeps writing as `device` until a call fails in transport (the server is gone).
 void write_until_killed(int port, const std::string& device, PlayerTally& tally,
@@ -69,11 +65,11 @@ void expect_between(const Tally& tally, std::int64_t stored, const std::string& 
 }
 
 TEST(Durability, AcknowledgedWritesSurviveKillNine) {
-  TempDir dir;
+  TemporaryFolder dir;
   constexpr int players = 8;
   std::vector<PlayerTally> totals(players);
   for (int round = 0; round < 2; ++round) {
-    ServerProcess process(server_arguments(dir));
+    ServerProcess process(server_arguments(dir / "backend.db"));
     const int port = process.wait_until_listening();
     ASSERT_GT(port, 0) << process.standard_error();
 
@@ -97,7 +93,7 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
       }
     }
 
-    ServerProcess restarted(server_arguments(dir));
+    ServerProcess restarted(server_arguments(dir / "backend.db"));
     const int new_port = restarted.wait_until_listening();
     ASSERT_GT(new_port, 0) << restarted.standard_error();
     for (int i = 0; i < players; ++i) {

@@ -24,6 +24,13 @@ Answer subtract(Client& client, const std::string& currency, std::int64_t amount
   return client.post(Client::route("currency/subtract"), json{{"currency", currency}, {"amount", amount}});
 }
 
+// Options that serve `config` rather than the shipped title.
+ServerOptions serving(TitleConfig config) {
+  ServerOptions options;
+  options.title_config = std::move(config);
+  return options;
+}
+
 std::int64_t balance(Client& client, const std::string& currency) {
   return client.get(Client::route("inventory")).json["balances"][currency].get<std::int64_t>();
 }
@@ -70,9 +77,7 @@ TEST(Currency, EdgeCases) {
 TEST(Purchase, PricedItemTakesThePriceInOneTransaction) {
   TitleConfig config = load_title_config(shipped_title_config());
   config.catalogs["2"]["golden"] = CatalogItem{"golden", "CO", 100};
-  ServerOptions options;
-  options.title_config = config;
-  TestServer server(options);
+  TestServer server(serving(config));
   Client player = server.player("shopper-device");
   const json golden{{"catalog_version", "2"}, {"item_id", "golden"}, {"price", 100}, {"currency", "CO"}};
 
@@ -108,9 +113,7 @@ TEST(Statistics, ValuesCombineAsTheTitleSays) {
   TitleConfig config = load_title_config(shipped_title_config());
   config.statistics["best"] = Combine::max;
   config.statistics["fastest"] = Combine::min;
-  ServerOptions options;
-  options.title_config = config;
-  TestServer server(options);
+  TestServer server(serving(config));
   Client player = server.player("stats-device");
   auto update = [&](const std::string& name, std::int64_t value) {
     return player.post(Client::route("statistics/update"),

@@ -5,11 +5,13 @@
 
 #include <fstream>
 
-#include "server_process.h"
+#include "support/server/server_process.h"
 #include "test_support.h"
 
 namespace ducktrail::server::testing {
 namespace {
+
+using test_support::ServerProcess;
 
 std::string shipped_config_text() {
   std::ifstream file(shipped_title_config());
@@ -69,7 +71,7 @@ TEST(Startup, BadTitleConfigIsRefusedNamingTheKey) {
       {shipped + "\ncolour = \"yellow\"\n", "colour: unknown key"},
       {shipped + "\n[currencies.CO]\n", "not valid TOML"},
   };
-  TempDir dir;
+  TemporaryFolder dir;
   for (const Case& c : cases) {
     const auto config = dir.path() / "title.toml";
     std::ofstream(config) << c.config;
@@ -84,7 +86,7 @@ TEST(Startup, BadTitleConfigIsRefusedNamingTheKey) {
 }
 
 TEST(Startup, BadCommandLineSecretOrDatabaseIsRefused) {
-  TempDir dir;
+  TemporaryFolder dir;
   const std::string db = (dir.path() / "db").string();
   const std::string config = shipped_title_config().string();
   const auto readable_secret = dir.path() / "shared.secret";

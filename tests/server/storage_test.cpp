@@ -24,7 +24,7 @@ std::vector<std::int64_t> column_values(const std::filesystem::path& path, const
 }
 
 TEST(GroupCommit, FailingWriteRollsBackAloneInsideItsBatch) {
-  TempDir dir;
+  TemporaryFolder dir;
   const auto path = dir.path() / "writer.db";
   {
     sqlite::Connection setup(path.string(), 1000);
@@ -70,7 +70,7 @@ TEST(GroupCommit, FailingWriteRollsBackAloneInsideItsBatch) {
 }
 
 TEST(Migrations, OldDatabaseKeepsItsPlayersAndNewerOneIsRefused) {
-  TempDir dir;
+  TemporaryFolder dir;
   const auto path = dir.path() / "old.db";
   {
     // A database as the first schema left it, with one player who has a bit of everything.
@@ -173,7 +173,7 @@ std::uintmax_t largest_wal_under_load(const std::filesystem::path& path, std::ui
 }
 
 TEST(Wal, StaysBoundedUnderSteadyWrites) {
-  TempDir dir;
+  TemporaryFolder dir;
   const std::uintmax_t limit = 256 * 1024;
   const std::uintmax_t largest = largest_wal_under_load(dir.path() / "busy.db", limit);
   EXPECT_LT(largest, 32 * limit) << "the WAL grew to " << largest << " bytes";

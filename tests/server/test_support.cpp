@@ -1,29 +1,9 @@
-// Test helpers: temporary folders under the system temp dir with a random name, and the
-// started server, which fails the test at once when it cannot start.
+// The server tests' JSON client over cpp-httplib.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <random>
 
 namespace ducktrail::server::testing {
-
-TempDir::TempDir() {
-  std::random_device random;
-  path_ = std::filesystem::temp_directory_path() /
-          ("ducktrail-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path shipped_title_config() {
-  return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/title.toml";
-}
 
 std::string Answer::code() const {
   if (!json.is_object() || !json.contains("error")) return "";
@@ -71,24 +51,14 @@ Answer Client::login(const std::string& device_id) {
   return answer;
 }
 
-TestServer::TestServer(ServerOptions overrides) : options_(std::move(overrides)) {
-  options_.host = "127.0.0.1";
-  options_.port = 0;
-  options_.database_path = dir_.path() / "backend.db";
-  if (!options_.title_config && options_.title_config_path.empty())
-    options_.title_config_path = shipped_title_config();
-  if (options_.log_level == "info") options_.log_level = "warn";
-  options_.worker_threads = std::min<std::size_t>(options_.worker_threads, 48);
-  restart();
-}
-
-TestServer::~TestServer() { server_.reset(); }
-
-void TestServer::restart() {
-  server_.reset();
-  server_ = std::make_unique<Server>(options_);
-  const StartResult started = server_->start();
-  if (!started) throw std::runtime_error("server did not start: " + started.error);
+void expect_new_account(Client& player) {
+  const Answer inventory = player.get(Client::route("inventory"));
+  EXPECT_EQ(inventory.json["balances"], nlohmann::json::parse(R"({"CO": 0, "LV": 0, "LA": 0})"));
+  EXPECT_TRUE(inventory.json["items"].empty());
+  EXPECT_EQ(player.post(Client::route("statistics/get"), nlohmann::json{{"names", nlohmann::json::array()}})
+                .json["statistics"],
+            nlohmann::json::array());
+  EXPECT_FALSE(player.get(Client::route("profile")).json.contains("display_name"));
 }
 
 Client TestServer::player(const std::string& device_id) const {

@@ -1,30 +1,21 @@
-// Helpers of the server tests: a temporary folder, a real server on a free loopback port with
-// its own SQLite file, and a small JSON client that logs in and carries the session ticket.
+// Helpers of the server tests: the shared test server (a real server on a free loopback port
+// with its own SQLite file) with a small JSON client that logs in and carries the session ticket.
 #pragma once
 
 #include <httplib.h>
 
 #include <filesystem>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "server/server.h"
+#include "support/server/test_server.h"
+#include "support/temporary_folder.h"
 
 namespace ducktrail::server::testing {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The game's title as shipped.
-std::filesystem::path shipped_title_config();
+using test_support::shipped_title_config;
+using test_support::TemporaryFolder;
 
 struct Answer {
   int status = 0;  // 0 when the request failed in transport
@@ -59,24 +50,18 @@ class Client {
   std::string account_id_;
 };
 
-// A server started on 127.0.0.1, port 0, with a database in its own temporary folder.
-class TestServer {
- public:
-  explicit TestServer(ServerOptions overrides = {});
-  ~TestServer();
+// Expects `player`'s wallet, inventory, statistics and profile as a new account has them: what
+// a refused call must leave.
+void expect_new_account(Client& player);
 
-  Server& server() { return *server_; }
-  int port() const { return server_->port(); }
-  Client client() const { return Client("127.0.0.1", server_->port()); }
+// The shared test server, with clients for it.
+class TestServer : public test_support::TestServer {
+ public:
+  using test_support::TestServer::TestServer;
+
+  Client client() const { return Client("127.0.0.1", port()); }
   // A client logged in as a new player on `device_id`.
   Client player(const std::string& device_id) const;
-  const ServerOptions& options() const { return options_; }
-  void restart();
-
- private:
-  TempDir dir_;
-  ServerOptions options_;
-  std::unique_ptr<Server> server_;
 };
 
 }  // namespace ducktrail::server::testing

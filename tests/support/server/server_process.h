@@ -1,5 +1,5 @@
 // The ducktrail-server program as a child process, for the tests that must see the real binary:
-// exit codes and messages at start, and what survives a kill -9.
+// exit codes and messages at start, what survives a kill -9, what the game left in its database.
 #pragma once
 
 #include <sys/types.h>
@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace ducktrail::server::testing {
+namespace ducktrail::test_support {
 
 std::filesystem::path server_binary();  // build/bin/ducktrail-server
+
+// The arguments that serve `database` on 127.0.0.1 at a free port, with the shipped title and
+// warnings only.
+std::vector<std::string> server_arguments(const std::filesystem::path& database);
 
 class ServerProcess {
  public:
@@ -26,6 +30,7 @@ class ServerProcess {
   // Waits for the process to end and returns its exit status (-1 if it was killed by a signal).
   int wait_for_exit();
   void kill_hard();              // SIGKILL and reap; no chance to flush or close anything
+  int stop();                    // SIGTERM, then wait_for_exit(): the server's own clean stop
   std::string standard_error();  // all of it once the process has ended
 
  private:
@@ -39,4 +44,4 @@ class ServerProcess {
   void drain(bool block);
 };
 
-}  // namespace ducktrail::server::testing
+}  // namespace ducktrail::test_support

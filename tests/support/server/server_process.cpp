@@ -1,6 +1,6 @@
 // Child-process plumbing with posix_spawn and pipes. Output is read without blocking while
 // waiting for the listening line, and drained to the end once the process is gone.
-#include "server_process.h"
+#include "support/server/server_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,11 @@
 #include <regex>
 #include <stdexcept>
 
+#include "support/server/test_server.h"
+
 extern char** environ;
 
-namespace ducktrail::server::testing {
+namespace ducktrail::test_support {
 namespace {
 
 bool read_some(int fd, std::string& into) {
@@ -29,6 +31,13 @@ bool read_some(int fd, std::string& into) {
 
 std::filesystem::path server_binary() {
   return std::filesystem::path(DUCKTRAIL_BINARY_DIR) / "bin/ducktrail-server";
+}
+
+std::vector<std::string> server_arguments(const std::filesystem::path& database) {
+  return {"--listen",       "127.0.0.1:0",
+          "--db",           database.string(),
+          "--title-config", shipped_title_config().string(),
+          "--log-level",    "warn"};
 }
 
 ServerProcess::ServerProcess(const std::vector<std::string>& arguments) {
@@ -107,9 +116,14 @@ void ServerProcess::kill_hard() {
   drain(false);
 }
 
+int ServerProcess::stop() {
+  if (!reaped_) ::kill(pid_, SIGTERM);
+  return wait_for_exit();
+}
+
 std::string ServerProcess::standard_error() {
   drain(false);
   return stderr_text_;
 }
 
-}  // namespace ducktrail::server::testing
+}  // namespace ducktrail::test_support

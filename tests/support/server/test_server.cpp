@@ -1,0 +1,33 @@
+// The test server's options and start-up (see test_server.h).
+#include "support/server/test_server.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ducktrail::test_support {
+
+std::filesystem::path shipped_title_config() {
+  return std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "title.toml";
+}
+
+TestServer::TestServer(server::ServerOptions overrides) : options_(std::move(overrides)) {
+  options_.host = "127.0.0.1";
+  options_.port = 0;
+  options_.database_path = folder_ / "backend.db";
+  if (!options_.title_config && options_.title_config_path.empty())
+    options_.title_config_path = shipped_title_config();
+  if (options_.log_level == "info") options_.log_level = "warn";
+  options_.worker_threads = std::min<std::size_t>(options_.worker_threads, 48);
+  restart();
+}
+
+TestServer::~TestServer() { server_.reset(); }
+
+void TestServer::restart() {
+  server_.reset();
+  server_ = std::make_unique<server::Server>(options_);
+  const server::StartResult started = server_->start();
+  if (!started) throw std::runtime_error("the test server did not start: " + started.error);
+}
+
+}  // namespace ducktrail::test_support
