@@ -91,7 +91,7 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
   settings.base_url = backend->base_url();
   settings.title_id = "ducktrail";
   settings.read_timeout = std::chrono::minutes(5);
-  auto client = std::make_unique<platform::HttpBackendClient>(scene.tasks(), settings);
+  auto client = platform::HttpBackendClient::create(scene.tasks(), settings).value();
   std::atomic<bool> logged_in{false};
   client->login_with_device(
       "bench-device-0001", true, [&](const platform::LoginResult&) { logged_in = true; },

@@ -41,6 +41,13 @@ BackendServer::BackendServer(std::chrono::milliseconds session_lifetime) {
 
 BackendServer::~BackendServer() { server_->stop(); }
 
+std::unique_ptr<platform::HttpBackendClient> http_client(engine::MainThreadQueue& tasks,
+                                                         const platform::HttpBackendSettings& settings) {
+  auto created = platform::HttpBackendClient::create(tasks, settings);
+  if (!created) throw std::runtime_error("http client: " + created.error().message);
+  return std::move(*created);
+}
+
 namespace {
 
 int listen_on_loopback(int& port) {

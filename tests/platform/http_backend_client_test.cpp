@@ -12,6 +12,7 @@
 
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
+#include "platform/backend/offline_backend_client.h"
 #include "platform/platform_log.h"
 #include "tls_frontend.h"
 
@@ -39,7 +40,7 @@ class HttpBackendTest : public ::testing::Test {
     settings.title_id = "ducktrail";
     settings.retry_backoff = 20ms;
     if (tweak) tweak(settings);
-    return std::make_unique<HttpBackendClient>(queue, settings);
+    return http_client(queue, settings);
   }
 
   // Logs in and waits for the answer; the test fails unless it succeeded.
@@ -366,16 +367,16 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
   HttpBackendSettings settings;
   settings.base_url = proxy.base_url();
   settings.title_id = "ducktrail";
-  HttpBackendClient client(queue, settings);
+  auto client = http_client(queue, settings);
 
   Outcome<LoginResult> login;
-  client.login_with_device("device-long-session", true, login.ok(), login.fail());
+  client->login_with_device("device-long-session", true, login.ok(), login.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
   ASSERT_TRUE(login.value);
 
   std::this_thread::sleep_for(1300ms);  // the ticket expires
   Outcome<CurrencyResult> added;
-  client.add_currency("CO", 4, added.ok(), added.fail());
+  client->add_currency("CO", 4, added.ok(), added.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return added.done(); }));
   ASSERT_TRUE(added.value) << platform::error_report(*added.error);
   EXPECT_EQ(added.value->balance, 4);
@@ -389,7 +390,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
 
   // The renewal logged in to the same account.
   Outcome<Profile> profile;
-  client.get_profile(profile.ok(), profile.fail());
+  client->get_profile(profile.ok(), profile.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return profile.done(); }));
   ASSERT_TRUE(profile.value);
   EXPECT_EQ(profile.value->account_id, login.value->account_id);
@@ -402,10 +403,10 @@ TEST_F(HttpBackendTest, CallbacksRunOnlyWhenTheSceneRunsAFrame) {
   HttpBackendSettings settings;
   settings.base_url = server.base_url();
   settings.title_id = "ducktrail";
-  HttpBackendClient client(scene.tasks(), settings);
+  auto client = http_client(scene.tasks(), settings);
 
   Outcome<LoginResult> login;
-  client.login_with_device("device-frame-pump", true, login.ok(), login.fail());
+  client->login_with_device("device-frame-pump", true, login.ok(), login.fail());
   ASSERT_TRUE(wait_posted(scene.tasks(), 1));  // the answer is in...
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(login.done());  // ...but nothing runs until a frame drains the queue
@@ -606,16 +607,31 @@ TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
   EXPECT_NE(handshake.error->message.find("TLS"), std::string::npos) << handshake.error->message;
 }
 
-TEST_F(HttpBackendTest, AnUnusableAddressFailsEveryCallWithTheReason) {
-  for (const std::string url : {"ftp://127.0.0.1:1", "127.0.0.1:8470", "http://"}) {
-    SCOPED_TRACE(url);
-    auto client = client_for(url);
-    EXPECT_NE(client->configuration_error(), "");
+TEST_F(HttpBackendTest, AnUnusableAddressIsRefusedWithTheReason) {
+  struct Case {
+    std::string url;
+    std::string reason;
+  };
+  for (const Case& unusable :
+       {Case{"ftp://127.0.0.1:1",
+             "the backend address \"ftp://127.0.0.1:1\" is not an http:// or https:// URL"},
+        Case{"127.0.0.1:8470", "the backend address \"127.0.0.1:8470\" is not an http:// or https:// URL"},
+        Case{"http://", "the backend address \"http://\" has no host"}}) {
+    SCOPED_TRACE(unusable.url);
+    HttpBackendSettings settings;
+    settings.base_url = unusable.url;
+    settings.title_id = "ducktrail";
+    const auto created = HttpBackendClient::create(queue, settings);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message, unusable.reason);
+
+    // What the game talks to instead refuses every call with that reason, as a transport failure.
+    platform::OfflineBackendClient refusing(queue, "network_error", created.error().message);
     Outcome<LoginResult> login;
-    client->login_with_device("device-bad-address", true, login.ok(), login.fail());
+    refusing.login_with_device("device-bad-address", true, login.ok(), login.fail());
     wait(login);
     ASSERT_TRUE(login.error);
-    EXPECT_EQ(login.error->message, client->configuration_error());
+    EXPECT_EQ(platform::error_report(*login.error), "/login/device: network error: " + unusable.reason);
   }
 }
 
@@ -649,23 +665,23 @@ TEST(HttpBackendLogTest, NeitherTheDeviceIdNorTheTicketIsEverLogged) {
     settings.title_id = "ducktrail";
     settings.read_timeout = 1000ms;  // a login hashes the device id: give it time
     settings.max_attempts = 2;
-    HttpBackendClient client(queue, settings);
+    auto client = http_client(queue, settings);
     const std::string device = "secret-device-id-4242";
 
     Outcome<LoginResult> login;  // a login, a renewal and a transport failure: every logging path
-    client.login_with_device(device, true, login.ok(), login.fail());
+    client->login_with_device(device, true, login.ok(), login.fail());
     ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
     std::this_thread::sleep_for(1300ms);
     Outcome<Inventory> renewed;
-    client.get_inventory(renewed.ok(), renewed.fail());
+    client->get_inventory(renewed.ok(), renewed.fail());
     ASSERT_TRUE(pump_until(queue, [&] { return renewed.done(); }));
     proxy.set_silent(true);
     Outcome<CurrencyResult> lost;
-    client.add_currency("CO", 1, lost.ok(), lost.fail());
+    client->add_currency("CO", 1, lost.ok(), lost.fail());
     ASSERT_TRUE(pump_until(queue, [&] { return lost.done(); }));
     Outcome<LoginResult> refused;
-    HttpBackendClient other(queue, settings);
-    other.login_with_device(device, false, refused.ok(), refused.fail());
+    auto other = http_client(queue, settings);
+    other->login_with_device(device, false, refused.ok(), refused.fail());
     ASSERT_TRUE(pump_until(queue, [&] { return refused.done(); }));
 
     EXPECT_NE(lines.str().find("session renewed"), std::string::npos) << lines.str();

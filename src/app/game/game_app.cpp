@@ -34,6 +34,7 @@
 #include "platform/device/desktop_device_id.h"
 #include "platform/game_settings.h"
 #include "platform/haptics/desktop_haptics.h"
+#include "platform/platform_log.h"
 
 namespace app {
 namespace {
@@ -100,7 +101,15 @@ int run_game(const GameOptions& options) {
   } else {
     platform::HttpBackendSettings backend_settings;
     backend_settings.base_url = backend_url;
-    backend_client = std::make_unique<platform::HttpBackendClient>(backend_inbox, backend_settings);
+    auto http_client = platform::HttpBackendClient::create(backend_inbox, backend_settings);
+    if (http_client) {
+      backend_client = std::move(*http_client);
+    } else {
+      // An unusable address: every call fails with the reason, as a transport failure would.
+      platform::platform_log().error("backend: {}", http_client.error().message);
+      backend_client = std::make_unique<platform::OfflineBackendClient>(backend_inbox, "network_error",
+                                                                        http_client.error().message);
+    }
   }
   SettledBackendClient backend(*backend_client, backend_inbox, scene.tasks());
   if (!options.title_id.empty()) backend.set_title_id(options.title_id);
