@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <set>
 
 namespace platform::wire {
 
@@ -107,6 +106,12 @@ json encode(const LeaderboardPage& request) {
 
 json encode(const DisplayNameChange& request) { return {{"display_name", request.display_name}}; }
 
+std::string report_route(const AnyCall& call) {
+  const std::string route(call.row->route);
+  if (route.find_first_of("{?") == std::string::npos) return "/" + route;  // nothing to fill in
+  return request_line(*call.row, arguments(call)).route;
+}
+
 json arguments(const AnyCall& call) {
   json fields;
   const bool found = with_call_of(*call.row, [&](auto type) {
@@ -119,14 +124,14 @@ json arguments(const AnyCall& call) {
 }
 
 RequestLine request_line(const CallRow& row, const json& arguments) {
-  std::set<std::string> placed;
+  std::vector<std::string> placed;
   auto field = [&](const std::string& name) -> const json& {
     const auto value = arguments.find(name);
     if (value == arguments.end()) {
       throw std::logic_error(std::string("backend call ") + row.name + ": its route names \"" + name +
                              "\", which its request does not have");
     }
-    placed.insert(name);
+    placed.push_back(name);
     return *value;
   };
   const std::string route(row.route);
@@ -151,10 +156,11 @@ RequestLine request_line(const CallRow& row, const json& arguments) {
     line.path += route[start] + name + "=" + encode_path_segment(field_text(field(name)));
     start = end;
   }
-  if (row.method == Method::post) {
-    json body = json::object();
-    for (const auto& [name, value] : arguments.items())
-      if (placed.count(name) == 0) body[name] = value;
+  if (row.method == Method::post && placed.empty()) {
+    line.body = arguments.dump();
+  } else if (row.method == Method::post) {
+    json body = arguments;
+    for (const std::string& name : placed) body.erase(name);
     line.body = body.dump();
   }
   return line;

@@ -50,6 +50,9 @@ struct RequestLine {
 };
 // Throws std::logic_error when the route names a field the arguments lack (a table mistake).
 RequestLine request_line(const CallRow& row, const nlohmann::json& arguments);
+// The route that reports of `call` name, as in its request line (coding the request only when
+// the route has fields to fill in).
+std::string report_route(const AnyCall& call);
 
 // ---- Answers ----
 

@@ -7,7 +7,7 @@
 namespace platform {
 
 void OfflineBackendClient::send(AnyCall call) {
-  BackendError refusal{wire::request_line(*call.row, wire::arguments(call)).route, 0, code_, message_};
+  BackendError refusal{wire::report_route(call), 0, code_, message_};
   tasks_.post([fail = std::move(call.fail), refusal = std::move(refusal)] { fail(refusal); });
 }
 
