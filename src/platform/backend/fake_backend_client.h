@@ -61,9 +61,8 @@ class FakeBackendClient : public BackendClient {
 
   // ---- Answering ----
   // Each request is answered at most once; answering one twice, an index that does not exist,
-  // or a value of a type the request does not return throws std::logic_error (a test bug).
-  // The value types: LoginResult, Inventory, CurrencyResult, std::vector<InventoryItem>,
-  // std::vector<StatisticValue>, Empty, std::vector<LeaderboardEntry>, Profile, std::string.
+  // or a value of another type than its call's Answer (backend_calls.h) throws std::logic_error
+  // naming the request and its call (a test bug).
   template <class T>
   void succeed(size_t index, T value) {
     FakeRequest& request = take(index);

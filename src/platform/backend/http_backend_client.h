@@ -46,7 +46,9 @@ struct HttpBackendSettings {
 class HttpBackendClient : public BackendClient {
  public:
   // A client for `settings`, or why they cannot be used (an address that is not an http:// or
-  // https:// URL, or that names no host). The workers start here.
+  // https:// URL, or that names no host). The workers start here. A caller that must run on
+  // regardless refuses every call with the reason instead (OfflineBackendClient with code
+  // "network_error"), which reports each call exactly as this client would.
   static engine::Result<std::unique_ptr<HttpBackendClient>> create(engine::MainThreadQueue& tasks,
                                                                    HttpBackendSettings settings);
   ~HttpBackendClient() override;
