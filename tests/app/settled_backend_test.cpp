@@ -25,8 +25,9 @@ TEST(SettledBackendTest, CountsEachCallUntilItsAnswerIsHandedOnToTheFrame) {
   EXPECT_EQ(inner.title_id(), "ducktrail");
 
   std::vector<std::string> ran;
-  backend.get_profile([&](const platform::Profile& profile) { ran.push_back("profile " + profile.account_id); },
-                      [&](const platform::BackendError&) { ran.push_back("profile failed"); });
+  backend.get_profile(
+      [&](const platform::Profile& profile) { ran.push_back("profile " + profile.account_id); },
+      [&](const platform::BackendError&) { ran.push_back("profile failed"); });
   backend.add_currency(
       "CO", 2, [&](const platform::CurrencyResult&) { ran.push_back("add"); },
       [&](const platform::BackendError& error) { ran.push_back("add failed " + error.code); });

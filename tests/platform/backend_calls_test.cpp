@@ -87,7 +87,8 @@ TEST(BackendCallsTest, TheFakeRecordsEveryCallByItsRowAndTakesExactlyOneAnswer) 
 TEST(BackendCallsTest, TheOfflineClientRefusesEveryCallOnceNamingItsRoute) {
   engine::MainThreadQueue queue;
   platform::OfflineBackendClient offline(queue);
-  platform::OfflineBackendClient unreachable(queue, "network_error", "the backend address \"x\" cannot be used");
+  platform::OfflineBackendClient unreachable(queue, "network_error",
+                                             "the backend address \"x\" cannot be used");
   platform::for_each_call([&](auto call) {
     using Call = decltype(call);
     const auto expected = sample(call);
