@@ -1,7 +1,9 @@
-// What backend requests in flight cost the frame: draining an empty main-thread queue, and one
-// headless frame of a 400-object scene with no request pending against the same frame with
-// 1,000 requests sent to a backend that takes its time (a stub that answers the login and then
-// holds every other request until the benchmark ends).
+// What backend requests cost the main thread: draining an empty main-thread queue; making one
+// call and running its answer (through the offline client, and through the HTTP client with no
+// session, which builds the whole request, then refuses it before sending); and one headless
+// frame of a 400-object scene with no request pending against the same frame with 1,000 requests
+// sent to a backend that takes its time (a stub that answers the login and then holds every other
+// request until the benchmark ends).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -14,6 +16,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
 #include "platform/backend/http_backend_client.h"
+#include "platform/backend/offline_backend_client.h"
 
 namespace {
 
@@ -74,6 +77,47 @@ void BM_DrainEmptyTaskQueue(benchmark::State& state) {
 }
 BENCHMARK(BM_DrainEmptyTaskQueue);
 
+// Arg 0: a write (add_currency: a body and an idempotency key); arg 1: a read with route
+// parameters (get_leaderboard).
+void make_call(platform::BackendClient& client, int64_t which, int& answered) {
+  auto answer = [&answered](const platform::BackendError&) { ++answered; };
+  if (which == 0) {
+    client.add_currency(
+        "CO", 5, [](const platform::CurrencyResult&) {}, answer);
+  } else {
+    client.get_leaderboard(
+        "ducks", 0, 20, [](const std::vector<platform::LeaderboardEntry>&) {}, answer);
+  }
+}
+
+void BM_MakeCallOffline(benchmark::State& state) {
+  engine::MainThreadQueue queue;
+  platform::OfflineBackendClient client(queue);
+  int answered = 0;
+  for (auto _ : state) {
+    make_call(client, state.range(0), answered);
+    queue.drain();
+  }
+  if (answered != static_cast<int>(state.iterations())) state.SkipWithError("a call was not answered");
+}
+BENCHMARK(BM_MakeCallOffline)->Arg(0)->Arg(1);
+
+void BM_MakeCallHttpWithoutSession(benchmark::State& state) {
+  engine::MainThreadQueue queue;
+  platform::HttpBackendSettings settings;
+  settings.base_url = "http://127.0.0.1:1";  // never reached: there is no session
+  settings.title_id = "ducktrail";
+  settings.worker_threads = 1;
+  auto client = platform::HttpBackendClient::create(queue, settings).value();
+  int answered = 0;
+  for (auto _ : state) {
+    make_call(*client, state.range(0), answered);
+    queue.drain();
+  }
+  if (answered != static_cast<int>(state.iterations())) state.SkipWithError("a call was not answered");
+}
+BENCHMARK(BM_MakeCallHttpWithoutSession)->Arg(0)->Arg(1);
+
 // Arg: requests in flight during the measured frames.
 void BM_FrameWithRequestsInFlight(benchmark::State& state) {
   register_bench_components();
@@ -91,7 +135,7 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
   settings.base_url = backend->base_url();
   settings.title_id = "ducktrail";
   settings.read_timeout = std::chrono::minutes(5);
-  auto client = std::make_unique<platform::HttpBackendClient>(scene.tasks(), settings);
+  auto client = platform::HttpBackendClient::create(scene.tasks(), settings).value();
   std::atomic<bool> logged_in{false};
   client->login_with_device(
       "bench-device-0001", true, [&](const platform::LoginResult&) { logged_in = true; },

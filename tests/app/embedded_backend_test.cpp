@@ -27,17 +27,17 @@ class EmbeddedBackendTest : public ::testing::Test {
     platform::HttpBackendSettings settings;
     settings.base_url = url;
     settings.title_id = "ducktrail";
-    platform::HttpBackendClient client(queue, settings);
+    auto client = platform::HttpBackendClient::create(queue, settings).value();
     int32_t balance = -1;
     bool done = false;
     // The login is sent before anything waits: the server must already listen.
-    client.login_with_device(
+    client->login_with_device(
         device, true, [](const platform::LoginResult&) {},
         [&](const platform::BackendError& e) {
           ADD_FAILURE() << platform::error_report(e);
           done = true;
         });
-    client.add_currency(
+    client->add_currency(
         "CO", coins, [&](const platform::CurrencyResult& r) { balance = r.balance, done = true; },
         [&](const platform::BackendError&) { done = true; });
     const auto until = std::chrono::steady_clock::now() + 10s;

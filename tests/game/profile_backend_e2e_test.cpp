@@ -24,8 +24,9 @@ using namespace std::chrono_literals;
 // One start of the game: the hub's scene with the real HTTP client in place of the fake.
 class GameStart : public HubFixture {
  public:
-  explicit GameStart(const std::string& base_url) : client_(scene.tasks(), settings_for(base_url)) {
-    scene.services().set<platform::BackendClient>(&client_);
+  explicit GameStart(const std::string& base_url)
+      : client_(platform::HttpBackendClient::create(scene.tasks(), settings_for(base_url)).value()) {
+    scene.services().set<platform::BackendClient>(client_.get());
   }
   void TestBody() override {}
 
@@ -80,7 +81,7 @@ class GameStart : public HubFixture {
     settings.base_url = base_url;  // no title id: the game sets its built-in one
     return settings;
   }
-  platform::HttpBackendClient client_;
+  std::unique_ptr<platform::HttpBackendClient> client_;
 };
 
 TEST(ProfileEndToEnd, ASecondStartLoadsWhatTheFirstOneSet) {

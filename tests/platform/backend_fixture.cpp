@@ -28,6 +28,13 @@ ducktrail::server::ServerOptions backend_options(std::chrono::milliseconds sessi
 BackendServer::BackendServer(std::chrono::milliseconds session_lifetime)
     : TestServer(backend_options(session_lifetime)) {}
 
+std::unique_ptr<platform::HttpBackendClient> http_client(engine::MainThreadQueue& tasks,
+                                                         const platform::HttpBackendSettings& settings) {
+  auto created = platform::HttpBackendClient::create(tasks, settings);
+  if (!created) throw std::runtime_error("http client: " + created.error().message);
+  return std::move(*created);
+}
+
 namespace {
 
 int listen_on_loopback(int& port) {

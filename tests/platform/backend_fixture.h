@@ -1,6 +1,6 @@
 // Helpers of the backend client tests: the real backend server on a free loopback port with its
-// own SQLite file, a TCP proxy in front of it that can stall, cut or swallow requests, a port
-// with nothing listening, and a recorder for one call's callbacks.
+// own SQLite file, the HTTP client made for it, a TCP proxy in front of it that can stall, cut or swallow
+// requests, a port with nothing listening, and a recorder for one call's callbacks.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "engine/core/main_thread_queue.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/http_backend_client.h"
 #include "server/server.h"
 #include "support/server/test_server.h"
 #include "support/temporary_folder.h"
@@ -31,6 +32,10 @@ class BackendServer : public ducktrail::test_support::TestServer {
  public:
   explicit BackendServer(std::chrono::milliseconds session_lifetime = std::chrono::hours(1));
 };
+
+// The HTTP client for usable settings; throws (failing the test) with the reason otherwise.
+std::unique_ptr<platform::HttpBackendClient> http_client(engine::MainThreadQueue& tasks,
+                                                         const platform::HttpBackendSettings& settings);
 
 // A port on 127.0.0.1 with nothing listening on it.
 int closed_port();

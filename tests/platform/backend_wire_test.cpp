@@ -1,13 +1,50 @@
-// Reading the backend's answers: well-formed answers fill every field; a malformed one is
-// refused as a whole with the path of the first bad field; and the one-line report text.
+// The wire coding: every call's request placed on the wire as its row says (path, query, body,
+// byte for byte); reading the backend's answers: well-formed answers fill every field; a
+// malformed one is refused as a whole with the path of the first bad field; and the one-line
+// report text.
 #include "platform/backend/backend_wire.h"
 
 #include <gtest/gtest.h>
+
+#include "call_samples.h"
 
 namespace {
 
 using nlohmann::json;
 namespace wire = platform::wire;
+
+TEST(BackendWireTest, EveryCallIsPlacedOnTheWireAsItsRowSays) {
+  platform::for_each_call([](auto call) {
+    using Call = decltype(call);
+    const auto expected = platform_test::sample(call);
+    SCOPED_TRACE(Call::row.name);
+    const json arguments = wire::encode(expected.request);
+    EXPECT_EQ(arguments.dump(), expected.arguments);
+    const wire::RequestLine line = wire::request_line(Call::row, arguments);
+    EXPECT_EQ(Call::row.method == platform::Method::get ? "GET" : "POST", std::string(expected.method));
+    EXPECT_EQ(line.path, expected.path);
+    EXPECT_EQ(line.route, expected.route);
+    EXPECT_EQ(line.body, Call::row.method == platform::Method::post ? expected.arguments : "");
+  });
+}
+
+TEST(BackendWireTest, RouteFieldsAreEncodedOnTheWirePlainInReportsAndLeftOutOfTheBody) {
+  const auto board = wire::request_line(platform::GetLeaderboard::row,
+                                        wire::encode(platform::LeaderboardPage{"top ten/x", 3, 7}));
+  EXPECT_EQ(board.path, "/leaderboard/top%20ten%2Fx?start=3&max=7");
+  EXPECT_EQ(board.route, "/leaderboard/top ten/x");
+  EXPECT_EQ(board.body, "");
+
+  constexpr platform::CallRow rename{"rename_thing",         platform::Method::post,
+                                     "things/{thing}?dry",   platform::Effect::write,
+                                     platform::Retry::never, platform::Session::needed};
+  const auto posted = wire::request_line(rename, {{"thing", "a b"}, {"dry", true}, {"name", "x"}});
+  EXPECT_EQ(posted.path, "/things/a%20b?dry=true");
+  EXPECT_EQ(posted.route, "/things/a b");
+  EXPECT_EQ(posted.body, R"({"name":"x"})");
+  // A route naming a field its request lacks is a mistake in the table, not a request to send.
+  EXPECT_THROW((void)wire::request_line(rename, {{"name", "x"}}), std::logic_error);
+}
 
 TEST(BackendWireTest, WellFormedAnswersFillEveryField) {
   const auto inventory = wire::parse_inventory(json::parse(R"({

@@ -12,6 +12,7 @@
 
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
+#include "platform/backend/offline_backend_client.h"
 #include "platform/platform_log.h"
 #include "support/test_names.h"
 #include "tls_frontend.h"
@@ -46,7 +47,7 @@ class HttpBackendTest : public ::testing::Test {
     HttpBackendSettings settings = settings_for(url);
     settings.retry_backoff = 20ms;
     if (tweak) tweak(settings);
-    return std::make_unique<HttpBackendClient>(queue, settings);
+    return http_client(queue, settings);
   }
 
   // Logs in and waits for the answer; the test fails unless it succeeded.
@@ -375,16 +376,16 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
   BackendServer short_sessions(std::chrono::milliseconds(1000));
   TestProxy proxy(short_sessions.port());
   engine::MainThreadQueue queue;
-  HttpBackendClient client(queue, settings_for(proxy.base_url()));
+  auto client = http_client(queue, settings_for(proxy.base_url()));
 
   Outcome<LoginResult> login;
-  client.login_with_device("device-long-session", true, login.ok(), login.fail());
+  client->login_with_device("device-long-session", true, login.ok(), login.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
   ASSERT_TRUE(login.value);
 
   std::this_thread::sleep_for(1300ms);  // the ticket expires
   Outcome<CurrencyResult> added;
-  client.add_currency("CO", 4, added.ok(), added.fail());
+  client->add_currency("CO", 4, added.ok(), added.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return added.done(); }));
   ASSERT_TRUE(added.value) << platform::error_report(*added.error);
   EXPECT_EQ(added.value->balance, 4);
@@ -398,7 +399,7 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
 
   // The renewal logged in to the same account.
   Outcome<Profile> profile;
-  client.get_profile(profile.ok(), profile.fail());
+  client->get_profile(profile.ok(), profile.fail());
   ASSERT_TRUE(pump_until(queue, [&] { return profile.done(); }));
   ASSERT_TRUE(profile.value);
   EXPECT_EQ(profile.value->account_id, login.value->account_id);
@@ -408,10 +409,10 @@ TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCal
 
 TEST_F(HttpBackendTest, CallbacksRunOnlyWhenTheSceneRunsAFrame) {
   engine::Scene scene;
-  HttpBackendClient client(scene.tasks(), settings_for(server.base_url()));
+  auto client = http_client(scene.tasks(), settings_for(server.base_url()));
 
   Outcome<LoginResult> login;
-  client.login_with_device("device-frame-pump", true, login.ok(), login.fail());
+  client->login_with_device("device-frame-pump", true, login.ok(), login.fail());
   ASSERT_TRUE(wait_posted(scene.tasks(), 1));  // the answer is in...
   std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(login.done());  // ...but nothing runs until a frame drains the queue
@@ -617,16 +618,31 @@ TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
   EXPECT_NE(handshake.error->message.find("TLS"), std::string::npos) << handshake.error->message;
 }
 
-TEST_F(HttpBackendTest, AnUnusableAddressFailsEveryCallWithTheReason) {
-  for (const std::string url : {"ftp://127.0.0.1:1", "127.0.0.1:8470", "http://"}) {
-    SCOPED_TRACE(url);
-    auto client = client_for(url);
-    EXPECT_NE(client->configuration_error(), "");
+TEST_F(HttpBackendTest, AnUnusableAddressIsRefusedWithTheReason) {
+  struct Case {
+    std::string url;
+    std::string reason;
+  };
+  for (const Case& unusable :
+       {Case{"ftp://127.0.0.1:1",
+             "the backend address \"ftp://127.0.0.1:1\" is not an http:// or https:// URL"},
+        Case{"127.0.0.1:8470", "the backend address \"127.0.0.1:8470\" is not an http:// or https:// URL"},
+        Case{"http://", "the backend address \"http://\" has no host"}}) {
+    SCOPED_TRACE(unusable.url);
+    HttpBackendSettings settings;
+    settings.base_url = unusable.url;
+    settings.title_id = "ducktrail";
+    const auto created = HttpBackendClient::create(queue, settings);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message, unusable.reason);
+
+    // What the game talks to instead refuses every call with that reason, as a transport failure.
+    platform::OfflineBackendClient refusing(queue, "network_error", created.error().message);
     Outcome<LoginResult> login;
-    client->login_with_device("device-bad-address", true, login.ok(), login.fail());
+    refusing.login_with_device("device-bad-address", true, login.ok(), login.fail());
     wait(login);
     ASSERT_TRUE(login.error);
-    EXPECT_EQ(login.error->message, client->configuration_error());
+    EXPECT_EQ(platform::error_report(*login.error), "/login/device: network error: " + unusable.reason);
   }
 }
 
@@ -689,13 +705,13 @@ class HttpBackendLogTest : public ::testing::Test {
 };
 
 TEST_F(HttpBackendLogTest, ALoginAndASessionRenewalLogNoCredential) {
-  HttpBackendClient client(queue, settings());
+  auto client = http_client(queue, settings());
   Outcome<LoginResult> login;
-  client.login_with_device(device, true, login.ok(), login.fail());
+  client->login_with_device(device, true, login.ok(), login.fail());
   wait(login);
   std::this_thread::sleep_for(1300ms);  // the ticket expires
   Outcome<Inventory> renewed;
-  client.get_inventory(renewed.ok(), renewed.fail());
+  client->get_inventory(renewed.ok(), renewed.fail());
   wait(renewed);
   ASSERT_TRUE(renewed.value) << platform::error_report(*renewed.error);
   expect_logged_without_credentials("backend: logged in");
@@ -703,13 +719,13 @@ TEST_F(HttpBackendLogTest, ALoginAndASessionRenewalLogNoCredential) {
 }
 
 TEST_F(HttpBackendLogTest, ACallLostInTransportLogsNoCredential) {
-  HttpBackendClient client(queue, settings());
+  auto client = http_client(queue, settings());
   Outcome<LoginResult> login;
-  client.login_with_device(device, true, login.ok(), login.fail());
+  client->login_with_device(device, true, login.ok(), login.fail());
   wait(login);
   proxy.set_silent(true);
   Outcome<CurrencyResult> lost;
-  client.add_currency("CO", 1, lost.ok(), lost.fail());
+  client->add_currency("CO", 1, lost.ok(), lost.fail());
   wait(lost);
   ASSERT_TRUE(lost.error);
   expect_logged_without_credentials("backend: /currency/add failed in transport (try 1 of 2)");
@@ -718,9 +734,9 @@ TEST_F(HttpBackendLogTest, ACallLostInTransportLogsNoCredential) {
 
 TEST_F(HttpBackendLogTest, ALoginLostInTransportLogsNoCredential) {
   proxy.set_silent(true);
-  HttpBackendClient client(queue, settings());
+  auto client = http_client(queue, settings());
   Outcome<LoginResult> refused;
-  client.login_with_device(device, false, refused.ok(), refused.fail());
+  client->login_with_device(device, false, refused.ok(), refused.fail());
   wait(refused);
   ASSERT_TRUE(refused.error);
   expect_logged_without_credentials("backend: /login/device: network error");

@@ -15,6 +15,7 @@
 #include "game/game_components.h"
 #include "platform/backend/http_backend_client.h"
 #include "platform/backend/offline_backend_client.h"
+#include "platform/platform_log.h"
 
 namespace app {
 namespace {
@@ -91,7 +92,15 @@ void GameProgram::connect_backend() {
   } else {
     platform::HttpBackendSettings backend_settings;
     backend_settings.base_url = backend_url_;
-    backend_client_ = std::make_unique<platform::HttpBackendClient>(backend_inbox_, backend_settings);
+    auto http_client = platform::HttpBackendClient::create(backend_inbox_, backend_settings);
+    if (http_client) {
+      backend_client_ = std::move(*http_client);
+    } else {
+      // An unusable address: every call fails with the reason, as a transport failure would.
+      platform::platform_log().error("backend: {}", http_client.error().message);
+      backend_client_ = std::make_unique<platform::OfflineBackendClient>(backend_inbox_, "network_error",
+                                                                         http_client.error().message);
+    }
   }
   backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);

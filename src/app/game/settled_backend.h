@@ -26,36 +26,11 @@ class SettledBackendClient : public platform::BackendClient {
 
   const std::string& title_id() const override { return inner_.title_id(); }
   void set_title_id(std::string title_id) override { inner_.set_title_id(std::move(title_id)); }
-  void login_with_device(const std::string& device_id, bool create_account,
-                         platform::OnSuccess<platform::LoginResult> ok, platform::OnError error) override;
-  void get_inventory(platform::OnSuccess<platform::Inventory> ok, platform::OnError error) override;
-  void add_currency(const std::string& currency, int32_t amount,
-                    platform::OnSuccess<platform::CurrencyResult> ok, platform::OnError error) override;
-  void subtract_currency(const std::string& currency, int32_t amount,
-                         platform::OnSuccess<platform::CurrencyResult> ok, platform::OnError error) override;
-  void purchase_item(const std::string& catalog_version, const std::string& item_id, int32_t price,
-                     const std::string& currency,
-                     platform::OnSuccess<std::vector<platform::InventoryItem>> ok,
-                     platform::OnError error) override;
-  void get_statistics(const std::vector<std::string>& names,
-                      platform::OnSuccess<std::vector<platform::StatisticValue>> ok,
-                      platform::OnError error) override;
-  void update_statistics(const std::vector<platform::StatisticValue>& updates,
-                         platform::OnSuccess<platform::Empty> ok, platform::OnError error) override;
-  void get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
-                       platform::OnSuccess<std::vector<platform::LeaderboardEntry>> ok,
-                       platform::OnError error) override;
-  void get_profile(platform::OnSuccess<platform::Profile> ok, platform::OnError error) override;
-  void update_display_name(const std::string& display_name, platform::OnSuccess<std::string> ok,
-                           platform::OnError error) override;
+  // Counts the call in flight and sends it on with callbacks that re-post the caller's to the
+  // frame's task queue when the inbox is handed on.
+  void send(platform::AnyCall call) override;
 
  private:
-  // The callbacks given to the inner client: each re-posts the caller's callback to the
-  // frame's task queue when the inbox is handed on.
-  template <class T>
-  platform::OnSuccess<T> forward(platform::OnSuccess<T> ok);
-  platform::OnError forward(platform::OnError error);
-
   platform::BackendClient& inner_;
   engine::MainThreadQueue& inbox_;
   engine::MainThreadQueue& frame_tasks_;

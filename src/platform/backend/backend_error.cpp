@@ -1,7 +1,7 @@
 // The one-line text report of a failed backend request, shared by every BackendClient.
 #include <algorithm>
 
-#include "platform/backend/backend_client.h"
+#include "platform/backend/backend_types.h"
 
 namespace platform {
 

@@ -1,7 +1,9 @@
-// Reading the backend's JSON answers into result types, strictly: a missing or mistyped field
-// throws WireError with the field's path.
+// Coding requests as JSON fields and placing them by the call's route; reading the backend's
+// JSON answers into result types, strictly: a missing or mistyped field throws WireError with
+// the field's path.
 #include "platform/backend/backend_wire.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -64,7 +66,107 @@ std::vector<InventoryItem> items(const json& list, const std::string& where) {
   return out;
 }
 
+// The text a field stands for in a path or query: a string as it is, anything else as JSON.
+std::string field_text(const json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
 }  // namespace
+
+// ---- Requests ----
+
+json encode(const NoArguments&) { return json::object(); }
+
+json encode(const DeviceLogin& request) {
+  return {{"device_id", request.device_id}, {"create_account", request.create_account}};
+}
+
+json encode(const CurrencyChange& request) {
+  return {{"currency", request.currency}, {"amount", request.amount}};
+}
+
+json encode(const ItemPurchase& request) {
+  return {{"catalog_version", request.catalog_version},
+          {"item_id", request.item_id},
+          {"price", request.price},
+          {"currency", request.currency}};
+}
+
+json encode(const StatisticNames& request) { return {{"names", request.names}}; }
+
+json encode(const StatisticUpdates& request) {
+  json list = json::array();
+  for (const auto& update : request.updates) list.push_back({{"name", update.name}, {"value", update.value}});
+  return {{"updates", list}};
+}
+
+json encode(const LeaderboardPage& request) {
+  return {{"statistic", request.statistic}, {"start", request.start}, {"max", request.max}};
+}
+
+json encode(const DisplayNameChange& request) { return {{"display_name", request.display_name}}; }
+
+std::string report_route(const AnyCall& call) {
+  const std::string route(call.row->route);
+  if (route.find_first_of("{?") == std::string::npos) return "/" + route;  // nothing to fill in
+  return request_line(*call.row, arguments(call)).route;
+}
+
+json arguments(const AnyCall& call) {
+  json fields;
+  const bool found = with_call_of(*call.row, [&](auto type) {
+    using Call = decltype(type);
+    fields = encode(call.request_of<Call>());
+  });
+  if (!found)
+    throw std::logic_error(std::string("backend call ") + call.row->name + " is not in the call table");
+  return fields;
+}
+
+RequestLine request_line(const CallRow& row, const json& arguments) {
+  std::vector<std::string> placed;
+  auto field = [&](const std::string& name) -> const json& {
+    const auto value = arguments.find(name);
+    if (value == arguments.end()) {
+      throw std::logic_error(std::string("backend call ") + row.name + ": its route names \"" + name +
+                             "\", which its request does not have");
+    }
+    placed.push_back(name);
+    return *value;
+  };
+  const std::string route(row.route);
+  const size_t query_start = std::min(route.find('?'), route.size());
+  const std::string path = route.substr(0, query_start);
+  RequestLine line{"/", "/", ""};
+  // The path, each "{field}" filled in: percent-encoded on the wire, as it is in reports.
+  size_t at = 0;
+  for (size_t open = path.find('{'); open != std::string::npos; open = path.find('{', at)) {
+    const size_t close = path.find('}', open);
+    const std::string value = field_text(field(path.substr(open + 1, close - open - 1)));
+    line.path += path.substr(at, open - at) + encode_path_segment(value);
+    line.route += path.substr(at, open - at) + value;
+    at = close + 1;
+  }
+  line.path += path.substr(at);
+  line.route += path.substr(at);
+  // The query: "name=value" for each listed field, in the row's order.
+  for (size_t start = query_start; start < route.size();) {
+    const size_t end = std::min(route.find('&', start + 1), route.size());
+    const std::string name = route.substr(start + 1, end - start - 1);
+    line.path += route[start] + name + "=" + encode_path_segment(field_text(field(name)));
+    start = end;
+  }
+  if (row.method == Method::post && placed.empty()) {
+    line.body = arguments.dump();
+  } else if (row.method == Method::post) {
+    json body = arguments;
+    for (const std::string& name : placed) body.erase(name);
+    line.body = body.dump();
+  }
+  return line;
+}
+
+// ---- Answers ----
 
 LoginAnswer parse_login(const json& answer) {
   LoginAnswer out;
@@ -125,6 +227,28 @@ Profile parse_profile(const json& answer) {
 }
 
 std::string parse_display_name(const json& answer) { return text(answer, "display_name", "answer"); }
+
+LoginResult parse_answer(LoginWithDevice, const json& answer) { return parse_login(answer).result; }
+Inventory parse_answer(GetInventory, const json& answer) { return parse_inventory(answer); }
+CurrencyResult parse_answer(AddCurrency, const json& answer) { return parse_currency(answer); }
+CurrencyResult parse_answer(SubtractCurrency, const json& answer) { return parse_currency(answer); }
+std::vector<InventoryItem> parse_answer(PurchaseItem, const json& answer) { return parse_purchase(answer); }
+std::vector<StatisticValue> parse_answer(GetStatistics, const json& answer) {
+  return parse_statistics(answer);
+}
+Empty parse_answer(UpdateStatistics, const json& answer) { return parse_empty(answer); }
+std::vector<LeaderboardEntry> parse_answer(GetLeaderboard, const json& answer) {
+  return parse_leaderboard(answer);
+}
+Profile parse_answer(GetProfile, const json& answer) { return parse_profile(answer); }
+std::string parse_answer(UpdateDisplayName, const json& answer) { return parse_display_name(answer); }
+
+std::any parse_answer(const CallRow& row, const json& answer) {
+  std::any value;
+  const bool found = with_call_of(row, [&](auto call) { value = parse_answer(call, answer); });
+  if (!found) throw std::logic_error(std::string("backend call ") + row.name + " is not in the call table");
+  return value;
+}
 
 bool parse_error(const std::string& body, std::string& code, std::string& message) {
   const json parsed = json::parse(body, nullptr, false);

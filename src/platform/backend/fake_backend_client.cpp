@@ -1,62 +1,14 @@
 // The in-memory backend client of the game's unit tests: records requests, answers on demand.
 #include "platform/backend/fake_backend_client.h"
 
+#include "platform/backend/backend_wire.h"
+
 namespace platform {
 
-void FakeBackendClient::login_with_device(const std::string& device_id, bool create_account,
-                                          OnSuccess<LoginResult> ok, OnError error) {
-  record("login/device", {{"device_id", device_id}, {"create_account", create_account}}, std::move(ok),
-         std::move(error));
-}
-
-void FakeBackendClient::get_inventory(OnSuccess<Inventory> ok, OnError error) {
-  record("inventory", nlohmann::json::object(), std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::add_currency(const std::string& currency, int32_t amount,
-                                     OnSuccess<CurrencyResult> ok, OnError error) {
-  record("currency/add", {{"currency", currency}, {"amount", amount}}, std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::subtract_currency(const std::string& currency, int32_t amount,
-                                          OnSuccess<CurrencyResult> ok, OnError error) {
-  record("currency/subtract", {{"currency", currency}, {"amount", amount}}, std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::purchase_item(const std::string& catalog_version, const std::string& item_id,
-                                      int32_t price, const std::string& currency,
-                                      OnSuccess<std::vector<InventoryItem>> ok, OnError error) {
-  record(
-      "purchase",
-      {{"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}},
-      std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::get_statistics(const std::vector<std::string>& names,
-                                       OnSuccess<std::vector<StatisticValue>> ok, OnError error) {
-  record("statistics/get", {{"names", names}}, std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
-                                          OnError error) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& update : updates) list.push_back({{"name", update.name}, {"value", update.value}});
-  record("statistics/update", {{"updates", list}}, std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
-                                        OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) {
-  record("leaderboard", {{"statistic", statistic}, {"start", start}, {"max", max_count}}, std::move(ok),
-         std::move(error));
-}
-
-void FakeBackendClient::get_profile(OnSuccess<Profile> ok, OnError error) {
-  record("profile", nlohmann::json::object(), std::move(ok), std::move(error));
-}
-
-void FakeBackendClient::update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
-                                            OnError error) {
-  record("profile/display-name", {{"display_name", display_name}}, std::move(ok), std::move(error));
+void FakeBackendClient::send(AnyCall call) {
+  const CallRow& row = *call.row;
+  requests_.push_back(FakeRequest{requests_.size(), route_stem(row), wire::arguments(call), false, &row});
+  calls_.push_back(std::move(call));
 }
 
 std::vector<std::string> FakeBackendClient::kinds() const {
@@ -104,9 +56,7 @@ void FakeBackendClient::fail(size_t index, BackendError error) {
   FakeRequest& request = take(index);
   if (error.route.empty()) error.route = "/" + request.kind;
   request.answered = true;
-  tasks_.post([callback = errors_[index], error = std::move(error)] {
-    if (callback) callback(error);
-  });
+  tasks_.post([fail = calls_[index].fail, error = std::move(error)] { fail(error); });
 }
 
 void FakeBackendClient::fail(size_t index, const std::string& code, const std::string& message) {

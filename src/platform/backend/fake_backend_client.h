@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/main_thread_queue.h"
@@ -24,22 +25,17 @@
 
 namespace platform {
 
-// Kinds, as the routes of the wire contract name them:
-//   "login/device"          {"device_id", "create_account"}
-//   "inventory"             {}
-//   "currency/add"          {"currency", "amount"}
-//   "currency/subtract"     {"currency", "amount"}
-//   "purchase"              {"catalog_version", "item_id", "price", "currency"}
-//   "statistics/get"        {"names": [...]}
-//   "statistics/update"     {"updates": [{"name", "value"}, ...]}
-//   "leaderboard"           {"statistic", "start", "max"}
-//   "profile"               {}
-//   "profile/display-name"  {"display_name"}
+// Each request is recorded by its call's row of the table (backend_calls.h), so every call of the
+// table is faked the same way:
+//   kind       the route up to its first parameter: "login/device", "currency/add", "leaderboard"
+//   arguments  the request's JSON fields as backend_wire codes them: the body of a POST, e.g.
+//              {"currency", "amount"}; {"statistic", "start", "max"} for the leaderboard
 struct FakeRequest {
   size_t index = 0;  // position in requests(), the number to answer it by
   std::string kind;
   nlohmann::json arguments = nlohmann::json::object();
   bool answered = false;
+  const CallRow* row = nullptr;  // the call's row, e.g. &AddCurrency::row
 };
 
 class FakeBackendClient : public BackendClient {
@@ -49,25 +45,8 @@ class FakeBackendClient : public BackendClient {
   // ---- BackendClient ----
   const std::string& title_id() const override { return title_id_; }
   void set_title_id(std::string title_id) override { title_id_ = std::move(title_id); }
-  void login_with_device(const std::string& device_id, bool create_account, OnSuccess<LoginResult> ok,
-                         OnError error) override;
-  void get_inventory(OnSuccess<Inventory> ok, OnError error) override;
-  void add_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
-                    OnError error) override;
-  void subtract_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
-                         OnError error) override;
-  void purchase_item(const std::string& catalog_version, const std::string& item_id, int32_t price,
-                     const std::string& currency, OnSuccess<std::vector<InventoryItem>> ok,
-                     OnError error) override;
-  void get_statistics(const std::vector<std::string>& names, OnSuccess<std::vector<StatisticValue>> ok,
-                      OnError error) override;
-  void update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
-                         OnError error) override;
-  void get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
-                       OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) override;
-  void get_profile(OnSuccess<Profile> ok, OnError error) override;
-  void update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
-                           OnError error) override;
+  // Records the call; nothing is answered until the test says so.
+  void send(AnyCall call) override;
 
   // ---- Inspecting what was sent ----
   // Every request made so far, answered or not, in the order made.
@@ -82,21 +61,18 @@ class FakeBackendClient : public BackendClient {
 
   // ---- Answering ----
   // Each request is answered at most once; answering one twice, an index that does not exist,
-  // or a value of a type the request does not return throws std::logic_error (a test bug).
-  // The value types: LoginResult, Inventory, CurrencyResult, std::vector<InventoryItem>,
-  // std::vector<StatisticValue>, Empty, std::vector<LeaderboardEntry>, Profile, std::string.
+  // or a value of another type than its call's Answer (backend_calls.h) throws std::logic_error
+  // naming the request and its call (a test bug).
   template <class T>
   void succeed(size_t index, T value) {
     FakeRequest& request = take(index);
-    auto* ok = std::any_cast<OnSuccess<T>>(&success_[index]);
-    if (ok == nullptr) {
-      throw std::logic_error("fake backend: request " + std::to_string(index) + " (" + request.kind +
-                             ") does not answer with this value type");
+    const AnyCall& call = calls_[index];
+    if (call.answer_type != typeid(T)) {
+      throw std::logic_error("fake backend: request " + std::to_string(index) + " (" + request.kind + ", " +
+                             call.row->name + ") does not answer with this value type");
     }
     request.answered = true;
-    tasks_.post([callback = *ok, value = std::move(value)] {
-      if (callback) callback(value);
-    });
+    tasks_.post([succeed = call.succeed, answer = std::any(std::move(value))] { succeed(answer); });
   }
   void succeed(size_t index, const char* text) { succeed(index, std::string(text)); }
   // For requests without a result value (statistics/update).
@@ -109,19 +85,12 @@ class FakeBackendClient : public BackendClient {
   void fail_network(size_t index, const std::string& what = "connection refused");
 
  private:
-  template <class T>
-  void record(std::string kind, nlohmann::json arguments, OnSuccess<T> ok, OnError error) {
-    requests_.push_back(FakeRequest{requests_.size(), std::move(kind), std::move(arguments), false});
-    success_.emplace_back(std::move(ok));
-    errors_.push_back(std::move(error));
-  }
   FakeRequest& take(size_t index);
 
   engine::MainThreadQueue& tasks_;
   std::string title_id_;
   std::vector<FakeRequest> requests_;
-  std::vector<std::any> success_;  // OnSuccess<T> of each request, by index
-  std::vector<OnError> errors_;
+  std::vector<AnyCall> calls_;  // each request's call with its callbacks, by index
 };
 
 }  // namespace platform

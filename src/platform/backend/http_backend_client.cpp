@@ -1,12 +1,14 @@
 // The HTTP backend client: a queue of calls served by worker threads, each with its own kept-alive
 // httplib connection. A call's path, body and callbacks are fixed on the main thread when it is
-// made; workers only send, retry, renew the session and post the outcome to the main thread.
+// made, from its row of the call table; workers only send, retry, renew the session and post the
+// outcome to the main thread.
 #include "platform/backend/http_backend_client.h"
 
 #include <httplib.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <any>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <type_traits>
 
 #include "platform/backend/backend_wire.h"
 #include "platform/platform_log.h"
@@ -26,20 +29,18 @@ using nlohmann::json;
 
 // One request as the workers see it.
 struct Call {
-  const char* method = "GET";
-  std::string route;  // for reports, e.g. "/currency/add"
-  std::string path;   // the full request path with title and query
-  std::string body;   // JSON text of a POST
-  bool authenticated = true;
-  std::string idempotency_key;  // set on mutating calls
-  // Login only: what to renew the session with later.
-  bool is_login = false;
-  std::string device_id;
-  bool create_account = true;
-  OnSuccess<LoginResult> login_ok;
-  // Worker thread: reads a 2xx answer and posts the success callback; throws WireError.
-  std::function<void(const json&)> deliver;
+  const CallRow* row = nullptr;
+  std::string route;            // for reports, e.g. "/currency/add"
+  std::string path;             // the full request path with title and query
+  std::string body;             // JSON text of a POST
+  std::string idempotency_key;  // set on writes
+  AnyCall::Success succeed;
   OnError error;
+
+  bool is_get() const { return row->method == Method::get; }
+  bool opens_session() const { return row->session == Session::opens; }
+  bool authenticated() const { return row->session == Session::needed; }
+  bool retried() const { return row->retry == Retry::on_transport_failure; }
 };
 
 struct Reply {
@@ -88,19 +89,25 @@ std::string describe(httplib::Error error, const HttpBackendSettings& settings, 
   }
 }
 
-// Splits "scheme://host[:port][/prefix]"; returns an error text, empty when fine.
-std::string split_base_url(const std::string& url, std::string& scheme_host_port, std::string& prefix) {
+struct BaseUrl {
+  std::string scheme_host_port;
+  std::string path_prefix;  // without a trailing '/'
+};
+
+// Splits "scheme://host[:port][/prefix]".
+engine::Result<BaseUrl> split_base_url(const std::string& url) {
   const auto scheme_end = url.find("://");
   const std::string scheme = scheme_end == std::string::npos ? "" : url.substr(0, scheme_end);
   if (scheme != "http" && scheme != "https") {
-    return "the backend address \"" + url + "\" is not an http:// or https:// URL";
+    return engine::Error{"the backend address \"" + url + "\" is not an http:// or https:// URL"};
   }
   const auto path_start = url.find('/', scheme_end + 3);
-  scheme_host_port = url.substr(0, path_start);
-  prefix = path_start == std::string::npos ? "" : url.substr(path_start);
-  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  if (scheme_host_port.size() == scheme_end + 3) return "the backend address \"" + url + "\" has no host";
-  return "";
+  BaseUrl split{url.substr(0, path_start), path_start == std::string::npos ? "" : url.substr(path_start)};
+  while (!split.path_prefix.empty() && split.path_prefix.back() == '/') split.path_prefix.pop_back();
+  if (split.scheme_host_port.size() == scheme_end + 3) {
+    return engine::Error{"the backend address \"" + url + "\" has no host"};
+  }
+  return split;
 }
 
 }  // namespace
@@ -110,22 +117,25 @@ std::string split_base_url(const std::string& url, std::string& scheme_host_port
 // ============================================================================================
 
 struct HttpBackendClient::Impl {
-  Impl(engine::MainThreadQueue& queue, HttpBackendSettings chosen)
-      : tasks(queue), settings(std::move(chosen)) {}
+  Impl(engine::MainThreadQueue& queue, HttpBackendSettings chosen, BaseUrl url)
+      : tasks(queue),
+        settings(std::move(chosen)),
+        scheme_host_port(std::move(url.scheme_host_port)),
+        path_prefix(std::move(url.path_prefix)),
+        title_id(settings.title_id) {}
 
   engine::MainThreadQueue& tasks;
   const HttpBackendSettings settings;
-  std::string configuration_error;
-  std::string scheme_host_port;
-  std::string path_prefix;
+  const std::string scheme_host_port;
+  const std::string path_prefix;
   std::string title_id;  // main thread only
 
   // Session, guarded by session_mutex.
   mutable std::mutex session_mutex;
   std::string ticket;
-  std::string device_id;
-  bool create_account = true;
-  std::string login_path;  // where the session is renewed
+  // The request that opened the session (its device id lives in its body, in memory only),
+  // sent again to renew the session; without its callbacks.
+  std::optional<Call> renewal;
   int logins_in_flight = 0;
   bool login_failed = false;
   std::vector<Call> held;  // calls made while the first login was on its way
@@ -141,6 +151,7 @@ struct HttpBackendClient::Impl {
   std::vector<std::thread> workers;
 
   // ---- Main thread ----
+  Call prepare(AnyCall call) const;
   void submit(Call call);
   void refuse(const Call& call, int status, std::string code, std::string message);
 
@@ -181,20 +192,29 @@ void HttpBackendClient::Impl::refuse(const Call& call, int status, std::string c
   post_error(call.error, BackendError{call.route, status, std::move(code), std::move(message)});
 }
 
+Call HttpBackendClient::Impl::prepare(AnyCall made) const {
+  const wire::RequestLine line = wire::request_line(*made.row, wire::arguments(made));
+  Call call;
+  call.row = made.row;
+  call.route = line.route;
+  call.path = path_prefix + "/v1/" + wire::encode_path_segment(title_id) + line.path;
+  call.body = line.body;
+  if (made.row->effect == Effect::write) call.idempotency_key = new_idempotency_key();
+  call.succeed = std::move(made.succeed);
+  call.error = std::move(made.fail);
+  return call;
+}
+
 void HttpBackendClient::Impl::submit(Call call) {
-  if (!configuration_error.empty()) {
-    refuse(call, 0, "network_error", configuration_error);
-    return;
-  }
   if (title_id.empty()) {
     refuse(call, 0, "no_title_id", "the backend title id is not set");
     return;
   }
   {
     std::lock_guard lock(session_mutex);
-    if (call.is_login) {
+    if (call.opens_session()) {
       ++logins_in_flight;
-    } else if (call.authenticated && ticket.empty()) {
+    } else if (call.authenticated() && ticket.empty()) {
       if (logins_in_flight > 0) {
         held.push_back(std::move(call));  // sent once the login has answered
         return;
@@ -219,9 +239,7 @@ void HttpBackendClient::Impl::enqueue(std::vector<Call> calls) {
 }
 
 void HttpBackendClient::Impl::post_error(const OnError& callback, BackendError error) {
-  tasks.post([callback, error = std::move(error)] {
-    if (callback) callback(error);
-  });
+  tasks.post([callback, error = std::move(error)] { callback(error); });
 }
 
 // ============================================================================================
@@ -249,25 +267,31 @@ void HttpBackendClient::Impl::work() {
 }
 
 void HttpBackendClient::Impl::execute(Call& call, httplib::Client& http) {
-  if (call.is_login) {
-    finish_login(call, send_once(call, http, ""));
+  if (call.opens_session()) {
+    finish_login(call, call.retried() ? send_with_retries(call, http, "") : send_once(call, http, ""));
     return;
   }
+  auto send = [&](const std::string& session) {
+    return call.retried() ? send_with_retries(call, http, session) : send_once(call, http, session);
+  };
   std::string session;
   {
     std::lock_guard lock(session_mutex);
     session = ticket;
   }
-  Reply reply = send_with_retries(call, http, session);
-  if (reply.status == 401 && call.authenticated && renew_session(http, session)) {
+  Reply reply = send(session);
+  if (reply.status == 401 && call.authenticated() && renew_session(http, session)) {
     {
       std::lock_guard lock(session_mutex);
       session = ticket;
     }
-    reply = send_with_retries(call, http, session);
+    reply = send(session);
   }
   deliver(call, reply);
 }
+
+// The call that opens the session is the login: its answer carries the ticket with the result.
+static_assert(std::is_same_v<LoginWithDevice::Answer, LoginResult>);
 
 void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
   std::optional<wire::LoginAnswer> answer;
@@ -290,9 +314,9 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
     --logins_in_flight;
     if (answer) {
       ticket = answer->session_ticket;
-      device_id = call.device_id;
-      create_account = call.create_account;
-      login_path = call.path;
+      renewal = call;
+      renewal->succeed = nullptr;
+      renewal->error = nullptr;
       login_failed = false;
     } else if (ticket.empty()) {
       login_failed = true;
@@ -305,9 +329,7 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
   // the calls that waited for it.
   if (answer) {
     platform_log().info("backend: logged in{}", answer->result.newly_created ? " (new account)" : "");
-    tasks.post([ok = call.login_ok, result = answer->result] {
-      if (ok) ok(result);
-    });
+    tasks.post([succeed = call.succeed, result = std::any(answer->result)] { succeed(result); });
     enqueue(std::move(released));
   } else {
     platform_log().warn("backend: {}", error_report(error));
@@ -339,9 +361,9 @@ Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Clie
 Reply HttpBackendClient::Impl::send_once(const Call& call, httplib::Client& http,
                                          const std::string& session) {
   httplib::Headers headers;
-  if (call.authenticated) headers.emplace("Authorization", "Bearer " + session);
+  if (call.authenticated()) headers.emplace("Authorization", "Bearer " + session);
   if (!call.idempotency_key.empty()) headers.emplace("Idempotency-Key", call.idempotency_key);
-  httplib::Result result = std::string_view(call.method) == "GET"
+  httplib::Result result = call.is_get()
                                ? http.Get(call.path.c_str(), headers)
                                : http.Post(call.path.c_str(), headers, call.body, "application/json");
   if (!result) return Reply{0, "", describe(result.error(), settings, scheme_host_port)};
@@ -354,13 +376,8 @@ bool HttpBackendClient::Impl::renew_session(httplib::Client& http, const std::st
   {
     std::lock_guard lock(session_mutex);
     if (ticket != stale_ticket) return !ticket.empty();  // another worker renewed it meanwhile
-    if (device_id.empty()) return false;
-    login.method = "POST";
-    login.path = login_path;
-    login.route = "/login/device";
-    login.authenticated = false;
-    login.is_login = true;
-    login.body = json{{"device_id", device_id}, {"create_account", create_account}}.dump();
+    if (!renewal) return false;
+    login = *renewal;
   }
   const Reply reply = send_once(login, http, "");
   if (reply.status == 200) {
@@ -402,7 +419,8 @@ void HttpBackendClient::Impl::deliver(const Call& call, const Reply& reply) {
     const json parsed = json::parse(reply.body.empty() ? "{}" : reply.body, nullptr, false);
     try {
       if (parsed.is_discarded()) throw wire::WireError("the answer is not JSON");
-      call.deliver(parsed);
+      std::any value = wire::parse_answer(*call.row, parsed);  // before anything is posted
+      tasks.post([succeed = call.succeed, value = std::move(value)] { succeed(value); });
       return;
     } catch (const wire::WireError& bad) {
       post_error(call.error, BackendError{call.route, reply.status, "bad_response", bad.what()});
@@ -415,51 +433,23 @@ void HttpBackendClient::Impl::deliver(const Call& call, const Reply& reply) {
 }
 
 // ============================================================================================
-// [SECTION] The client's operations
+// [SECTION] The client
 // ============================================================================================
 
-namespace {
-
-// A call of `route` whose 2xx answer is read by `parse` and handed to `ok`.
-template <class T>
-Call make_call(engine::MainThreadQueue& tasks, const char* method, std::string route, T (*parse)(const json&),
-               OnSuccess<T> ok, OnError error) {
-  Call call;
-  call.method = method;
-  call.route = std::move(route);
-  call.error = std::move(error);
-  call.deliver = [&tasks, parse, ok = std::move(ok)](const json& answer) {
-    T value = parse(answer);  // throws WireError before anything is posted
-    tasks.post([ok, value = std::move(value)] {
-      if (ok) ok(value);
-    });
-  };
-  return call;
-}
-
-Call& with_body(Call& call, const json& body, bool mutating) {
-  call.body = body.dump();
-  if (mutating) call.idempotency_key = new_idempotency_key();
-  return call;
-}
-
-}  // namespace
-
-HttpBackendClient::HttpBackendClient(engine::MainThreadQueue& tasks, HttpBackendSettings settings)
-    : impl_(std::make_unique<Impl>(tasks, std::move(settings))) {
-  impl_->title_id = impl_->settings.title_id;
-  impl_->configuration_error =
-      split_base_url(impl_->settings.base_url, impl_->scheme_host_port, impl_->path_prefix);
-  if (impl_->configuration_error.empty() && !impl_->connect()->is_valid()) {
-    impl_->configuration_error = "the backend address \"" + impl_->settings.base_url + "\" cannot be used";
+engine::Result<std::unique_ptr<HttpBackendClient>> HttpBackendClient::create(engine::MainThreadQueue& tasks,
+                                                                             HttpBackendSettings settings) {
+  auto url = split_base_url(settings.base_url);
+  if (!url) return url.error();
+  auto impl = std::make_unique<Impl>(tasks, std::move(settings), std::move(*url));
+  if (!impl->connect()->is_valid()) {
+    return engine::Error{"the backend address \"" + impl->settings.base_url + "\" cannot be used"};
   }
-  if (!impl_->configuration_error.empty()) {
-    platform_log().error("backend: {}", impl_->configuration_error);
-    return;
-  }
-  const size_t count = std::max<size_t>(1, impl_->settings.worker_threads);
-  for (size_t i = 0; i < count; ++i) impl_->workers.emplace_back([impl = impl_.get()] { impl->work(); });
+  const size_t count = std::max<size_t>(1, impl->settings.worker_threads);
+  for (size_t i = 0; i < count; ++i) impl->workers.emplace_back([worker = impl.get()] { worker->work(); });
+  return std::unique_ptr<HttpBackendClient>(new HttpBackendClient(std::move(impl)));
 }
+
+HttpBackendClient::HttpBackendClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 HttpBackendClient::~HttpBackendClient() {
   {
@@ -471,8 +461,6 @@ HttpBackendClient::~HttpBackendClient() {
   for (auto& worker : impl_->workers) worker.join();
 }
 
-const std::string& HttpBackendClient::configuration_error() const { return impl_->configuration_error; }
-
 bool HttpBackendClient::logged_in() const {
   std::lock_guard lock(impl_->session_mutex);
   return !impl_->ticket.empty();
@@ -481,103 +469,6 @@ bool HttpBackendClient::logged_in() const {
 const std::string& HttpBackendClient::title_id() const { return impl_->title_id; }
 void HttpBackendClient::set_title_id(std::string title_id) { impl_->title_id = std::move(title_id); }
 
-namespace {
-std::string base_path(const std::string& prefix, const std::string& title_id, const std::string& route) {
-  return prefix + "/v1/" + wire::encode_path_segment(title_id) + route;
-}
-}  // namespace
-
-void HttpBackendClient::login_with_device(const std::string& device_id, bool create_account,
-                                          OnSuccess<LoginResult> ok, OnError error) {
-  Call call;
-  call.method = "POST";
-  call.route = "/login/device";
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  call.body = json{{"device_id", device_id}, {"create_account", create_account}}.dump();
-  call.authenticated = false;
-  call.is_login = true;
-  call.device_id = device_id;
-  call.create_account = create_account;
-  call.login_ok = std::move(ok);
-  call.error = std::move(error);
-  impl_->submit(std::move(call));
-}
-
-void HttpBackendClient::get_inventory(OnSuccess<Inventory> ok, OnError error) {
-  Call call =
-      make_call(impl_->tasks, "GET", "/inventory", &wire::parse_inventory, std::move(ok), std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  impl_->submit(std::move(call));
-}
-
-void HttpBackendClient::add_currency(const std::string& currency, int32_t amount,
-                                     OnSuccess<CurrencyResult> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/currency/add", &wire::parse_currency, std::move(ok),
-                        std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  impl_->submit(std::move(with_body(call, {{"currency", currency}, {"amount", amount}}, true)));
-}
-
-void HttpBackendClient::subtract_currency(const std::string& currency, int32_t amount,
-                                          OnSuccess<CurrencyResult> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/currency/subtract", &wire::parse_currency, std::move(ok),
-                        std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  impl_->submit(std::move(with_body(call, {{"currency", currency}, {"amount", amount}}, true)));
-}
-
-void HttpBackendClient::purchase_item(const std::string& catalog_version, const std::string& item_id,
-                                      int32_t price, const std::string& currency,
-                                      OnSuccess<std::vector<InventoryItem>> ok, OnError error) {
-  Call call =
-      make_call(impl_->tasks, "POST", "/purchase", &wire::parse_purchase, std::move(ok), std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  const json body{
-      {"catalog_version", catalog_version}, {"item_id", item_id}, {"price", price}, {"currency", currency}};
-  impl_->submit(std::move(with_body(call, body, true)));
-}
-
-void HttpBackendClient::get_statistics(const std::vector<std::string>& names,
-                                       OnSuccess<std::vector<StatisticValue>> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/statistics/get", &wire::parse_statistics, std::move(ok),
-                        std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  impl_->submit(std::move(with_body(call, {{"names", names}}, false)));
-}
-
-void HttpBackendClient::update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
-                                          OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/statistics/update", &wire::parse_empty, std::move(ok),
-                        std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  json list = json::array();
-  for (const auto& update : updates) list.push_back({{"name", update.name}, {"value", update.value}});
-  impl_->submit(std::move(with_body(call, {{"updates", list}}, true)));
-}
-
-void HttpBackendClient::get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
-                                        OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) {
-  Call call = make_call(impl_->tasks, "GET", "/leaderboard/" + statistic, &wire::parse_leaderboard,
-                        std::move(ok), std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, "/leaderboard/") +
-              wire::encode_path_segment(statistic) + "?start=" + std::to_string(start) +
-              "&max=" + std::to_string(max_count);
-  impl_->submit(std::move(call));
-}
-
-void HttpBackendClient::get_profile(OnSuccess<Profile> ok, OnError error) {
-  Call call =
-      make_call(impl_->tasks, "GET", "/profile", &wire::parse_profile, std::move(ok), std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  impl_->submit(std::move(call));
-}
-
-void HttpBackendClient::update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
-                                            OnError error) {
-  Call call = make_call(impl_->tasks, "POST", "/profile/display-name", &wire::parse_display_name,
-                        std::move(ok), std::move(error));
-  call.path = base_path(impl_->path_prefix, impl_->title_id, call.route);
-  impl_->submit(std::move(with_body(call, {{"display_name", display_name}}, true)));
-}
+void HttpBackendClient::send(AnyCall call) { impl_->submit(impl_->prepare(std::move(call))); }
 
 }  // namespace platform

@@ -7,10 +7,11 @@
 // sent again. Calls made while the first login is still on its way wait for it; calls made
 // with no login sent, or after it failed, get the error code "not_logged_in".
 //
-// Transport failures (no connection, timeout, connection cut) of every call but login are
-// retried up to `max_attempts` tries with a doubling back-off; a mutating call keeps its
-// Idempotency-Key across the tries, so the server applies it once and the caller gets exactly
-// one callback.
+// Every call of the table (backend_calls.h) goes through one send path, placed on the wire as
+// its row says. Transport failures (no connection, timeout, connection cut) of the calls whose
+// row retries them (every call but login) are retried up to `max_attempts` tries with a doubling
+// back-off; a write keeps its Idempotency-Key across the tries, so the server applies it once
+// and the caller gets exactly one callback.
 //
 // Lifetime: the MainThreadQueue must outlive the client. Destroying the client cuts the
 // connections in progress and drops the callbacks of calls that have not finished.
@@ -22,6 +23,7 @@
 #include <string>
 
 #include "engine/core/main_thread_queue.h"
+#include "engine/core/result.h"
 #include "platform/backend/backend_client.h"
 
 namespace platform {
@@ -43,43 +45,26 @@ struct HttpBackendSettings {
 
 class HttpBackendClient : public BackendClient {
  public:
-  HttpBackendClient(engine::MainThreadQueue& tasks, HttpBackendSettings settings);
+  // A client for `settings`, or why they cannot be used (an address that is not an http:// or
+  // https:// URL, or that names no host). The workers start here. A caller that must run on
+  // regardless refuses every call with the reason instead (OfflineBackendClient with code
+  // "network_error"), which reports each call exactly as this client would.
+  static engine::Result<std::unique_ptr<HttpBackendClient>> create(engine::MainThreadQueue& tasks,
+                                                                   HttpBackendSettings settings);
   ~HttpBackendClient() override;
   HttpBackendClient(const HttpBackendClient&) = delete;
   HttpBackendClient& operator=(const HttpBackendClient&) = delete;
-
-  // Empty when the settings are usable; otherwise why not (e.g. an address that is not an
-  // http:// or https:// URL). Every call of a misconfigured client fails with that text.
-  const std::string& configuration_error() const;
 
   // Whether a session ticket is held (thread-safe).
   bool logged_in() const;
 
   const std::string& title_id() const override;
   void set_title_id(std::string title_id) override;
-
-  void login_with_device(const std::string& device_id, bool create_account, OnSuccess<LoginResult> ok,
-                         OnError error) override;
-  void get_inventory(OnSuccess<Inventory> ok, OnError error) override;
-  void add_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
-                    OnError error) override;
-  void subtract_currency(const std::string& currency, int32_t amount, OnSuccess<CurrencyResult> ok,
-                         OnError error) override;
-  void purchase_item(const std::string& catalog_version, const std::string& item_id, int32_t price,
-                     const std::string& currency, OnSuccess<std::vector<InventoryItem>> ok,
-                     OnError error) override;
-  void get_statistics(const std::vector<std::string>& names, OnSuccess<std::vector<StatisticValue>> ok,
-                      OnError error) override;
-  void update_statistics(const std::vector<StatisticValue>& updates, OnSuccess<Empty> ok,
-                         OnError error) override;
-  void get_leaderboard(const std::string& statistic, int32_t start, int32_t max_count,
-                       OnSuccess<std::vector<LeaderboardEntry>> ok, OnError error) override;
-  void get_profile(OnSuccess<Profile> ok, OnError error) override;
-  void update_display_name(const std::string& display_name, OnSuccess<std::string> ok,
-                           OnError error) override;
+  void send(AnyCall call) override;
 
  private:
   struct Impl;
+  explicit HttpBackendClient(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
