@@ -9,12 +9,14 @@
 
 namespace {
 
+constexpr double kTwoPi = 6.283185307179586;
+
 using namespace engine::audio;
 
 AudioClip tone(double frequency, size_t frames) {
   AudioClip clip;
   for (size_t i = 0; i < frames; ++i) {
-    const auto value = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * frequency * i / kSampleRate));
+    const auto value = static_cast<int16_t>(8000.0 * std::sin(kTwoPi * frequency * i / kSampleRate));
     clip.samples.push_back(value);
     clip.samples.push_back(value);
   }

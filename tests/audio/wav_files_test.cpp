@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr double kTwoPi = 6.283185307179586;
+
 using namespace audio_test;
 
 // A 1 kHz tone at `rate` Hz, mono, as a WAV file's bytes.
@@ -23,8 +25,7 @@ std::vector<uint8_t> tone_wav(int rate, double seconds) {
   tone.channels = 1;
   const size_t frames = static_cast<size_t>(rate * seconds);
   for (size_t i = 0; i < frames; ++i)
-    tone.samples.push_back(
-        static_cast<int16_t>(std::lround(12000.0 * std::sin(2.0 * M_PI * 1000.0 * i / rate))));
+    tone.samples.push_back(static_cast<int16_t>(std::lround(12000.0 * std::sin(kTwoPi * 1000.0 * i / rate))));
   return sound_generator::wav_bytes(tone);
 }
 

@@ -23,6 +23,7 @@ Result<AudioClip> load_wav(const std::filesystem::path& path) {
   if (!SDL_LoadWAV(path.string().c_str(), &spec, &data, &length))
     return wav_error(path, "cannot read WAV file");
   const std::unique_ptr<Uint8, void (*)(Uint8*)> owned(data, SDL_FreeWAV);
+  if (length == 0) return Error{path.string() + ": the WAV file holds no sound"};
 
   SDL_AudioCVT conversion{};
   if (SDL_BuildAudioCVT(&conversion, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels,

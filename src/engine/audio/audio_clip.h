@@ -18,9 +18,9 @@ struct AudioClip {
   bool empty() const { return samples.empty(); }
 };
 
-// Reads a WAV file (SDL_LoadWAV: PCM 8/16/32-bit, float, ADPCM; any rate, mono or stereo) and
-// converts it to the mixer's format. Fails, naming the file, when it is missing, unreadable,
-// not a WAV file, or holds no sound.
+// Reads a WAV file (whatever SDL_LoadWAV reads: integer or float PCM, ADPCM, mu-law, A-law;
+// any rate, mono or stereo) and converts it to the mixer's format. Fails, naming the file,
+// when it is missing, unreadable, not a WAV file, or holds no sound.
 Result<AudioClip> load_wav(const std::filesystem::path& path);
 
 }  // namespace engine::audio

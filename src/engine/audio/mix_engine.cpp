@@ -29,12 +29,12 @@ MixEngine::MixEngine(const SoundBank& bank, const MixOptions& options)
       effects_enabled_(options.effects_enabled),
       music_enabled_(options.music_enabled) {
   update_gates();
-  for (Gate* gate : {&run_gate_, &interface_gate_, &music_gate_}) gate->level = gate->target;
+  for (Gate* gate : {&run_gate_, &ui_gate_, &music_gate_}) gate->level = gate->target;
 }
 
 void MixEngine::update_gates() {
   run_gate_.target = effects_enabled_ && !paused_ ? 1.0f : 0.0f;
-  interface_gate_.target = effects_enabled_ ? 1.0f : 0.0f;
+  ui_gate_.target = effects_enabled_ ? 1.0f : 0.0f;
   music_gate_.target = music_enabled_ && !paused_ ? 1.0f : 0.0f;
 }
 
@@ -171,22 +171,20 @@ void MixEngine::mix_deck(Deck& deck, const AudioClip& clip, const float* gate, f
 
 void MixEngine::mix_block(int16_t* out, size_t frames) {
   float left[kBlockFrames] = {}, right[kBlockFrames] = {};
-  float run_gains[kBlockFrames], interface_gains[kBlockFrames], music_gains[kBlockFrames];
+  float run_gains[kBlockFrames], ui_gains[kBlockFrames], music_gains[kBlockFrames];
   // A bus whose gate was shut for the whole block neither sounds nor moves on.
-  const bool run_open = !run_gate_.closed(), interface_open = !interface_gate_.closed();
+  const bool run_open = !run_gate_.closed(), ui_open = !ui_gate_.closed();
   const bool music_open = !music_gate_.closed();
   run_gate_.fill(run_gains, frames);
-  interface_gate_.fill(interface_gains, frames);
+  ui_gate_.fill(ui_gains, frames);
   music_gate_.fill(music_gains, frames);
 
   for (Voice& voice : voices_) {
     if (!voice.clip) continue;
     const bool run = voice.group == SoundGroup::run;
-    if (run ? run_open : interface_open)
-      mix_voice(voice, run ? run_gains : interface_gains, left, right, frames);
+    if (run ? run_open : ui_open) mix_voice(voice, run ? run_gains : ui_gains, left, right, frames);
     // Effects off: once a gate has shut, its voices are gone for good.
-    if (voice.clip && !effects_enabled_ && (run ? run_gate_.closed() : interface_gate_.closed()))
-      voice = Voice{};
+    if (voice.clip && !effects_enabled_ && (run ? run_gate_.closed() : ui_gate_.closed())) voice = Voice{};
   }
   if (music_open) {
     for (size_t m = 1; m < kMusicCount; ++m) {

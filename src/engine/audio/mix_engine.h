@@ -97,7 +97,7 @@ class MixEngine {
   uint64_t next_order_ = 0;
   std::array<Voice, kMaxVoices + 8> voices_{};  // the extra slots hold voices fading out
   std::array<Deck, kMusicCount> decks_{};
-  Gate run_gate_, interface_gate_, music_gate_;
+  Gate run_gate_, ui_gate_, music_gate_;
 };
 
 }  // namespace engine::audio

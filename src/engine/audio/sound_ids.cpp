@@ -11,7 +11,7 @@ constexpr SoundInfo kSounds[kSoundCount] = {
     // A finish bursts many coins at once: a few clinks overlap, more would only add noise.
     {"coin", "coin.wav", 0.6f, 4, SoundGroup::run},
     {"fanfare", "fanfare.wav", 0.9f, 1, SoundGroup::run},
-    {"click", "click.wav", 0.7f, 2, SoundGroup::interface},
+    {"click", "click.wav", 0.7f, 2, SoundGroup::ui},
 };
 
 constexpr std::string_view kMusicFiles[kMusicCount] = {"", "menu_music.wav", "run_music.wav"};

@@ -16,7 +16,7 @@ inline constexpr size_t kSoundCount = 6;
 enum class MusicId : uint8_t { none, menu, run };
 inline constexpr size_t kMusicCount = 3;
 
-enum class SoundGroup : uint8_t { run, interface };
+enum class SoundGroup : uint8_t { run, ui };
 
 struct SoundInfo {
   std::string_view name;       // for messages: "quack"

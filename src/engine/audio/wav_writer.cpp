@@ -54,6 +54,9 @@ Result<WavWriter> WavWriter::create(const std::filesystem::path& path, int sampl
 
 Result<> WavWriter::write(std::span<const int16_t> interleaved) {
   if (!file_) return Error{path_.string() + ": WAV file already closed"};
+  // The RIFF sizes are 32-bit: a WAV file ends at 4 GiB (6.7 hours of stereo at 44.1 kHz).
+  const uint64_t data_bytes = (frames_written_ * static_cast<uint64_t>(channels_) + interleaved.size()) * 2;
+  if (data_bytes > UINT32_MAX - 36) return Error{path_.string() + ": WAV file full (4 GiB)"};
   bytes_.resize(interleaved.size() * 2);
   for (size_t i = 0; i < interleaved.size(); ++i)
     put_u16(&bytes_[2 * i], static_cast<uint16_t>(interleaved[i]));
