@@ -73,26 +73,27 @@ void add_brass(std::vector<double>& out, double start, double midi_note, double 
 
 GeneratedSound make_quack() {
   // A buzzy source (saw plus narrow pulse, with a half-pitch flutter for the duck's rasp)
-  // through three formants that open from "kw" to "aa" and close again.
-  auto out = silence(0.26);
+  // through three formants that open from "kw" to "aa" and close again. The high-pass keeps
+  // the fundamental weak: a duck is all nose, energy between 1 and 3 kHz.
+  auto out = silence(0.24);
   Phase voice, flutter;
-  Filter f1, f2, f3, click_filter;
+  Filter f1, f2, f3, thin, click_filter;
   Rng rng(0xd0c);
   for (size_t i = 0; i < out.size(); ++i) {
     const double t = time_of(i);
     const double pitch =
-        t < 0.035 ? 470.0 + 150.0 * (t / 0.035) : 620.0 - 200.0 * std::pow((t - 0.035) / 0.225, 0.8);
+        t < 0.035 ? 470.0 + 150.0 * (t / 0.035) : 620.0 - 200.0 * std::pow((t - 0.035) / 0.205, 0.8);
     voice.next(pitch, kRate);
     flutter.next(pitch * 0.5, kRate);
     double source = 0.6 * saw(voice) + 0.4 * pulse(voice, 0.18);
     source *= 1.0 + 0.35 * std::sin(kTwoPi * flutter.value());
-    const double open = smooth_rise(t, 0.05) * (1.0 - 0.35 * smooth_rise(t - 0.12, 0.12));
-    const double formants = 1.0 * f1.band(source, 550.0 + 450.0 * open, 4.0, kRate) +
-                            0.9 * f2.band(source, 1000.0 + 600.0 * open, 6.0, kRate) +
-                            0.5 * f3.band(source, 2700.0, 8.0, kRate);
-    const double level = smooth_rise(t, 0.012) * (1.0 - smooth_rise(t - 0.15, 0.11));
+    const double open = smooth_rise(t, 0.05) * (1.0 - 0.35 * smooth_rise(t - 0.12, 0.1));
+    const double formants = 0.7 * f1.band(source, 800.0 + 500.0 * open, 5.0, kRate) +
+                            1.0 * f2.band(source, 1500.0 + 500.0 * open, 6.0, kRate) +
+                            0.6 * f3.band(source, 2700.0, 8.0, kRate);
+    const double level = smooth_rise(t, 0.012) * (1.0 - smooth_rise(t - 0.14, 0.1));
     const double click = 0.3 * decay(t, 0.004) * click_filter.high(rng.noise(), 2500.0, 0.7, kRate);
-    out[i] = level * formants + click;
+    out[i] = thin.high(level * formants, 600.0, 0.7, kRate) + click;
   }
   return finish(std::move(out), 0.8);
 }
