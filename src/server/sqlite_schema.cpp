@@ -7,7 +7,9 @@
 #include "server/sqlite_schema.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ducktrail::server::sqlite {
@@ -93,43 +95,80 @@ const std::vector<std::string>& migrations() {
         ALTER TABLE idempotency_records RENAME TO idempotency_keys;
         CREATE INDEX idempotency_keys_by_age ON idempotency_keys (created_at_ms);
       )sql",
+      // 3: facts about the database itself; the first is the fingerprint of the device secret it
+      // belongs to (device_secret.h), written at the first start that runs this.
+      R"sql(
+        CREATE TABLE server_meta (
+          key TEXT PRIMARY KEY,
+          value BLOB NOT NULL
+        ) WITHOUT ROWID;
+      )sql",
   };
   return list;
 }
 
+std::int64_t now_ms_sql(Connection& connection) {
+  auto select = connection.prepare("SELECT CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)");
+  return select->step() ? select->column_int(0) : 0;
+}
+
 }  // namespace
 
-int migrate(Connection& connection, int up_to) {
-  connection.execute(
-      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms INTEGER NOT "
-      "NULL)");
-  int current = 0;
-  {
-    auto statement = connection.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
-    if (statement->step()) current = static_cast<int>(statement->column_int(0));
-  }
-  const auto& list = migrations();
-  if (current > static_cast<int>(list.size())) {
-    throw StorageFailure("database schema version " + std::to_string(current) +
-                         " is newer than this server (" + std::to_string(list.size()) + ")");
-  }
-  const int target =
-      up_to > 0 ? std::min(up_to, static_cast<int>(list.size())) : static_cast<int>(list.size());
-  for (int version = current + 1; version <= target; ++version) {
-    connection.execute("BEGIN IMMEDIATE");
+void use_wal(Connection& connection, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
     try {
+      connection.execute("PRAGMA journal_mode=WAL");
+      return;
+    } catch (const StorageFailure& failure) {
+      const bool busy = std::string(failure.what()).find("database is locked") != std::string::npos;
+      if (!busy || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int migrate(Connection& connection, int up_to) {
+  const auto& list = migrations();
+  const int newest = static_cast<int>(list.size());
+  const int target = up_to > 0 ? std::min(up_to, newest) : newest;
+  // Each step reads the version and runs the next migration inside one exclusive transaction, so
+  // two processes opening a database at once never both run a migration: the second waits (busy
+  // timeout), then finds it applied.
+  while (true) {
+    connection.execute("BEGIN EXCLUSIVE");
+    try {
+      connection.execute(
+          "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms INTEGER "
+          "NOT NULL)");
+      int current = 0;
+      {
+        auto statement = connection.prepare("SELECT COALESCE(MAX(version), 0) FROM schema_migrations");
+        if (statement->step()) current = static_cast<int>(statement->column_int(0));
+      }
+      if (current > newest) {
+        throw StorageFailure("database schema version " + std::to_string(current) +
+                             " is newer than this server (" + std::to_string(newest) + ")");
+      }
+      if (current >= target) {
+        connection.execute("COMMIT");
+        return current;
+      }
+      const int version = current + 1;
       connection.execute(list[static_cast<std::size_t>(version - 1)]);
-      connection.execute("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (" +
-                         std::to_string(version) +
-                         ", CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER))");
+      connection.prepare("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (?, ?)")
+          ->bind(1, version)
+          .bind(2, now_ms_sql(connection))
+          .run();
       connection.execute("COMMIT");
     } catch (...) {
-      connection.execute("ROLLBACK");
+      try {
+        connection.execute("ROLLBACK");
+      } catch (...) {
+      }
       throw;
     }
-    current = version;
   }
-  return current;
 }
 
 }  // namespace ducktrail::server::sqlite

@@ -32,11 +32,11 @@ std::int64_t random_id() {
   }
 }
 
-void configure(Connection& connection, Durability durability) {
+void configure(Connection& connection, Durability durability, int busy_timeout_ms) {
   // Small pages for a new database (no effect on an existing one): most writes change a row or
   // two at random places in their b-trees, and each changed page is copied whole into the WAL.
   connection.execute("PRAGMA page_size=1024");
-  connection.execute("PRAGMA journal_mode=WAL");
+  sqlite::use_wal(connection, busy_timeout_ms);
   connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL"
                                                     : "PRAGMA synchronous=NORMAL");
   connection.execute("PRAGMA mmap_size=268435456");
@@ -158,9 +158,11 @@ void SqliteStorage::release_reader(std::unique_ptr<Connection> connection) {
 // ---- Set-up ----
 
 SqliteStorage::SqliteStorage(const SqliteOptions& options)
-    : options_(options), max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
+    : lock_(options.path),
+      options_(options),
+      max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
-  configure(*connection, options_.durability);
+  configure(*connection, options_.durability, options_.busy_timeout_ms);
   schema_version_ = sqlite::migrate(*connection);
   {
     auto select = connection->prepare(
@@ -170,7 +172,7 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
   }
   // The checkpointer gets its own connection; from here on the writer never checkpoints.
   auto checkpoint_connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
-  configure(*checkpoint_connection, options_.durability);
+  configure(*checkpoint_connection, options_.durability, options_.busy_timeout_ms);
   checkpointer_ =
       std::make_unique<sqlite::Checkpointer>(std::move(checkpoint_connection), options_.checkpoint_interval);
   connection->execute("PRAGMA wal_autocheckpoint=0");

@@ -2,7 +2,8 @@
 // (sqlite_writer.h), reads run on a pool of read-only connections of their own, so readers
 // never wait for the writer and the writer never waits for readers. Sessions and leaderboard
 // pages are also kept in memory (session_cache.h, leaderboard_cache.h): this process is the
-// database's only writer, so it knows when a page goes out of date.
+// database's only writer (the database lock sees to that), so it knows when a page goes out of
+// date.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "server/database_lock.h"
 #include "server/leaderboard_cache.h"
 #include "server/session_cache.h"
 #include "server/sqlite_checkpointer.h"
@@ -42,7 +44,8 @@ struct SqliteOptions {
 
 class SqliteStorage final : public Storage {
  public:
-  // Opens or creates the database and runs pending migrations; throws StorageFailure.
+  // Locks the database for this process (database_lock.h), opens or creates it and runs pending
+  // migrations; throws StorageFailure.
   explicit SqliteStorage(const SqliteOptions& options);
   ~SqliteStorage() override;
 
@@ -65,6 +68,7 @@ class SqliteStorage final : public Storage {
   void release_reader(std::unique_ptr<sqlite::Connection> connection);
   std::unique_ptr<sqlite::Connection> open_reader() const;
 
+  DatabaseLock lock_;  // first taken, last released
   SqliteOptions options_;
   int schema_version_ = 0;
   std::int64_t next_sequence_ = 1;  // owned by the writer thread once started

@@ -79,6 +79,22 @@ TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
   EXPECT_EQ(add_coins(second->base_url(), "embedded-device-1", 5), 35);
 }
 
+// A data folder serves one game at a time: a second backend on it is refused, saying so, and
+// the first keeps serving. (A second game process takes the same path: its lock is refused.)
+TEST_F(EmbeddedBackendTest, ASecondBackendOnOneDataFolderIsRefused) {
+  std::string error;
+  auto first = app::EmbeddedBackend::start(root_, title(), &error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_FALSE(app::EmbeddedBackend::start(root_, title(), &error));
+  EXPECT_NE(error.find((root_ / "backend.db").string() + " is in use by another process"), std::string::npos)
+      << error;
+  EXPECT_EQ(add_coins(first->base_url(), "embedded-device-2", 7), 7);
+  first.reset();
+  auto next = app::EmbeddedBackend::start(root_, title(), &error);
+  ASSERT_TRUE(next) << error;
+  EXPECT_EQ(add_coins(next->base_url(), "embedded-device-2", 1), 8);
+}
+
 TEST_F(EmbeddedBackendTest, ReportsWhyItCannotStart) {
   std::filesystem::create_directories(root_);
   std::ofstream(root_ / "a-file") << "not a folder";
