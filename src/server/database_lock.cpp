@@ -43,8 +43,8 @@ DatabaseLock::DatabaseLock(const std::filesystem::path& database_path) {
   const std::filesystem::path path = lock_path(database_path);
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) {
-    throw StorageFailure("database " + database_path.string() + ": cannot open its lock file " + path.string() +
-                         ": " + std::strerror(errno));
+    throw StorageFailure("database " + database_path.string() + ": cannot open its lock file " +
+                         path.string() + ": " + std::strerror(errno));
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;

@@ -55,11 +55,12 @@ std::string settle_device_secret(const std::filesystem::path& database_path, con
     secret = read_secret_file(source.file);
     described = "the secret file " + source.file.string();
   } else if (stored || has_accounts(connection)) {
-    throw std::runtime_error(
-        "database " + database_path.string() + " has players but its device secret is missing: there is no " +
-        source.file.string() +
-        " and no DUCKTRAIL_DEVICE_SECRET; restore the secret the database was made with (a new one would give "
-        "every player a new, empty account)");
+    throw std::runtime_error("database " + database_path.string() +
+                             " has players but its device secret is missing: there is no " +
+                             source.file.string() +
+                             " and no DUCKTRAIL_DEVICE_SECRET; restore the secret the database was made with "
+                             "(a new one would give "
+                             "every player a new, empty account)");
   } else {
     secret = create_secret_file(source.file);  // a new database gets a new secret
     described = "the new secret file " + source.file.string();

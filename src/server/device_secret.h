@@ -10,7 +10,7 @@
 namespace ducktrail::server {
 
 struct SecretSource {
-  std::string given;          // used as it is when not empty (options, DUCKTRAIL_DEVICE_SECRET)
+  std::string given;           // used as it is when not empty (options, DUCKTRAIL_DEVICE_SECRET)
   std::filesystem::path file;  // read when nothing is given; made only for a new database
 };
 

@@ -6,6 +6,7 @@
 #include "server/crypto.h"
 #include "server/database_lock.h"
 #include "server/device_secret.h"
+#include "server/display_name_rules.h"
 #include "server/secret_file.h"
 #include "server/sqlite_connection.h"
 #include "server/sqlite_schema.h"
@@ -42,10 +43,16 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
     connection.execute("BEGIN");
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t n = first + static_cast<std::int64_t>(i);
-      connection.prepare("INSERT INTO accounts (device_hash, display_name, created_at_ms) VALUES (?, ?, ?)")
+      const std::string name = "Player " + std::to_string(n);
+      connection
+          .prepare(
+              "INSERT INTO accounts (device_hash, display_name, display_name_fold, created_at_ms) VALUES (?, "
+              "?, "
+              "?, ?)")
           ->bind_blob(1, hmac_sha256(secret, "seed-device-" + std::to_string(n)))
-          .bind(2, "Player " + std::to_string(n))
-          .bind(3, now)
+          .bind(2, name)
+          .bind(3, display_name_fold(name))
+          .bind(4, now)
           .run();
       const std::int64_t account = connection.last_insert_rowid();
       for (const auto& [currency, initial] : config.currencies) {

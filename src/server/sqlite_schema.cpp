@@ -10,13 +10,49 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
+
+#include "server/display_name_rules.h"
 
 namespace ducktrail::server::sqlite {
 namespace {
 
-const std::vector<std::string>& migrations() {
-  static const std::vector<std::string> list = {
+// Gives every stored display name its uniqueness key, oldest account first; a later account
+// whose name has the key of an earlier one keeps its name but no key (NULL, which the UNIQUE
+// index allows any number of times), so the migration never fails on names stored before they
+// had to be unique. Those few unkeyed names have an index of their own: a name change checks
+// them too, so nobody else takes such a name while its holder keeps it.
+void fill_display_name_folds(Connection& connection) {
+  std::vector<std::pair<std::int64_t, std::string>> named;
+  {
+    auto select = connection.prepare(
+        "SELECT id, display_name FROM accounts WHERE display_name IS NOT NULL ORDER BY id");
+    while (select->step()) named.emplace_back(select->column_int(0), select->column_text(1));
+  }
+  std::unordered_set<std::string> taken;
+  for (const auto& [id, name] : named) {
+    std::string fold = display_name_fold(name);
+    if (fold.empty() || !taken.insert(fold).second) continue;
+    connection.prepare("UPDATE accounts SET display_name_fold = ? WHERE id = ?")
+        ->bind(1, fold)
+        .bind(2, id)
+        .run();
+  }
+  connection.execute(
+      "CREATE UNIQUE INDEX accounts_by_name_fold ON accounts (display_name_fold);"
+      "CREATE INDEX accounts_unkeyed_names ON accounts (display_name) "
+      "WHERE display_name_fold IS NULL AND display_name IS NOT NULL");
+}
+
+struct Migration {
+  Migration(const char* sql, void (*then)(Connection&) = nullptr) : sql(sql), then(then) {}
+  std::string sql;
+  void (*then)(Connection&);  // a step SQL cannot do, in the same transaction
+};
+
+const std::vector<Migration>& migrations() {
+  static const std::vector<Migration> list = {
       // 1: accounts, sessions, wallet, inventory, statistics, idempotency records.
       R"sql(
         CREATE TABLE accounts (
@@ -103,6 +139,11 @@ const std::vector<std::string>& migrations() {
           value BLOB NOT NULL
         ) WITHOUT ROWID;
       )sql",
+      // 4: display names unique per title, compared by their key (display_name_rules.h).
+      {R"sql(
+        ALTER TABLE accounts ADD COLUMN display_name_fold TEXT;
+      )sql",
+       fill_display_name_folds},
   };
   return list;
 }
@@ -155,7 +196,9 @@ int migrate(Connection& connection, int up_to) {
         return current;
       }
       const int version = current + 1;
-      connection.execute(list[static_cast<std::size_t>(version - 1)]);
+      const Migration& migration = list[static_cast<std::size_t>(version - 1)];
+      connection.execute(migration.sql);
+      if (migration.then) migration.then(connection);
       connection.prepare("INSERT INTO schema_migrations (version, applied_at_ms) VALUES (?, ?)")
           ->bind(1, version)
           .bind(2, now_ms_sql(connection))

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "server/crypto.h"
+#include "server/display_name_rules.h"
 #include "server/sqlite_schema.h"
 
 namespace ducktrail::server {
@@ -442,17 +443,51 @@ struct CommandRunner {
     return {};
   }
 
+  // Another account holds the key, or has a name kept from before names were unique (no key
+  // of its own: migration 4) that has it.
+  bool name_is_taken(const std::string& fold) const {
+    {
+      auto select = connection.prepare("SELECT 1 FROM accounts WHERE display_name_fold = ? AND id <> ?");
+      select->bind(1, fold).bind(2, account);
+      if (select->step()) return true;
+    }
+    auto select = connection.prepare(
+        "SELECT display_name FROM accounts INDEXED BY accounts_unkeyed_names "
+        "WHERE display_name_fold IS NULL AND display_name IS NOT NULL AND id <> ?");
+    select->bind(1, account);
+    while (select->step()) {
+      if (display_name_fold(select->column_text(0)) == fold) return true;
+    }
+    return false;
+  }
+
   CommandResult operator()(const DisplayNameCommand& command) const {
-    connection.prepare("UPDATE accounts SET display_name = ? WHERE id = ?")
-        ->bind(1, command.display_name)
-        .bind(2, account)
-        .run();
     CommandResult result;
-    if (connection.changes() == 0) {
-      result.refusal = Refusal::account_not_found;
-      return result;
+    std::optional<std::string> current;
+    {
+      auto select = connection.prepare("SELECT display_name FROM accounts WHERE id = ?");
+      select->bind(1, account);
+      if (!select->step()) {
+        result.refusal = Refusal::account_not_found;
+        return result;
+      }
+      current = select->column_optional_text(0);
     }
     result.display_name = command.display_name;
+    // The name the account has already: nothing to change (also for a name stored before names
+    // were unique, which shares its key with an older holder).
+    if (current == command.display_name) return result;
+    if (name_is_taken(command.fold)) {
+      result.refusal = Refusal::display_name_taken;
+      result.refused_name = command.display_name;
+      result.display_name.clear();
+      return result;
+    }
+    connection.prepare("UPDATE accounts SET display_name = ?, display_name_fold = ? WHERE id = ?")
+        ->bind(1, command.display_name)
+        .bind(2, command.fold)
+        .bind(3, account)
+        .run();
     return result;
   }
 };

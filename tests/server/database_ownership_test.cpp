@@ -52,7 +52,8 @@ std::string login(int port, const std::string& device) {
 }
 
 // Starts a server that must refuse; returns its one line on stderr (and fails if it started).
-std::string refusal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+std::string refusal(const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& environment = {}) {
   ServerProcess process(arguments, environment);
   EXPECT_EQ(process.wait_until_listening(), 0) << "the server started";
   EXPECT_NE(process.wait_for_exit(), 0);
@@ -127,8 +128,11 @@ TEST(DeviceSecret, AnotherOrMissingSecretIsRefusedAndChangesNothing) {
       {"another secret in the file", [&] { write_secret(secret_file, other); }, {}, {}, differs},
       {"another secret file named", [] {}, {"--secret-file", other_file.string()}, {}, differs},
       {"the file deleted", [&] { std::filesystem::remove(secret_file); }, {}, {}, missing},
-      {"the file deleted, the secret in the environment", [&] { std::filesystem::remove(secret_file); }, {},
-       {"DUCKTRAIL_DEVICE_SECRET=" + secret}, ""},
+      {"the file deleted, the secret in the environment",
+       [&] { std::filesystem::remove(secret_file); },
+       {},
+       {"DUCKTRAIL_DEVICE_SECRET=" + secret},
+       ""},
       {"the file kept", [] {}, {}, {}, ""},
   };
   for (const Case& c : cases) {
@@ -177,7 +181,8 @@ TEST(DeviceSecret, DatabaseFromBeforeFingerprintsBelongsToTheSecretOfItsFirstSta
     EXPECT_EQ(login(port, "old-player-device"), "known");
   }
   // From now on the database knows its secret.
-  const std::string line = refusal(arguments_for(database), {"DUCKTRAIL_DEVICE_SECRET=" + std::string(64, 'd')});
+  const std::string line =
+      refusal(arguments_for(database), {"DUCKTRAIL_DEVICE_SECRET=" + std::string(64, 'd')});
   EXPECT_NE(line.find("was made with a different device secret"), std::string::npos) << line;
 }
 
