@@ -32,7 +32,8 @@ const icu::Normalizer2& nfc() {
 icu::UnicodeString normalised(const icu::UnicodeString& text) {
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString result = nfc().normalize(text, status);
-  if (U_FAILURE(status)) throw std::runtime_error(std::string("NFC normalisation failed: ") + u_errorName(status));
+  if (U_FAILURE(status))
+    throw std::runtime_error(std::string("NFC normalisation failed: ") + u_errorName(status));
   return result;
 }
 
@@ -118,12 +119,14 @@ DisplayNameCheck check_display_name(std::string_view utf8) {
   }
   const int32_t units = text.length();
   if (!refused_character.empty()) {
-    check.problem = "the display name must not hold control, format, line or paragraph separator characters (" +
-                    refused_character + ")";
+    check.problem =
+        "the display name must not hold control, format, line or paragraph separator characters (" +
+        refused_character + ")";
   } else if (!visible) {
     check.problem = "the display name is blank";
   } else if (units < 3 || units > 25) {
-    check.problem = "the display name must be 3 to 25 UTF-16 code units in NFC; it has " + std::to_string(units);
+    check.problem =
+        "the display name must be 3 to 25 UTF-16 code units in NFC; it has " + std::to_string(units);
   } else if (too_many_marks) {
     check.problem = "the display name stacks more than " + std::to_string(max_combining_marks_in_a_row) +
                     " combining marks on one character";

@@ -44,22 +44,37 @@ TEST(DisplayNames, AcceptedInNfcOrRefusedSayingWhy) {
   };
   const Case cases[] = {
       {"plain", "Pond Queen", "Pond Queen", ""},
-      {"NFD input is stored as NFC", "Rene" + acute + "e", "Ren\xc3\xa9" "e", ""},
+      {"NFD input is stored as NFC", "Rene" + acute + "e",
+       "Ren\xc3\xa9"
+       "e",
+       ""},
       {"25 code units once normalised (26 as typed)", std::string(24, 'a') + "e" + acute,
        std::string(24, 'a') + "\xc3\xa9", ""},
       {"26 code units once normalised", std::string(25, 'a') + "e" + acute, "", "3 to 25 UTF-16 code units"},
       {"emoji", "\xf0\x9f\xa6\x86 Duck", "\xf0\x9f\xa6\x86 Duck", ""},
-      {"Devanagari with two marks in a row", "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87",
+      {"Devanagari with two marks in a row",
+       "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87",
        "\xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87", ""},
       {"two combining marks", "Dux" + acute + circumflex, "Dux" + acute + circumflex, ""},
       // e + acute composes first: two marks are left on the new letter.
-      {"three marks of which NFC absorbs one", "Due" + acute + acute + acute, "Du\xc3\xa9" + acute + acute, ""},
-      {"three combining marks in a row", "Dux" + acute + circumflex + acute, "", "more than 2 combining marks"},
+      {"three marks of which NFC absorbs one", "Due" + acute + acute + acute, "Du\xc3\xa9" + acute + acute,
+       ""},
+      {"three combining marks in a row", "Dux" + acute + circumflex + acute, "",
+       "more than 2 combining marks"},
       {"a tower of marks", "Zalgo" + repeated(acute + circumflex, 10), "", "more than 2 combining marks"},
-      {"right-to-left override U+202E", "abc\xe2\x80\xae" "fed", "", "U+202E"},
+      {"right-to-left override U+202E",
+       "abc\xe2\x80\xae"
+       "fed",
+       "", "U+202E"},
       {"zero-width space U+200B", "Po\xe2\x80\x8bnd", "", "U+200B"},
-      {"byte-order mark U+FEFF", "\xef\xbb\xbf" "Duck", "", "U+FEFF"},
-      {"zero-width joiner U+200D", "Du\xe2\x80\x8d" "ck", "", "U+200D"},
+      {"byte-order mark U+FEFF",
+       "\xef\xbb\xbf"
+       "Duck",
+       "", "U+FEFF"},
+      {"zero-width joiner U+200D",
+       "Du\xe2\x80\x8d"
+       "ck",
+       "", "U+200D"},
       {"line separator U+2028", "Duck\xe2\x80\xa8Pond", "", "U+2028"},
       {"paragraph separator U+2029", "Duck\xe2\x80\xa9Pond", "", "U+2029"},
       {"a control character", "tab\there", "", "U+0009"},
@@ -95,15 +110,17 @@ TEST(DisplayNames, OneNamePerTitleWhateverItsCase) {
     bool taken;
   };
   const Case cases[] = {
-      {"\xc3\x84rger", "\xc3\xa4rger", true},                // Ärger / ärger
-      {"\xc3\x84rgernis", "A\xcc\x88rgernis", true},         // the same in NFD
-      {"\xc3\x84rgerlich", "\xc3\x84RGERLICH", true},        // upper case
-      {"Stra\xc3\x9f" "e", "STRASSE", true},                 // ß folds to ss
-      {"\xce\xa3\xce\xaf\xcf\x83\xcf\x85\xcf\x86\xce\xbf\xcf\x82", "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3",
-       true},                                                // Σίσυφος / ΣΊΣΥΦΟΣ (final sigma)
-      {"Quack", "quack  ", true},                            // white space around
-      {"Pond Queen", "pond   queen", true},                  // a run of white space inside
-      {"Drake", "Drake\xef\xb8\x8f", true},                  // an invisible variation selector
+      {"\xc3\x84rger", "\xc3\xa4rger", true},          // Ärger / ärger
+      {"\xc3\x84rgernis", "A\xcc\x88rgernis", true},   // the same in NFD
+      {"\xc3\x84rgerlich", "\xc3\x84RGERLICH", true},  // upper case
+      {"Stra\xc3\x9f"
+       "e",
+       "STRASSE", true},  // ß folds to ss
+      {"\xce\xa3\xce\xaf\xcf\x83\xcf\x85\xcf\x86\xce\xbf\xcf\x82",
+       "\xce\xa3\xce\x8a\xce\xa3\xce\xa5\xce\xa6\xce\x9f\xce\xa3", true},  // Σίσυφος / ΣΊΣΥΦΟΣ (final sigma)
+      {"Quack", "quack  ", true},                                          // white space around
+      {"Pond Queen", "pond   queen", true},                                // a run of white space inside
+      {"Drake", "Drake\xef\xb8\x8f", true},                                // an invisible variation selector
       {"Mallard", "Mallards", false},
       {"Teal", "Teel", false},
   };
@@ -151,7 +168,8 @@ TEST(DisplayNames, MigrationKeepsNamesThatFoldTheSame) {
   options.path = path;
   SqliteStorage storage(options);
   EXPECT_EQ(storage.schema_version(), 4);
-  const std::vector<std::optional<std::string>> names = {"Ärger", "ärger", "Duck", "   ", "   ", std::nullopt};
+  const std::vector<std::optional<std::string>> names = {"Ärger", "ärger", "Duck",
+                                                         "   ",   "   ",   std::nullopt};
   for (std::size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(storage.read_profile(static_cast<AccountId>(i + 1))->display_name, names[i]) << i + 1;
 
@@ -162,13 +180,13 @@ TEST(DisplayNames, MigrationKeepsNamesThatFoldTheSame) {
     return storage.apply(account, DisplayNameCommand{check.name.text, check.name.fold}, nullptr, render)
         .result.refusal;
   };
-  EXPECT_EQ(rename(2, "ärger"), Refusal::none);                     // the later holder keeps its own name
-  EXPECT_EQ(rename(6, "ÄRGER"), Refusal::display_name_taken);      // held by the first
+  EXPECT_EQ(rename(2, "ärger"), Refusal::none);                // the later holder keeps its own name
+  EXPECT_EQ(rename(6, "ÄRGER"), Refusal::display_name_taken);  // held by the first
   EXPECT_EQ(rename(6, "duck"), Refusal::display_name_taken);
-  EXPECT_EQ(rename(1, "Ärger Nicht"), Refusal::none);              // the first holder moves on
-  EXPECT_EQ(rename(6, "ärger"), Refusal::display_name_taken);      // still account 2's own name
+  EXPECT_EQ(rename(1, "Ärger Nicht"), Refusal::none);          // the first holder moves on
+  EXPECT_EQ(rename(6, "ärger"), Refusal::display_name_taken);  // still account 2's own name
   EXPECT_EQ(rename(2, "Someone Else"), Refusal::none);
-  EXPECT_EQ(rename(6, "ÄRGER"), Refusal::none);                    // free at last
+  EXPECT_EQ(rename(6, "ÄRGER"), Refusal::none);  // free at last
   EXPECT_EQ(storage.read_profile(6)->display_name, "ÄRGER");
 }
 
