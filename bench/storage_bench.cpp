@@ -1,8 +1,9 @@
 // The SQLite storage layer without HTTP: the leaderboard's top 20 at 1,000,000 players (the
-// query itself, and as served from the page cache), a page near the bottom, inventory and session reads, and
-// group commit throughput for currency adds and logins with 1 and 64 concurrent writers. The seeded database
-// is kept in $TMPDIR (ducktrail-storage-bench-<players>.db) for later runs (the login benchmark adds accounts
-// to it); STORAGE_BENCH_PLAYERS changes the size. Run pinned:
+// query itself, and as served from the page cache), a page near the bottom of the board, the
+// first page after opening (which loads the board's order), inventory and session reads, and
+// group commit throughput for currency adds and logins with 1 and 64 concurrent writers. The
+// seeded database is kept in $TMPDIR (ducktrail-storage-bench-<players>.db) for later runs (the
+// login benchmark adds accounts to it); STORAGE_BENCH_PLAYERS changes the size. Run pinned:
 //   taskset -c 0,1 build-release/bench/storage_bench
 #include <benchmark/benchmark.h>
 
@@ -144,6 +145,17 @@ void PageNearTheBottom(benchmark::State& state) {
   state.counters["players"] = static_cast<double>(players);
 }
 BENCHMARK(PageNearTheBottom)->Unit(benchmark::kMicrosecond);
+
+// Opening the storage and reading a first page: the board's order is loaded into memory then.
+void FirstPageAfterOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    open_storage(false);  // closes the storage with the caches on, if one is open
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(open_storage(true).read_leaderboard("ducks", 0, 20));
+  }
+}
+BENCHMARK(FirstPageAfterOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void Top20Cached(benchmark::State& state) {
   static Shared shared;

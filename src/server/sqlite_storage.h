@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/database_lock.h"
+#include "server/leaderboard_boards.h"
 #include "server/leaderboard_cache.h"
 #include "server/session_cache.h"
 #include "server/sqlite_checkpointer.h"
@@ -37,8 +38,10 @@ struct SqliteOptions {
   // Past this size the writer finishes a checkpoint itself between batches so that the WAL can
   // start over: a stall of one checkpoint per this many bytes written.
   std::uintmax_t wal_limit_bytes = std::uintmax_t{256} << 20;
-  bool cache_leaderboard = true;  // off only to measure the query itself
-  std::size_t max_readers = 0;    // reading connections; 0: as many as there are worker threads wanting one
+  // Leaderboards from memory: each statistic's order (leaderboard_boards.h) and the pages
+  // read near the top (leaderboard_cache.h). Off only to measure the query itself.
+  bool cache_leaderboard = true;
+  std::size_t max_readers = 0;  // reading connections; 0: as many as there are worker threads wanting one
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
 };
 
@@ -67,6 +70,10 @@ class SqliteStorage final : public Storage {
   ReaderLease lease_reader();
   void release_reader(std::unique_ptr<sqlite::Connection> connection);
   std::unique_ptr<sqlite::Connection> open_reader() const;
+  void load_board(const std::string& statistic);
+  void apply_board_changes(const std::vector<BoardChange>& changes);  // writer thread
+  // The page straight from the board index, OFFSET and all: the path with the caches off.
+  std::vector<LeaderboardRow> query_leaderboard(const std::string& statistic, std::int64_t start, int count);
 
   DatabaseLock lock_;  // first taken, last released
   SqliteOptions options_;
@@ -80,6 +87,8 @@ class SqliteStorage final : public Storage {
   std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // declared before the writer: stops after it
   SessionCache sessions_;
   LeaderboardCache leaderboard_;
+  LeaderboardBoards boards_;
+  std::mutex board_loading_;  // one board load at a time
   std::unique_ptr<sqlite::Writer> writer_;
 };
 
