@@ -3,6 +3,7 @@
 // page cut from here is never older than an acknowledged write. A board is loaded on its first
 // read, on the writer thread between writes, so no write falls between the load and the first
 // change applied to it. Only valid where this process makes every write (the database lock).
+// Memory: about 40 bytes per entry, some 40 MB for a board of a million players.
 #pragma once
 
 #include <map>

@@ -3,7 +3,8 @@
 // Leaderboard order lives in the index statistics_board: value descending, then reached_seq
 // (the writer's sequence number of the update that first gave the row its current value; an
 // update that leaves the value unchanged keeps it), then account id. A page is a range scan of
-// that index, so the top 20 costs the same at a million players as at a hundred.
+// that index, so the top 20 costs the same at a million players as at a hundred. (The server
+// serves pages from an in-memory copy of that order, leaderboard_boards.h; the index loads it.)
 #include "server/sqlite_schema.h"
 
 #include <algorithm>

@@ -315,6 +315,7 @@ std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& s
   if (!keys) {
     load_board(statistic);
     keys = boards_.page(statistic, start, count);
+    if (!keys) return query_leaderboard(statistic, start, count);  // forgotten again at once
   }
   std::vector<LeaderboardRow> rows;
   rows.reserve(keys->size());
