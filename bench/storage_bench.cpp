@@ -1,8 +1,9 @@
 // The SQLite storage layer without HTTP: the leaderboard's top 20 at 1,000,000 players (the
-// query itself, and as served from the page cache), inventory and session reads, and group
-// commit throughput for currency adds and logins with 1 and 64 concurrent writers.
-// The seeded database is kept in $TMPDIR (ducktrail-storage-bench-<players>.db) for later runs
-// (the login benchmark adds accounts to it); STORAGE_BENCH_PLAYERS changes the size. Run pinned:
+// query itself, and as served from the page cache), a page near the bottom of the board, the
+// first page after opening (which loads the board's order), inventory and session reads, and
+// group commit throughput for currency adds and logins with 1 and 64 concurrent writers. The
+// seeded database is kept in $TMPDIR (ducktrail-storage-bench-<players>.db) for later runs (the
+// login benchmark adds accounts to it); STORAGE_BENCH_PLAYERS changes the size. Run pinned:
 //   taskset -c 0,1 build-release/bench/storage_bench
 #include <benchmark/benchmark.h>
 
@@ -70,23 +71,37 @@ const std::filesystem::path& seeded_database() {
   return path;
 }
 
-// One storage shared by the threads of a benchmark, opened by its first thread.
+// One storage shared by the threads of a benchmark.
 struct Shared {
   std::mutex mutex;
-  std::unique_ptr<SqliteStorage> storage;
+  SqliteStorage* storage = nullptr;
   std::vector<AccountId> accounts;
   std::vector<std::pair<SessionId, std::string>> sessions;
 };
 
-SqliteStorage& open_shared(Shared& shared, bool cache_leaderboard) {
-  std::lock_guard lock(shared.mutex);
-  if (!shared.storage) {
+// The database lock lets one storage at a time open the seeded database, so a benchmark that
+// wants the other cache setting closes the open one (benchmarks run one after another).
+SqliteStorage& open_storage(bool cache_leaderboard) {
+  static std::mutex mutex;
+  static std::unique_ptr<SqliteStorage> storage;
+  static bool cached = false;
+  std::lock_guard lock(mutex);
+  if (!storage || cached != cache_leaderboard) {
+    storage.reset();
     SqliteOptions options;
     options.path = seeded_database();
     options.cache_leaderboard = cache_leaderboard;
-    shared.storage = std::make_unique<SqliteStorage>(options);
+    storage = std::make_unique<SqliteStorage>(options);
+    cached = cache_leaderboard;
   }
-  return *shared.storage;
+  return *storage;
+}
+
+SqliteStorage& open_shared(Shared& shared, bool cache_leaderboard) {
+  SqliteStorage& storage = open_storage(cache_leaderboard);
+  std::lock_guard lock(shared.mutex);
+  shared.storage = &storage;
+  return storage;
 }
 
 // Logs in `count` seeded players once and remembers their accounts and ticket digests.
@@ -120,6 +135,31 @@ void Top20Deep(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(storage.read_leaderboard("ducks", 10'000, 20));
 }
 BENCHMARK(Top20Deep)->Unit(benchmark::kMicrosecond);
+
+// A page near the bottom of the board as the server serves it (page cache on): each read starts
+// at a random rank among the last 10,000, so few of them were read before.
+void PageNearTheBottom(benchmark::State& state) {
+  static Shared shared;
+  SqliteStorage& storage = open_shared(shared, true);
+  const auto players = static_cast<std::int64_t>(player_count());
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::int64_t> back(100, std::min<std::int64_t>(players, 10'000));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(storage.read_leaderboard("ducks", players - back(random), 20));
+  state.counters["players"] = static_cast<double>(players);
+}
+BENCHMARK(PageNearTheBottom)->Unit(benchmark::kMicrosecond);
+
+// Opening the storage and reading a first page: the board's order is loaded into memory then.
+void FirstPageAfterOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    open_storage(false);  // closes the storage with the caches on, if one is open
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(open_storage(true).read_leaderboard("ducks", 0, 20));
+  }
+}
+BENCHMARK(FirstPageAfterOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void Top20Cached(benchmark::State& state) {
   static Shared shared;

@@ -6,6 +6,7 @@
 #include "server/api.h"
 #include "server/api_error.h"
 #include "server/crypto.h"
+#include "server/display_name_rules.h"
 #include "server/json_text.h"
 #include "server/request_body.h"
 #include "server/validation.h"
@@ -71,15 +72,12 @@ void Api::read_profile(Call& call) {
 void Api::change_display_name(Call& call) {
   authenticate(call);
   const RequestBody body(call.request.body);
-  const std::string name = body.text("display_name");
-  if (!is_valid_display_name(name)) {
-    throw ApiError(
-        400, "invalid_display_name",
-        "the display name must be 3 to 25 UTF-16 code units of valid UTF-8 without control characters");
-  }
+  const DisplayNameCheck check = check_display_name(body.text("display_name"));
+  if (!check.accepted()) throw ApiError(400, "invalid_display_name", check.problem);
   IdempotencyKey key;
   const bool keyed = idempotency_key(call, "display_name", body, key);
-  apply_and_answer(call, DisplayNameCommand{name}, keyed ? &key : nullptr, [](const CommandResult& result) {
+  const DisplayNameCommand command{check.name.text, check.name.fold};
+  apply_and_answer(call, command, keyed ? &key : nullptr, [](const CommandResult& result) {
     if (result.refusal != Refusal::none) return refusal_answer(result);
     return StoredAnswer{200, nlohmann::json{{"display_name", result.display_name}}.dump()};
   });

@@ -88,6 +88,12 @@ StoredAnswer refusal_answer(const CommandResult& result) {
                          {{"name", result.refused_name}})};
     case Refusal::account_not_found:
       return {404, error_body("account_not_found", "no such account")};
+    case Refusal::display_name_taken:
+      return {409, error_body("display_name_taken",
+                              "the display name " + result.refused_name +
+                                  " is taken: another player has it, or one that "
+                                  "differs from it only in case",
+                              {{"display_name", result.refused_name}})};
     case Refusal::none:
       break;
   }

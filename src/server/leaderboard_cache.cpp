@@ -14,8 +14,9 @@ std::shared_ptr<const LeaderboardCache::Page> LeaderboardCache::find(const std::
 
 void LeaderboardCache::store(const std::string& statistic, std::int64_t start, int count,
                              std::uint64_t version, std::shared_ptr<const Page> page) {
+  if (start >= cached_depth) return;
   std::lock_guard lock(mutex_);
-  if (pages_.size() >= capacity) pages_.clear();  // deep pages are rare; start over
+  if (pages_.size() >= capacity) pages_.clear();
   pages_.insert_or_assign(std::make_tuple(statistic, start, count), Entry{version, std::move(page)});
 }
 

@@ -1,8 +1,9 @@
-// Leaderboard pages already read, served again until a write could have changed them. Every
-// write that touches a statistic or a display name bumps the version once it has committed and
-// before it is acknowledged; a page is served from memory only when it was read under the
-// current version, so no answer is older than an acknowledged write. Only valid where this
-// process makes every write (the embedded SQLite storage).
+// Leaderboard pages near the top already read, served again until a write could have changed
+// them (deeper pages are cut from the board's order each time: cheap, and a flood of them would
+// push out the pages everyone reads). Every write that touches a statistic or a display name
+// bumps the version once it has committed and before it is acknowledged; a page is served from
+// memory only when it was read under the current version, so no answer is older than an
+// acknowledged write. Only valid where this process makes every write (the database lock).
 #pragma once
 
 #include <atomic>
@@ -28,12 +29,16 @@ class LeaderboardCache {
 
   // The page when it was stored under the current version.
   std::shared_ptr<const Page> find(const std::string& statistic, std::int64_t start, int count) const;
-  // Stores a page read under `version` (taken before the read began).
+  // Pages that start this deep or deeper are not stored.
+  static constexpr std::int64_t cached_depth = 1000;
+
+  // Stores a page read under `version` (taken before the read began), unless it starts at or
+  // below cached_depth.
   void store(const std::string& statistic, std::int64_t start, int count, std::uint64_t version,
              std::shared_ptr<const Page> page);
 
  private:
-  static constexpr std::size_t capacity = 1024;
+  static constexpr std::size_t capacity = 1024;  // pages; when full, start over
   struct Entry {
     std::uint64_t version;
     std::shared_ptr<const Page> page;

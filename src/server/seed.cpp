@@ -4,6 +4,9 @@
 #include <random>
 
 #include "server/crypto.h"
+#include "server/database_lock.h"
+#include "server/device_secret.h"
+#include "server/display_name_rules.h"
 #include "server/secret_file.h"
 #include "server/sqlite_connection.h"
 #include "server/sqlite_schema.h"
@@ -14,16 +17,16 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
   try {
     const TitleConfig config =
         options.title_config ? *options.title_config : load_title_config(options.title_config_path);
-    const std::string secret =
-        !options.secret.empty()
-            ? options.secret
-            : load_or_create_secret(options.secret_path.empty() ? default_secret_path(options.database_path)
-                                                                : options.secret_path);
+    const DatabaseLock lock(options.database_path);  // never beside a running server
     sqlite::Connection connection(options.database_path.string(), 5000);
     connection.execute("PRAGMA page_size=1024");  // as the server creates it
-    connection.execute("PRAGMA journal_mode=WAL");
+    sqlite::use_wal(connection, 5000);
     connection.execute("PRAGMA synchronous=OFF");
     sqlite::migrate(connection);
+    const std::string secret = settle_device_secret(
+        options.database_path,
+        {options.secret,
+         options.secret_path.empty() ? default_secret_path(options.database_path) : options.secret_path});
 
     std::int64_t first = 0;
     std::int64_t sequence = 0;
@@ -40,10 +43,16 @@ std::string seed_players(const ServerOptions& options, std::size_t count) {
     connection.execute("BEGIN");
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t n = first + static_cast<std::int64_t>(i);
-      connection.prepare("INSERT INTO accounts (device_hash, display_name, created_at_ms) VALUES (?, ?, ?)")
+      const std::string name = "Player " + std::to_string(n);
+      connection
+          .prepare(
+              "INSERT INTO accounts (device_hash, display_name, display_name_fold, created_at_ms) VALUES (?, "
+              "?, "
+              "?, ?)")
           ->bind_blob(1, hmac_sha256(secret, "seed-device-" + std::to_string(n)))
-          .bind(2, "Player " + std::to_string(n))
-          .bind(3, now)
+          .bind(2, name)
+          .bind(3, display_name_fold(name))
+          .bind(4, now)
           .run();
       const std::int64_t account = connection.last_insert_rowid();
       for (const auto& [currency, initial] : config.currencies) {

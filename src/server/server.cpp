@@ -13,6 +13,7 @@
 
 #include "server/api.h"
 #include "server/connection_sweep.h"
+#include "server/device_secret.h"
 #include "server/metrics.h"
 #include "server/secret_file.h"
 #include "server/worker_pool.h"
@@ -80,19 +81,21 @@ StartResult Server::start() {
   if (options.database_path.empty()) return {false, "no database path given"};
   if (options.session_lifetime.count() <= 0) return {false, "the session lifetime must be positive"};
 
-  std::string secret = options.secret;
+  std::string secret;
   try {
-    if (secret.empty()) {
-      secret = load_or_create_secret(options.secret_path.empty() ? default_secret_path(options.database_path)
-                                                                 : options.secret_path);
-    } else if (secret.size() < 32) {
+    if (!options.secret.empty() && options.secret.size() < 32) {
       return {false, "the device secret must have at least 32 characters"};
     }
     SqliteOptions storage_options;
     storage_options.path = options.database_path;
     storage_options.durability = options.durability;
-    impl.storage = std::make_unique<SqliteStorage>(storage_options);
+    impl.storage = std::make_unique<SqliteStorage>(storage_options);  // locked for this process
+    secret = settle_device_secret(
+        options.database_path,
+        {options.secret,
+         options.secret_path.empty() ? default_secret_path(options.database_path) : options.secret_path});
   } catch (const std::exception& error) {
+    impl.storage.reset();
     return {false, error.what()};
   }
 

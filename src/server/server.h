@@ -43,8 +43,9 @@ struct ServerOptions {
 
   // ---- Credentials ----
   // The key of device-id hashes. Non-empty `secret` is used as given (at least 32 characters);
-  // otherwise it is read from `secret_path`, created with mode 0600 on first start. An empty
-  // `secret_path` means "<database_path>.secret". Changing the secret orphans every account.
+  // otherwise it is read from `secret_path`, made (mode 0600) only for a new database. An empty
+  // `secret_path` means "<database_path>.secret". A database remembers a fingerprint of the
+  // secret it was made with and refuses to start with any other (device_secret.h).
   std::string secret;
   std::filesystem::path secret_path;
   std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
@@ -80,7 +81,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Loads the title config and the secret, opens and migrates the database, binds the port and
+  // Loads the title config, locks, opens and migrates the database (one server process per
+  // database), settles the secret, binds the port and
   // returns once the server accepts connections. Calling it again while running is an error.
   StartResult start();
 

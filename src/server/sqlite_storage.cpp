@@ -11,6 +11,7 @@
 #include <map>
 
 #include "server/crypto.h"
+#include "server/display_name_rules.h"
 #include "server/sqlite_schema.h"
 
 namespace ducktrail::server {
@@ -32,11 +33,11 @@ std::int64_t random_id() {
   }
 }
 
-void configure(Connection& connection, Durability durability) {
+void configure(Connection& connection, Durability durability, int busy_timeout_ms) {
   // Small pages for a new database (no effect on an existing one): most writes change a row or
   // two at random places in their b-trees, and each changed page is copied whole into the WAL.
   connection.execute("PRAGMA page_size=1024");
-  connection.execute("PRAGMA journal_mode=WAL");
+  sqlite::use_wal(connection, busy_timeout_ms);
   connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL"
                                                     : "PRAGMA synchronous=NORMAL");
   connection.execute("PRAGMA mmap_size=268435456");
@@ -158,9 +159,11 @@ void SqliteStorage::release_reader(std::unique_ptr<Connection> connection) {
 // ---- Set-up ----
 
 SqliteStorage::SqliteStorage(const SqliteOptions& options)
-    : options_(options), max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
+    : lock_(options.path),
+      options_(options),
+      max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
-  configure(*connection, options_.durability);
+  configure(*connection, options_.durability, options_.busy_timeout_ms);
   schema_version_ = sqlite::migrate(*connection);
   {
     auto select = connection->prepare(
@@ -170,7 +173,7 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
   }
   // The checkpointer gets its own connection; from here on the writer never checkpoints.
   auto checkpoint_connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
-  configure(*checkpoint_connection, options_.durability);
+  configure(*checkpoint_connection, options_.durability, options_.busy_timeout_ms);
   checkpointer_ =
       std::make_unique<sqlite::Checkpointer>(std::move(checkpoint_connection), options_.checkpoint_interval);
   connection->execute("PRAGMA wal_autocheckpoint=0");
@@ -304,11 +307,58 @@ std::vector<StatisticValue> SqliteStorage::read_statistics(AccountId account,
 
 std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& statistic, std::int64_t start,
                                                             int count) {
-  if (options_.cache_leaderboard) {
-    if (auto page = leaderboard_.find(statistic, start, count)) return *page;
-  }
+  if (!options_.cache_leaderboard) return query_leaderboard(statistic, start, count);
+  if (auto page = leaderboard_.find(statistic, start, count)) return *page;
   const std::uint64_t version =
       leaderboard_.version();  // before the read: a write during it makes the page old
+  auto keys = boards_.page(statistic, start, count);
+  if (!keys) {
+    load_board(statistic);
+    keys = boards_.page(statistic, start, count);
+    if (!keys) return query_leaderboard(statistic, start, count);  // forgotten again at once
+  }
+  std::vector<LeaderboardRow> rows;
+  rows.reserve(keys->size());
+  if (!keys->empty()) {
+    auto reader = lease_reader();
+    ReadTransaction snapshot(*reader);
+    for (const BoardKey& key : *keys) {
+      auto select = reader->prepare("SELECT display_name FROM accounts WHERE id = ?");
+      select->bind(1, key.account);
+      // As the query's join: an entry without its account is left out (it never happens).
+      if (select->step()) rows.push_back({key.account, select->column_optional_text(0), key.value});
+    }
+  }
+  leaderboard_.store(statistic, start, count, version, std::make_shared<const LeaderboardCache::Page>(rows));
+  return rows;
+}
+
+// The board is read on the writer thread inside a write batch: writes ahead of it in the batch
+// are in what it reads and were applied to no board (none was loaded); writes after it are
+// applied to it once it is installed, right after the commit, in batch order.
+void SqliteStorage::load_board(const std::string& statistic) {
+  std::lock_guard loading(board_loading_);
+  if (boards_.loaded(statistic)) return;
+  auto order = std::make_shared<LeaderboardOrder>();
+  writer_->write<bool>(
+      [&statistic, order](Connection& connection) {
+        std::vector<BoardKey> keys;
+        auto select = connection.prepare(
+            "SELECT value, reached_seq, account_id FROM statistics WHERE name = ? "
+            "ORDER BY value DESC, reached_seq, account_id");
+        select->bind(1, statistic);
+        while (select->step()) {
+          keys.push_back({static_cast<std::int32_t>(select->column_int(0)), select->column_int(1),
+                          select->column_int(2)});
+        }
+        *order = LeaderboardOrder::from_board_order(keys);
+        return true;
+      },
+      [this, &statistic, order](bool&) { boards_.install(statistic, std::move(*order)); });
+}
+
+std::vector<LeaderboardRow> SqliteStorage::query_leaderboard(const std::string& statistic, std::int64_t start,
+                                                             int count) {
   auto reader = lease_reader();
   auto select = reader->prepare(
       // The page is cut from the board index alone (OFFSET skips index entries, not joined
@@ -323,10 +373,6 @@ std::vector<LeaderboardRow> SqliteStorage::read_leaderboard(const std::string& s
   while (select->step()) {
     rows.push_back({select->column_int(0), select->column_optional_text(1),
                     static_cast<std::int32_t>(select->column_int(2))});
-  }
-  if (options_.cache_leaderboard) {
-    leaderboard_.store(statistic, start, count, version,
-                       std::make_shared<const LeaderboardCache::Page>(rows));
   }
   return rows;
 }
@@ -347,6 +393,7 @@ struct CommandRunner {
   Connection& connection;
   AccountId account;
   std::int64_t& next_sequence;
+  std::vector<BoardChange>& board_changes;  // what the statistics writes do to the boards
 
   CommandResult operator()(const BalanceChange& change) const {
     CommandResult result;
@@ -398,15 +445,20 @@ struct CommandRunner {
       std::int64_t value;
       bool stored;
       bool changed;
+      std::int64_t stored_value;
+      std::int64_t stored_seq;
     };
     std::map<std::string, Pending> pending;
     for (const auto& update : command.updates) {
       auto found = pending.find(update.name);
       if (found == pending.end()) {
-        auto select = connection.prepare("SELECT value FROM statistics WHERE account_id = ? AND name = ?");
+        auto select =
+            connection.prepare("SELECT value, reached_seq FROM statistics WHERE account_id = ? AND name = ?");
         select->bind(1, account).bind(2, update.name);
-        Pending current{0, false, false};
-        if (select->step()) current = {select->column_int(0), true, false};
+        Pending current{0, false, false, 0, 0};
+        if (select->step()) {
+          current = {select->column_int(0), true, false, select->column_int(0), select->column_int(1)};
+        }
         found = pending.emplace(update.name, current).first;
       }
       Pending& entry = found->second;
@@ -425,6 +477,7 @@ struct CommandRunner {
     }
     for (const auto& [name, entry] : pending) {
       if (!entry.changed) continue;
+      const std::int64_t sequence = next_sequence++;
       connection
           .prepare(
               "INSERT INTO statistics (account_id, name, value, reached_seq) VALUES (?, ?, ?, ?) "
@@ -434,23 +487,63 @@ struct CommandRunner {
           ->bind(1, account)
           .bind(2, name)
           .bind(3, entry.value)
-          .bind(4, next_sequence++)
+          .bind(4, sequence)
           .run();
+      // As the statement did: a value back where it was stored keeps its place.
+      if (entry.stored && entry.value == entry.stored_value) continue;
+      BoardChange change{name, std::nullopt, {static_cast<std::int32_t>(entry.value), sequence, account}};
+      if (entry.stored)
+        change.before = BoardKey{static_cast<std::int32_t>(entry.stored_value), entry.stored_seq, account};
+      board_changes.push_back(std::move(change));
     }
     return {};
   }
 
+  // Another account holds the key, or has a name kept from before names were unique (no key
+  // of its own: migration 4) that has it.
+  bool name_is_taken(const std::string& fold) const {
+    {
+      auto select = connection.prepare("SELECT 1 FROM accounts WHERE display_name_fold = ? AND id <> ?");
+      select->bind(1, fold).bind(2, account);
+      if (select->step()) return true;
+    }
+    auto select = connection.prepare(
+        "SELECT display_name FROM accounts INDEXED BY accounts_unkeyed_names "
+        "WHERE display_name_fold IS NULL AND display_name IS NOT NULL AND id <> ?");
+    select->bind(1, account);
+    while (select->step()) {
+      if (display_name_fold(select->column_text(0)) == fold) return true;
+    }
+    return false;
+  }
+
   CommandResult operator()(const DisplayNameCommand& command) const {
-    connection.prepare("UPDATE accounts SET display_name = ? WHERE id = ?")
-        ->bind(1, command.display_name)
-        .bind(2, account)
-        .run();
     CommandResult result;
-    if (connection.changes() == 0) {
-      result.refusal = Refusal::account_not_found;
-      return result;
+    std::optional<std::string> current;
+    {
+      auto select = connection.prepare("SELECT display_name FROM accounts WHERE id = ?");
+      select->bind(1, account);
+      if (!select->step()) {
+        result.refusal = Refusal::account_not_found;
+        return result;
+      }
+      current = select->column_optional_text(0);
     }
     result.display_name = command.display_name;
+    // The name the account has already: nothing to change (also for a name stored before names
+    // were unique, which shares its key with an older holder).
+    if (current == command.display_name) return result;
+    if (name_is_taken(command.fold)) {
+      result.refusal = Refusal::display_name_taken;
+      result.refused_name = command.display_name;
+      result.display_name.clear();
+      return result;
+    }
+    connection.prepare("UPDATE accounts SET display_name = ?, display_name_fold = ? WHERE id = ?")
+        ->bind(1, command.display_name)
+        .bind(2, command.fold)
+        .bind(3, account)
+        .run();
     return result;
   }
 };
@@ -468,42 +561,56 @@ Applied SqliteStorage::apply(AccountId account, const Command& command, const Id
     }
   } pages_out_of_date{leaderboard_, std::holds_alternative<StatisticsCommand>(command) ||
                                         std::holds_alternative<DisplayNameCommand>(command)};
-  return writer_->write<Applied>([&, this](Connection& connection) {
-    Applied applied;
-    if (key) {
-      auto select = connection.prepare(
-          "SELECT request_digest, status, body FROM idempotency_keys "
-          "WHERE account_id = ? AND route = ? AND idempotency_key = ?");
-      select->bind(1, account).bind(2, key->route).bind(3, key->key);
-      if (select->step()) {
-        if (select->column_text(0) != key->request_digest) {
-          applied.kind = Applied::Kind::key_reused;
-          return applied;
+  auto board_changes = std::make_shared<std::vector<BoardChange>>();
+  return writer_->write<Applied>(
+      [&, this](Connection& connection) {
+        Applied applied;
+        if (key) {
+          auto select = connection.prepare(
+              "SELECT request_digest, status, body FROM idempotency_keys "
+              "WHERE account_id = ? AND route = ? AND idempotency_key = ?");
+          select->bind(1, account).bind(2, key->route).bind(3, key->key);
+          if (select->step()) {
+            if (select->column_text(0) != key->request_digest) {
+              applied.kind = Applied::Kind::key_reused;
+              return applied;
+            }
+            applied.kind = Applied::Kind::replayed;
+            applied.answer = {static_cast<int>(select->column_int(1)), select->column_text(2)};
+            return applied;
+          }
         }
-        applied.kind = Applied::Kind::replayed;
-        applied.answer = {static_cast<int>(select->column_int(1)), select->column_text(2)};
+        applied.result =
+            std::visit(CommandRunner{connection, account, next_sequence_, *board_changes}, command);
+        if (key) {
+          const StoredAnswer answer = render(applied.result);
+          connection
+              .prepare(
+                  "INSERT INTO idempotency_keys (account_id, route, idempotency_key, request_digest, status, "
+                  "body, "
+                  "created_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?)")
+              ->bind(1, account)
+              .bind(2, key->route)
+              .bind(3, key->key)
+              .bind_blob(4, key->request_digest)
+              .bind(5, answer.status)
+              .bind(6, answer.body)
+              .bind(7, now_ms())
+              .run();
+        }
         return applied;
-      }
-    }
-    applied.result = std::visit(CommandRunner{connection, account, next_sequence_}, command);
-    if (key) {
-      const StoredAnswer answer = render(applied.result);
-      connection
-          .prepare(
-              "INSERT INTO idempotency_keys (account_id, route, idempotency_key, request_digest, status, "
-              "body, "
-              "created_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?)")
-          ->bind(1, account)
-          .bind(2, key->route)
-          .bind(3, key->key)
-          .bind_blob(4, key->request_digest)
-          .bind(5, answer.status)
-          .bind(6, answer.body)
-          .bind(7, now_ms())
-          .run();
-    }
-    return applied;
-  });
+      },
+      [this, board_changes](Applied&) { apply_board_changes(*board_changes); });
+}
+
+void SqliteStorage::apply_board_changes(const std::vector<BoardChange>& changes) {
+  if (changes.empty()) return;
+  try {
+    boards_.apply(changes);
+  } catch (const std::exception&) {
+    // Out of memory in the middle: the boards may be wrong now, so read them again.
+    boards_.clear();
+  }
 }
 
 }  // namespace ducktrail::server

@@ -2,7 +2,8 @@
 // (sqlite_writer.h), reads run on a pool of read-only connections of their own, so readers
 // never wait for the writer and the writer never waits for readers. Sessions and leaderboard
 // pages are also kept in memory (session_cache.h, leaderboard_cache.h): this process is the
-// database's only writer, so it knows when a page goes out of date.
+// database's only writer (the database lock sees to that), so it knows when a page goes out of
+// date.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "server/database_lock.h"
+#include "server/leaderboard_boards.h"
 #include "server/leaderboard_cache.h"
 #include "server/session_cache.h"
 #include "server/sqlite_checkpointer.h"
@@ -35,14 +38,17 @@ struct SqliteOptions {
   // Past this size the writer finishes a checkpoint itself between batches so that the WAL can
   // start over: a stall of one checkpoint per this many bytes written.
   std::uintmax_t wal_limit_bytes = std::uintmax_t{256} << 20;
-  bool cache_leaderboard = true;  // off only to measure the query itself
-  std::size_t max_readers = 0;    // reading connections; 0: as many as there are worker threads wanting one
+  // Leaderboards from memory: each statistic's order (leaderboard_boards.h) and the pages
+  // read near the top (leaderboard_cache.h). Off only to measure the query itself.
+  bool cache_leaderboard = true;
+  std::size_t max_readers = 0;  // reading connections; 0: as many as there are worker threads wanting one
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
 };
 
 class SqliteStorage final : public Storage {
  public:
-  // Opens or creates the database and runs pending migrations; throws StorageFailure.
+  // Locks the database for this process (database_lock.h), opens or creates it and runs pending
+  // migrations; throws StorageFailure.
   explicit SqliteStorage(const SqliteOptions& options);
   ~SqliteStorage() override;
 
@@ -64,7 +70,12 @@ class SqliteStorage final : public Storage {
   ReaderLease lease_reader();
   void release_reader(std::unique_ptr<sqlite::Connection> connection);
   std::unique_ptr<sqlite::Connection> open_reader() const;
+  void load_board(const std::string& statistic);
+  void apply_board_changes(const std::vector<BoardChange>& changes);  // writer thread
+  // The page straight from the board index, OFFSET and all: the path with the caches off.
+  std::vector<LeaderboardRow> query_leaderboard(const std::string& statistic, std::int64_t start, int count);
 
+  DatabaseLock lock_;  // first taken, last released
   SqliteOptions options_;
   int schema_version_ = 0;
   std::int64_t next_sequence_ = 1;  // owned by the writer thread once started
@@ -76,6 +87,8 @@ class SqliteStorage final : public Storage {
   std::unique_ptr<sqlite::Checkpointer> checkpointer_;  // declared before the writer: stops after it
   SessionCache sessions_;
   LeaderboardCache leaderboard_;
+  LeaderboardBoards boards_;
+  std::mutex board_loading_;  // one board load at a time
   std::unique_ptr<sqlite::Writer> writer_;
 };
 

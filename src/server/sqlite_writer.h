@@ -37,14 +37,20 @@ class Writer {
 
   void submit(Job job);
 
-  // Runs `body` as one write and returns its value once it is committed.
+  // Runs `body` as one write and returns its value once it is committed. `committed`, when set,
+  // runs on the writer thread after the commit and before the caller sees the value (in the
+  // order of the batch's writes), so that memory kept in step with the database is never behind
+  // an acknowledged write; it must not throw.
   template <class T>
-  T write(std::function<T(Connection&)> body) {
+  T write(std::function<T(Connection&)> body, std::function<void(T&)> committed = {}) {
     auto promise = std::make_shared<std::promise<T>>();
     auto value = std::make_shared<std::optional<T>>();
     auto future = promise->get_future();
     submit({[body = std::move(body), value](Connection& connection) { value->emplace(body(connection)); },
-            [promise, value] { promise->set_value(std::move(**value)); },
+            [promise, value, committed = std::move(committed)] {
+              if (committed) committed(**value);
+              promise->set_value(std::move(**value));
+            },
             [promise](std::exception_ptr error) { promise->set_exception(error); }});
     return future.get();
   }

@@ -25,7 +25,14 @@ class StorageFailure : public std::runtime_error {
 };
 
 // State-dependent reasons a write is refused; a refused write changes nothing.
-enum class Refusal { none, account_not_found, insufficient_funds, balance_overflow, statistic_overflow };
+enum class Refusal {
+  none,
+  account_not_found,
+  insufficient_funds,
+  balance_overflow,
+  statistic_overflow,
+  display_name_taken,
+};
 
 struct Item {
   std::string item_id;
@@ -104,14 +111,15 @@ struct StatisticsCommand {
 };
 
 struct DisplayNameCommand {
-  std::string display_name;
+  std::string display_name;  // as it is to be stored (NFC)
+  std::string fold;          // its uniqueness key: another account holding it refuses the change
 };
 
 using Command = std::variant<BalanceChange, PurchaseCommand, StatisticsCommand, DisplayNameCommand>;
 
 struct CommandResult {
   Refusal refusal = Refusal::none;
-  std::string refused_name;  // the currency or statistic a refusal concerns
+  std::string refused_name;  // the currency, statistic or display name a refusal concerns
   std::int32_t balance = 0;  // balance changes and purchases: the balance afterwards
   std::vector<Item> items;   // purchases: the items granted
   std::string display_name;  // display-name changes: the name as stored

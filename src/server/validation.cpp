@@ -1,5 +1,5 @@
-// A small strict UTF-8 decoder; the display-name rule counts code units as UTF-16 would, so a
-// character outside the Basic Multilingual Plane (most emoji) counts as two.
+// A small strict UTF-8 decoder; lengths count code units as UTF-16 would, so a character outside
+// the Basic Multilingual Plane (most emoji) counts as two.
 #include "server/validation.h"
 
 #include <cstdint>
@@ -59,18 +59,6 @@ std::optional<std::size_t> utf16_length(std::string_view utf8) {
     units += code_point >= 0x10000 ? 2 : 1;
   }
   return units;
-}
-
-bool is_valid_display_name(std::string_view name) {
-  const auto units = utf16_length(name);
-  if (!units || *units < 3 || *units > 25) return false;
-  std::size_t index = 0;
-  std::uint32_t code_point = 0;
-  while (index < name.size()) {
-    decode(name, index, code_point);
-    if (code_point < 0x20 || (code_point >= 0x7f && code_point <= 0x9f)) return false;
-  }
-  return true;
 }
 
 bool is_valid_idempotency_key(std::string_view key) {

@@ -1,5 +1,5 @@
 // Checks of client-supplied identifiers and names, kept apart from the handlers so that the
-// rules are stated once: device ids, display names and idempotency keys.
+// rules are stated once: device ids and idempotency keys (display names: display_name_rules.h).
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,6 @@ bool is_valid_device_id(std::string_view device_id);
 // The number of UTF-16 code units of valid UTF-8 text, or nothing for invalid UTF-8 (overlong
 // forms, surrogates, values above U+10FFFF, truncated sequences).
 std::optional<std::size_t> utf16_length(std::string_view utf8);
-
-// 3 to 25 UTF-16 code units of valid UTF-8 without control characters (C0, DEL, C1).
-bool is_valid_display_name(std::string_view name);
 
 // 1 to 255 printable ASCII characters.
 bool is_valid_idempotency_key(std::string_view key);

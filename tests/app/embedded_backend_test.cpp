@@ -66,6 +66,24 @@ TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
   EXPECT_EQ(add_coins((*second)->base_url(), "embedded-device-1", 5), 35);
 }
 
+// A data folder serves one game at a time: a second backend on it is refused, saying so, and
+// the first keeps serving. (A second game process takes the same path: its lock is refused.)
+TEST_F(EmbeddedBackendTest, ASecondBackendOnOneDataFolderIsRefused) {
+  auto first = app::EmbeddedBackend::start(root_.path(), shipped_title_config());
+  ASSERT_TRUE(first) << first.error().message;
+  auto second = app::EmbeddedBackend::start(root_.path(), shipped_title_config());
+  ASSERT_FALSE(second);
+  EXPECT_NE(
+      second.error().message.find((root_.path() / "backend.db").string() + " is in use by another process"),
+      std::string::npos)
+      << second.error().message;
+  EXPECT_EQ(add_coins((*first)->base_url(), "embedded-device-2", 7), 7);
+  first->reset();
+  auto next = app::EmbeddedBackend::start(root_.path(), shipped_title_config());
+  ASSERT_TRUE(next) << next.error().message;
+  EXPECT_EQ(add_coins((*next)->base_url(), "embedded-device-2", 1), 8);
+}
+
 TEST_F(EmbeddedBackendTest, ReportsWhyItCannotStart) {
   std::ofstream(root_.path() / "a-file") << "not a folder";
   struct Case {

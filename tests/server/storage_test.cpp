@@ -90,7 +90,7 @@ TEST(Migrations, OldDatabaseKeepsItsPlayersAndNewerOneIsRefused) {
     SqliteOptions options;
     options.path = path;
     SqliteStorage storage(options);
-    EXPECT_EQ(storage.schema_version(), 2);
+    EXPECT_EQ(storage.schema_version(), 4);
     const Inventory inventory = storage.read_inventory(77);
     ASSERT_EQ(inventory.items.size(), 1u);
     EXPECT_EQ(inventory.items[0].item_id, "duck3");
@@ -109,9 +109,9 @@ TEST(Migrations, OldDatabaseKeepsItsPlayersAndNewerOneIsRefused) {
     // Opening again runs nothing new.
     SqliteOptions options;
     options.path = path;
-    EXPECT_EQ(SqliteStorage(options).schema_version(), 2);
+    EXPECT_EQ(SqliteStorage(options).schema_version(), 4);
     EXPECT_EQ(column_values(path, "SELECT version FROM schema_migrations ORDER BY version"),
-              (std::vector<std::int64_t>{1, 2}));
+              (std::vector<std::int64_t>{1, 2, 3, 4}));
   }
   {
     sqlite::Connection newer(path.string(), 1000);

@@ -19,7 +19,9 @@ std::vector<std::string> server_arguments(const std::filesystem::path& database)
 class ServerProcess {
  public:
   // Starts the binary with `arguments` (after the program name); stdout and stderr are captured.
-  explicit ServerProcess(const std::vector<std::string>& arguments);
+  // `environment` entries ("NAME=value") replace the variables of that name of this process.
+  explicit ServerProcess(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment = {});
   ~ServerProcess();  // kill -9 if still running
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
