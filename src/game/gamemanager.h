@@ -176,8 +176,10 @@ class gamemanager : public engine::Component {
 
  private:
   // ==== [hub and start-up] private ====
-  // The scene's services; the app (or a test) installs them before the hub starts.
-  platform::BackendClient& backend() const;
+  // The backend client the app (or a test) installed before the hub started, or nullptr (said
+  // once on the engine log; the request is then skipped).
+  platform::BackendClient* backend();
+  bool reported_missing_backend_ = false;
   // Writes `text` into the Text label of `label`.
   static void set_label_text(const engine::ObjectRef& label, const std::string& text);
   // Activates or deactivates every object of `objects`, in list order.

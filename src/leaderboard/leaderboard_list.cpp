@@ -13,7 +13,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layout.h"
 #include "game/gamemanager.h"
-#include "profile/hub_callback.h"
+#include "game/hub_callback.h"
 
 namespace {
 
@@ -38,13 +38,15 @@ void gamemanager::ListLeaderboard() {
   leaderboardinstantiateditems.clear();
 
   const uint64_t refresh = ++leaderboard_refresh_;
-  backend().get_leaderboard(
-      "ducks", kPageStart, kPageSize,
-      hub_callback(*this,
-                   [refresh](gamemanager& hub, const std::vector<platform::LeaderboardEntry>& entries) {
-                     hub.OnListLeaderboard(refresh, entries);
-                   }),
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->get_leaderboard(
+        "ducks", kPageStart, kPageSize,
+        hub_callback(*this,
+                     [refresh](gamemanager& hub, const std::vector<platform::LeaderboardEntry>& entries) {
+                       hub.OnListLeaderboard(refresh, entries);
+                     }),
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::OnListLeaderboard(uint64_t refresh,

@@ -40,9 +40,11 @@ void gamemanager::GrantDuck() {
 
 void gamemanager::GrantItem(const std::string& itemid) {
   // The price was paid by the subtraction; the purchase itself costs 0 and its answer is unused.
-  backend().purchase_item(
-      kDuckCatalogVersion, itemid, 0, "CO", [](const std::vector<platform::InventoryItem>&) {},
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->purchase_item(
+        kDuckCatalogVersion, itemid, 0, "CO", [](const std::vector<platform::InventoryItem>&) {},
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::CloseGrantDuckScreen() {
