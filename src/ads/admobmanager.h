@@ -1,6 +1,7 @@
 // The rewarded-ad manager: sets up the ad network's client, keeps one rewarded ad loading or
 // loaded, shows it when the player asks for it (the clear-level panel's watch-ad button) and
-// hands each earned reward to the game manager, which pays it.
+// hands each earned reward to the game manager, which pays it: the manager calls the hub object's
+// "AD_HandleRewardVideoResult" operation, so it needs the engine and the ad network only.
 #pragma once
 
 #include <memory>
@@ -24,7 +25,7 @@ class admobmanager : public engine::Component {
   void HandleUserEarnedReward(platform::RewardedAd& sender, const platform::Reward& args);
 
   engine::ObjectRef noadstoshow_prompt;
-  engine::ObjectRef gamemanager;
+  engine::ObjectRef gamemanager;  // the hub's object, whose payout operation each reward calls
 
  private:
   // The ad network the app installed, or nullptr (reported once, then every call does nothing).
