@@ -30,6 +30,7 @@
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/trapattached.h"
 
+namespace game {
 namespace {
 
 using engine::ObjectRef;
@@ -186,5 +187,6 @@ void BM_LayOutSixtySlotCourse(benchmark::State& state) {
 BENCHMARK(BM_LayOutSixtySlotCourse)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace game
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include "engine/core/scene.h"
 #include "platform/game_settings.h"
 
+namespace game {
+
 namespace {
 
 // A double as general-format decimal text without trailing zeros: 10 -> "10", 2.5 -> "2.5".
@@ -83,3 +85,5 @@ void admobmanager::HandleUserEarnedReward(platform::RewardedAd& /*sender*/, cons
   // includes the hub.
   if (gamemanager) gamemanager->call_operation(kPayoutOperation);
 }
+
+}  // namespace game

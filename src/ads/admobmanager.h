@@ -11,6 +11,8 @@
 #include "engine/core/object_ref.h"
 #include "platform/ads/ad_network.h"
 
+namespace game {
+
 class admobmanager : public engine::Component {
  public:
   // Initialises the ad network's client with the application identifier, then requests an ad.
@@ -34,3 +36,5 @@ class admobmanager : public engine::Component {
   std::shared_ptr<platform::RewardedAd> rewardedAd;
   bool reported_missing_network_ = false;
 };
+
+}  // namespace game

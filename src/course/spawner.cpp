@@ -14,6 +14,8 @@
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
 
+namespace game {
+
 float course_row_z(int32_t count, int32_t k) {
   const int32_t spacing = 70 / count;
   return static_cast<float>(spacing * k + 1);
@@ -72,3 +74,5 @@ void spawner::visit_fields(engine::FieldVisitor& v) {
   v.field("environment_dense_banks", environment_dense_banks);
   v.field("gap", gap);
 }
+
+}  // namespace game

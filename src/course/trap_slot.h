@@ -7,9 +7,13 @@
 
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class TrapSlot {
  public:
   virtual ~TrapSlot() = default;
   // Called by the spawner right after it copies the slot, before the slot starts.
   virtual void set_spawner(const engine::ObjectRef& spawner) = 0;
 };
+
+}  // namespace game

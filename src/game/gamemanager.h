@@ -19,6 +19,8 @@
 #include "game/hub_run_link.h"
 #include "platform/backend/backend_client.h"
 
+namespace game {
+
 class gamemanager : public engine::Component {
  public:
   // ==== [hub and start-up] game/gamemanager.cpp ===============================================
@@ -226,3 +228,5 @@ class gamemanager : public engine::Component {
   void OnGetPlayerName(const platform::Profile& profile);
   void OnUpdateDisplayName(const std::string& display_name);
 };
+
+}  // namespace game

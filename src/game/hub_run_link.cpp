@@ -3,6 +3,8 @@
 
 #include "game/gamemanager.h"
 
+namespace game {
+
 void HubRunLink::finish_reached() { hub_.ClearLevel(); }
 void HubRunLink::lasting_trap_hit() { hub_.GameOver(); }
 int32_t HubRunLink::duckcount() const { return hub_.duckcount; }
@@ -10,3 +12,5 @@ int32_t HubRunLink::currentlevel() const { return hub_.currentlevel; }
 engine::ObjectRef HubRunLink::mother_duck() const { return hub_.player; }
 
 void gamemanager::on_created() { run_link_.register_for(object()); }
+
+}  // namespace game

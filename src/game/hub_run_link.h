@@ -8,6 +8,8 @@
 #include "engine/core/object_ref.h"
 #include "gameplay/run_hub.h"
 
+namespace game {
+
 class gamemanager;
 
 class HubRunLink final : public RunHub {
@@ -23,3 +25,5 @@ class HubRunLink final : public RunHub {
  private:
   gamemanager& hub_;
 };
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
 
+namespace game {
+
 platform::BackendClient* gamemanager::backend() {
   auto* client = scene().services().get<platform::BackendClient>();
   if (client == nullptr && !reported_missing_backend_) {
@@ -24,3 +26,5 @@ void gamemanager::set_object_active(const engine::ObjectRef& object, bool active
 void gamemanager::set_all_active(const std::vector<engine::ObjectRef>& objects, bool active) {
   for (const engine::ObjectRef& object : objects) set_object_active(object, active);
 }
+
+}  // namespace game

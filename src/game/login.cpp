@@ -13,6 +13,8 @@
 #include "platform/device/device_id.h"
 #include "platform/game_settings.h"
 
+namespace game {
+
 void gamemanager::send_login() {
   std::string device_id;
   if (auto* source = scene().services().get<platform::DeviceIdSource>()) {
@@ -57,8 +59,10 @@ void gamemanager::OnLoginFailure(const platform::BackendError& error) {
 void gamemanager::SetFirstLogin() {
   set_object_active(mainpanel_UI, false);
   set_object_active(touchmanager, true);
-  if (auto* steering = component_of<::touchmanager>(touchmanager)) {
+  if (auto* steering = component_of<game::touchmanager>(touchmanager)) {
     steering->tutorialmode = true;
     set_object_active(steering->tutorial_handcursor, true);
   }
 }
+
+}  // namespace game

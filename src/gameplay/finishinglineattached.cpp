@@ -9,6 +9,8 @@
 #include "engine/physics/collider.h"
 #include "gameplay/run_hub.h"
 
+namespace game {
+
 void finishinglineattached::on_trigger_enter(engine::Collider& other) {
   engine::GameObject* duck = player.get();
   if (!duck || &other != engine::first_collider(*duck)) return;
@@ -42,3 +44,5 @@ void finishinglineattached::visit_fields(engine::FieldVisitor& v) {
   v.field("popcoin_placeholder", popcoin_placeholder);
   v.field("i", i);
 }
+
+}  // namespace game

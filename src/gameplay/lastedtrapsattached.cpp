@@ -6,6 +6,8 @@
 #include "engine/physics/collider.h"
 #include "gameplay/run_hub.h"
 
+namespace game {
+
 void lastedtrapsattached::on_trigger_enter(engine::Collider& other) {
   engine::GameObject* duck = player.get();
   if (!duck || &other != engine::first_collider(*duck)) return;
@@ -17,3 +19,5 @@ void lastedtrapsattached::visit_fields(engine::FieldVisitor& v) {
   v.field("player", player);
   v.field("gamemanager", gamemanager);
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 
+namespace game {
+
 namespace {
 
 struct RunHubDirectory {
@@ -42,3 +44,5 @@ RunHub* run_hub_of(const engine::ObjectRef& hub_object) {
   auto found = hubs.find(object);
   return found == hubs.end() ? nullptr : found->second;
 }
+
+}  // namespace game

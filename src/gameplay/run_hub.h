@@ -14,6 +14,8 @@ class GameObject;
 class Scene;
 }  // namespace engine
 
+namespace game {
+
 class RunHub {
  public:
   RunHub(const RunHub&) = delete;
@@ -47,3 +49,5 @@ class RunHub {
 // The hub registered for the object `hub_object` refers to, or nullptr when the reference is
 // unset, its object is gone, or no hub is registered for it.
 RunHub* run_hub_of(const engine::ObjectRef& hub_object);
+
+}  // namespace game

@@ -21,6 +21,8 @@
 #include "gameplay/run_hub.h"
 #include "gameplay/smalltrapattached.h"
 
+namespace game {
+
 namespace {
 
 constexpr int32_t kMarkers = 5;
@@ -49,7 +51,7 @@ struct SlotContext {
 
 void trapattached::start() {
   engine::Scene& world = scene();
-  ::spawner* course = spawner ? spawner->get_component<::spawner>() : nullptr;
+  game::spawner* course = spawner ? spawner->get_component<game::spawner>() : nullptr;
   if (course) gamemanager = course->gamemanager;
   const RunHub* hub = run_hub_of(gamemanager);
 
@@ -139,3 +141,5 @@ void trapattached::visit_fields(engine::FieldVisitor& v) {
   v.field("gamemanager", gamemanager);
   v.field("spawner", spawner);
 }
+
+}  // namespace game

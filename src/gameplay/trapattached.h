@@ -11,6 +11,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class trapattached : public engine::Component, public TrapSlot {
  public:
   std::vector<engine::ObjectRef> positions;  // the five markers across the course, index 0 to 4
@@ -36,3 +38,5 @@ class trapattached : public engine::Component, public TrapSlot {
   int32_t content_kind_ = -1;
   int32_t position_index_ = -1;
 };
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "game/hub_callback.h"
 #include "leaderboard/name_length.h"
 
+namespace game {
+
 namespace {
 
 constexpr size_t kShortestName = 3;
@@ -62,3 +64,5 @@ void gamemanager::OnUpdateDisplayName(const std::string& display_name) {
   set_label_text(prompttext, "Yayy! New name!");
   ListLeaderboard();
 }
+
+}  // namespace game

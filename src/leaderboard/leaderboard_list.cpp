@@ -15,6 +15,8 @@
 #include "game/gamemanager.h"
 #include "game/hub_callback.h"
 
+namespace game {
+
 namespace {
 
 constexpr int32_t kPageStart = 0;
@@ -92,3 +94,5 @@ void gamemanager::SnapToMyPlace_Leaderboard() {
   const glm::vec3 b = view->inverse_transform_point(own_row->world_position());
   content->anchored_position = glm::vec2(a.x - b.x, a.y - b.y);
 }
+
+}  // namespace game

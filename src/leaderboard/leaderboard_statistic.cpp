@@ -10,6 +10,8 @@
 #include "game/gamemanager.h"
 #include "game/hub_callback.h"
 
+namespace game {
+
 namespace {
 
 constexpr int32_t kMaxRereads = 5;
@@ -78,3 +80,5 @@ void gamemanager::UpdateLeaderBoard(int32_t bountyupdatevalue) {
   }
   ListLeaderboard();
 }
+
+}  // namespace game

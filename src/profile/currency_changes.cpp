@@ -10,6 +10,8 @@
 #include "game/gamemanager.h"
 #include "game/hub_callback.h"
 
+namespace game {
+
 namespace {
 
 // 32-bit balances: a change past the range stops at its end instead of wrapping round (the
@@ -57,3 +59,5 @@ void gamemanager::SubtractCurrency(const std::string& currency, int32_t amount) 
         [](const platform::BackendError&) {});
   }
 }
+
+}  // namespace game

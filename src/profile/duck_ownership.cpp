@@ -7,6 +7,8 @@
 #include "game/gamemanager.h"
 #include "profile/duck_numbers.h"
 
+namespace game {
+
 namespace {
 
 constexpr int32_t kDuckPrice = 100;
@@ -60,3 +62,5 @@ void gamemanager::CheckandListStore() {
   // Kept as a public operation for scene controls that name it; the store needs no listing
   // because ownership comes with the profile load.
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "game/hub_callback.h"
 #include "profile/duck_numbers.h"
 
+namespace game {
+
 namespace {
 
 const std::string kDuckChoiceStatistic = "duckchoice";
@@ -100,3 +102,5 @@ void gamemanager::OnGetDuckChoiceError(const platform::BackendError&) {
   scene().log().info("get leaderboard error");
   GetLeaderBoardstat();
 }
+
+}  // namespace game

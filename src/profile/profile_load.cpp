@@ -8,6 +8,8 @@
 #include "game/hub_callback.h"
 #include "profile/duck_numbers.h"
 
+namespace game {
+
 namespace {
 
 // A balance the answer does not carry counts as 0.
@@ -50,3 +52,5 @@ void gamemanager::OnGetInventory(const platform::Inventory& inventory) {
     }
   }
 }
+
+}  // namespace game

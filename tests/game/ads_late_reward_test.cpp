@@ -11,6 +11,8 @@
 #include "engine/ui/button.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class AdsLateReward : public HubFixture {
@@ -71,3 +73,5 @@ TEST_F(AdsLateReward, RewardOfAnyEarlierAdAfterTheManagerIsGonePaysNothing) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/trapattached.h"
 
+namespace game {
+
 namespace course_test {
 
 namespace {
@@ -55,7 +57,7 @@ CourseFixture::CourseFixture(uint64_t seed) : scene(seed) {
   mother->transform().set_position({0.0f, 0.616f, -10.54f});
   mother->add_component<engine::BoxCollider>();
   mother->add_component<engine::Rigidbody>();
-  mother->add_component<::player>().set_enabled(false);
+  mother->add_component<player>().set_enabled(false);
 
   hub = scene.create_object("GameManager");
   auto& hub_component = hub->add_component<gamemanager>();
@@ -120,3 +122,5 @@ void CourseFixture::lay_out(int32_t trap_slots, const std::string& level) {
 }
 
 }  // namespace course_test
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "game/gamemanager.h"
 #include "platform/haptics/fake_haptics.h"
 
+namespace game {
+
 namespace course_test {
 
 // The markers' x across the course, as the slot and river templates place them.
@@ -52,3 +54,5 @@ struct CourseFixture {
 engine::ObjectRef make_trigger_template(engine::Scene& scene, const std::string& name, bool sphere);
 
 }  // namespace course_test
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "course_fixture.h"
 #include "engine/core/game_object.h"
 
+namespace game {
+
 using course_test::CourseFixture;
 using course_test::kMarkerX;
 
@@ -98,3 +100,5 @@ TEST(CourseScenery, BankSegmentsAddNothingBeyondThemselves) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "gameplay/trapattached.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 using course_test::CourseFixture;
 
 namespace {
@@ -170,3 +172,5 @@ TEST_F(CourseRestart, RestartLeavesNothingOfTheOldCourse) {
 }
 
 }  // namespace
+
+}  // namespace game

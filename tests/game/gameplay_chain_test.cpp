@@ -11,6 +11,8 @@
 #include "gameplay/littleduckattached.h"
 #include "gameplay/player.h"
 
+namespace game {
+
 using course_test::CourseFixture;
 
 namespace {
@@ -200,3 +202,5 @@ TEST_F(Chain, ZeroFollowDistanceCanEmptyTheHistoryAndSeedItAgain) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "gameplay/camera.h"
 #include "gameplay/player.h"
 
+namespace game {
+
 using course_test::CourseFixture;
 
 namespace {
@@ -118,3 +120,5 @@ TEST_F(FollowCamera, DisabledCameraStaysAndRotationIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/trapattached.h"
 
+namespace game {
+
 using course_test::CourseFixture;
 using course_test::kMarkerX;
 
@@ -225,3 +227,5 @@ TEST(TrapSlots, DucklingFacesTheMotherDuckFromItsFirstStep) {
 }
 
 }  // namespace
+
+}  // namespace game

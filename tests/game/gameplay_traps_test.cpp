@@ -15,6 +15,8 @@
 #include "gameplay/smalltrapattached.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 using course_test::CourseFixture;
 
 namespace {
@@ -145,3 +147,5 @@ TEST_F(LastingTrap, DucklingsAndOtherCollidersPassUnharmed) {
 }
 
 }  // namespace
+
+}  // namespace game

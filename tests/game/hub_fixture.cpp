@@ -30,6 +30,8 @@
 #include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
 
+namespace game {
+
 using engine::ObjectRef;
 
 namespace {
@@ -138,14 +140,14 @@ void HubFixture::build_world() {
   player_object->transform().set_position({0.0f, 0.616f, -10.54f});
   player_object->add_component<engine::Rigidbody>();
   player_object->add_component<engine::BoxCollider>().size = {0.8f, 0.8f, 1.2f};
-  auto& mother = player_object->add_component<::player>();
+  auto& mother = player_object->add_component<player>();
   mother.speed = 0.4f;
   mother.set_enabled(false);
   manager.player = player_object;
 
   // The steering object, inactive until a run; its three debug labels and the hand cursor.
   steering_object = scene.create_object("TouchManager");
-  auto& touch = steering_object->add_component<::touchmanager>();
+  auto& touch = steering_object->add_component<touchmanager>();
   touch.player = player_object;
   touch.touchcontrolfield_width = 400.0f;
   steering_object->set_active(false);
@@ -153,11 +155,11 @@ void HubFixture::build_world() {
 
   camera_object = scene.create_object("Camera");
   camera_object->transform().set_position({0.0f, 5.0f, -16.0f});
-  camera_object->add_component<::camera>().player = player_object;
+  camera_object->add_component<camera>().player = player_object;
   manager.Camera = camera_object;
 
   spawner_object = scene.create_object("Spawner");
-  auto& layout = spawner_object->add_component<::spawner>();
+  auto& layout = spawner_object->add_component<spawner>();
   layout.trapposprefab = trap_slot_template;
   layout.riverenvironmentprefab = river_segment_template;
   layout.bankenvironmentprefab = bank_segment_template;
@@ -334,9 +336,9 @@ void HubFixture::return_to_main_panel() {
 }
 
 gamemanager& HubFixture::hub() const { return *hub_object->get_component<gamemanager>(); }
-::player& HubFixture::mother_duck() const { return *player_object->get_component<::player>(); }
-::touchmanager& HubFixture::steering() const { return *steering_object->get_component<::touchmanager>(); }
-::spawner& HubFixture::course() const { return *spawner_object->get_component<::spawner>(); }
+player& HubFixture::mother_duck() const { return *player_object->get_component<player>(); }
+touchmanager& HubFixture::steering() const { return *steering_object->get_component<touchmanager>(); }
+spawner& HubFixture::course() const { return *spawner_object->get_component<spawner>(); }
 admobmanager& HubFixture::ad_manager() const { return *ad_object->get_component<admobmanager>(); }
 
 std::string HubFixture::text_of(const ObjectRef& label) const {
@@ -355,3 +357,5 @@ void HubFixture::fill_chain(int count) {
   auto& chain = mother_duck().LittleDucks;
   for (int i = 0; i < count; ++i) chain.push_back(scene.create_object("ChainDuckling" + std::to_string(i)));
 }
+
+}  // namespace game

@@ -32,6 +32,8 @@
 #include "platform/game_settings.h"
 #include "platform/haptics/fake_haptics.h"
 
+namespace game {
+
 class admobmanager;
 class player;
 class spawner;
@@ -77,9 +79,9 @@ class HubFixture : public ::testing::Test {
 
   // ---- Reading the scene ----
   gamemanager& hub() const;
-  ::player& mother_duck() const;
-  ::touchmanager& steering() const;
-  ::spawner& course() const;
+  player& mother_duck() const;
+  touchmanager& steering() const;
+  spawner& course() const;
   admobmanager& ad_manager() const;
   // The Text of a label object.
   std::string text_of(const engine::ObjectRef& label) const;
@@ -128,3 +130,5 @@ class HubFixture : public ::testing::Test {
   void build_world();
   void build_course_templates();
 };
+
+}  // namespace game

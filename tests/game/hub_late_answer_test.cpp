@@ -11,6 +11,8 @@
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 enum class Answer { success, failure };
@@ -107,3 +109,5 @@ INSTANTIATE_TEST_SUITE_P(Answers, HubLateAnswers, ::testing::Values(Answer::succ
                          });
 
 }  // namespace
+
+}  // namespace game

@@ -26,6 +26,8 @@
 #include "platform/game_settings.h"
 #include "platform/haptics/fake_haptics.h"
 
+namespace game {
+
 namespace {
 
 class FixedId : public platform::DeviceIdSource {
@@ -104,3 +106,5 @@ TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
 }
 
 }  // namespace
+
+}  // namespace game

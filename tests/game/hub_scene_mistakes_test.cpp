@@ -15,6 +15,8 @@
 #include "hub_fixture.h"
 #include "platform/backend/offline_backend_client.h"
 
+namespace game {
+
 namespace {
 
 class HubSceneMistakes : public HubFixture {
@@ -143,3 +145,5 @@ TEST_F(HubWithoutBackendClient, RequestsAreSkippedAndTheFlowGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -20,6 +20,8 @@
 #include "platform/backend/http_backend_client.h"
 #include "server/server.h"
 
+namespace game {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -181,3 +183,5 @@ TEST(ProfileEndToEnd, ASecondStartLoadsWhatTheFirstOneSet) {
 }
 
 }  // namespace
+
+}  // namespace game

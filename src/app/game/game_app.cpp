@@ -90,7 +90,7 @@ int run_game(const GameOptions& options) {
   const uint64_t seed = options.seed.value_or(std::random_device{}());
   engine::Scene scene(seed);
   engine::register_engine_components();
-  register_game_components();
+  game::register_game_components();
 
   platform::GameSettings settings;
   engine::MainThreadQueue backend_inbox;
