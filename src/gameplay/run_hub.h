@@ -43,7 +43,7 @@ class RunHub {
  private:
   void unregister();
   engine::Scene* scene_ = nullptr;
-  const engine::GameObject* hub_object_ = nullptr;
+  engine::ObjectRef hub_object_;  // a handle, so a new object in a freed slot is never taken for it
 };
 
 // The hub registered for the object `hub_object` refers to, or nullptr when the reference is
