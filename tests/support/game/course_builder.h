@@ -29,22 +29,28 @@ struct CourseLooks {
   int bank = 0;
 };
 
+// The numbers of a course built in code. The defaults are the course tests' course; the hub
+// scene and the course benchmark change a few (see HubScene::course_shape and the benchmark).
 struct CourseShape {
-  float slot_marker_spacing = 2.0f;      // the trap slot's markers "marker0".."marker4" at spacing * (k - 2)
-  int river_markers = 5;                 // the river segment's markers, at river_marker_spacing * (k - 2)
-  float river_marker_spacing = 2.0f;     //
-  int scenery_pieces = 5;                // river scenery templates "scenery0", "scenery1", ...
-  int small_traps_river = 2;             // "small0", ...
-  int lasting_traps_river = 2;           // "lasting0", ...
-  int small_traps_street = 1;            // "street_small0", ...
-  int lasting_traps_street = 1;          // "street_lasting0", ...
+  // Markers "marker0".. sit at spacing * (k - 2) across the course: the trap slot has five.
+  float slot_marker_spacing = 2.0f;
+  int river_markers = 5;
+  float river_marker_spacing = 2.0f;
+  int bank_markers = 5;  // with markers the bank also lists one tree, "bank_tree"; 0: neither
+  // Templates per list: "scenery0".., "small0".., "lasting0".., "street_small0".., "street_lasting0"..
+  int scenery_pieces = 5;
+  int small_traps_river = 2;
+  int lasting_traps_river = 2;
+  int small_traps_street = 1;
+  int lasting_traps_street = 1;
   bool street_uses_river_traps = false;  // the street lists are the river's (no street templates)
-  int bank_markers = 5;                  // the bank segment's markers; its one tree "bank_tree"
-  int32_t follow_distance = 3;           // the duckling's followDistance and objectgap
+  // The duckling's followDistance and objectgap.
+  int32_t follow_distance = 3;
   float objectgap = 0.3f;
-  int32_t river_segments = 4;  // the spawner's environment_dense_river and _banks
+  // The spawner's environment_dense_river and environment_dense_banks.
+  int32_t river_segments = 4;
   int32_t bank_segments = 3;
-  glm::vec3 mother_start{0.0f, 0.616f, -10.54f};  // where the mother duck stands, as at a run's start
+  glm::vec3 mother_start{0.0f, 0.616f, -10.54f};  // where a run starts
   CourseLooks looks;
 };
 
