@@ -11,48 +11,34 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "course/environment_bank_prefab.h"
-#include "course/environment_prefab_river.h"
 #include "course/spawner.h"
-#include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/rigidbody.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/scene_io/scene_loader.h"
-#include "engine/ui/ui_components.h"
 #include "game/game_components.h"
-#include "game/gamemanager.h"
-#include "gameplay/lastedtrapsattached.h"
-#include "gameplay/littleduckattached.h"
-#include "gameplay/player.h"
-#include "gameplay/smalltrapattached.h"
-#include "gameplay/trapattached.h"
+#include "support/game/course_builder.h"
 
 namespace {
 
 using engine::ObjectRef;
 
-// A template with `parts` mesh children under its root.
-ObjectRef model(engine::Scene& scene, const std::string& name, int parts) {
-  ObjectRef root = scene.create_template(name);
-  for (int i = 0; i < parts; ++i) {
-    ObjectRef part = scene.create_template(name + "_part" + std::to_string(i), root);
-    part->transform().set_local_position({0.1f * i, 0.2f * i, 0.0f});
-    part->add_component<engine::MeshRenderer>().mesh = i % 2 ? "sphere" : "box";
-  }
-  return root;
-}
-
-std::vector<ObjectRef> markers(engine::Scene& scene, ObjectRef parent, float spacing) {
-  std::vector<ObjectRef> result;
-  for (int k = 0; k < 5; ++k) {
-    ObjectRef marker = scene.create_template("marker" + std::to_string(k), parent);
-    marker->transform().set_local_position({spacing * (k - 2), 0.0f, 0.0f});
-    result.push_back(marker);
-  }
-  return result;
+// The in-code set: the course builder's templates shaped like the game's template files (mesh
+// parts per template, marker spacing, 14 river and 14 bank segments), the street sharing the
+// river's two small and two lasting traps, the mother duck at the origin.
+game_test::CourseShape in_code_shape() {
+  game_test::CourseShape shape;
+  shape.slot_marker_spacing = 1.6f;
+  shape.river_marker_spacing = 5.0f;
+  shape.street_uses_river_traps = true;
+  shape.bank_markers = 0;
+  shape.follow_distance = 0;
+  shape.objectgap = 0.0f;
+  shape.river_segments = 14;
+  shape.bank_segments = 14;
+  shape.mother_start = glm::vec3(0.0f);
+  shape.looks = {/*duckling=*/5, /*small_trap=*/3, /*lasting_trap=*/4,
+                 /*river=*/1,    /*scenery=*/3,    /*bank=*/6};
+  return shape;
 }
 
 struct CourseScene {
@@ -60,9 +46,7 @@ struct CourseScene {
   ObjectRef spawner_object;
 
   explicit CourseScene(bool from_files) {
-    engine::register_engine_components();
-    engine::register_ui_components();
-    register_game_components();
+    game::register_game_components();
     scene.log().set_echo_to_stderr(false);
     if (from_files) {
       load_template_files();
@@ -109,56 +93,10 @@ struct CourseScene {
   }
 
   void build_templates_in_code() {
-    ObjectRef mother = scene.create_object("MotherDuck");
-    mother->add_component<engine::BoxCollider>();
-    mother->add_component<engine::Rigidbody>();
-    mother->add_component<player>().set_enabled(false);
-    ObjectRef hub = scene.create_object("GameManager");
-    auto& manager = hub->add_component<gamemanager>();
-    manager.set_enabled(false);
-    manager.player = mother;
-
-    ObjectRef duckling = model(scene, "duckling", 5);
-    duckling->add_component<engine::SphereCollider>().is_trigger = true;
-    duckling->add_component<littleduckattached>();
-    std::vector<ObjectRef> small, lasting;
-    for (int i = 0; i < 2; ++i) {
-      ObjectRef s = model(scene, "small" + std::to_string(i), 3);
-      s->add_component<engine::BoxCollider>().is_trigger = true;
-      s->add_component<smalltrapattached>();
-      small.push_back(s);
-      ObjectRef l = model(scene, "lasting" + std::to_string(i), 4);
-      l->add_component<engine::BoxCollider>().is_trigger = true;
-      l->add_component<lastedtrapsattached>();
-      lasting.push_back(l);
-    }
-    ObjectRef slot = scene.create_template("trapslot");
-    auto& attached = slot->add_component<trapattached>();
-    attached.positions = markers(scene, slot, 1.6f);
-    attached.littleduck = duckling;
-    attached.smalltraps_river = attached.smalltraps_street = small;
-    attached.lastedtraps_river = attached.lastedtraps_street = lasting;
-
-    ObjectRef river = model(scene, "river", 1);
-    auto& segment = river->add_component<environment_prefab_river>();
-    segment.positions = markers(scene, river, 5.0f);
-    for (int i = 0; i < 5; ++i)
-      segment.environmentcomponents_river.push_back(model(scene, "scenery" + std::to_string(i), 3));
-    ObjectRef bank = model(scene, "bank", 6);
-    bank->add_component<environment_bank_prefab>();
-
-    spawner_object = scene.create_object("Spawner");
-    auto& course = spawner_object->add_component<spawner>();
-    course.trapposprefab = slot;
-    course.riverenvironmentprefab = river;
-    course.bankenvironmentprefab = bank;
-    course.gamemanager = hub;
-    course.environment_dense_river = 14;
-    course.environment_dense_banks = 14;
-    manager.spawner = spawner_object;
+    spawner_object = game_test::build_course_world(scene, in_code_shape()).spawner_object;
   }
 
-  spawner& course() { return *spawner_object->get_component<spawner>(); }
+  game::spawner& course() { return *spawner_object->get_component<game::spawner>(); }
 
   void clear() {
     for (ObjectRef& o : course().allprefabs)

@@ -1,13 +1,13 @@
-// Engine costs at the size of a 60-slot course (bench_course.h): one frame of hooks without a
+// Engine costs at the size of a 60-slot course (support/game/engine_course.h): one frame of hooks without a
 // fixed step, instantiating 300 template copies with their start hooks, and the course's peak
 // memory. The fixed step itself is physics_step_bench's.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include "bench_course.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
+#include "support/game/engine_course.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ class Starter : public engine::Component {
   void start() override { ++started; }
 };
 
-using bench::Course;
+using Course = game_test::EngineCourse;
 
 void BM_FrameHooksOnly(benchmark::State& state) {
   Course course;

@@ -4,12 +4,12 @@
 // the physics world's part of it alone.
 #include <benchmark/benchmark.h>
 
-#include "bench_course.h"
 #include "engine/physics/physics_world.h"
+#include "support/game/engine_course.h"
 
 namespace {
 
-using bench::Course;
+using Course = game_test::EngineCourse;
 
 void BM_FrameOfOneFixedStep(benchmark::State& state) {
   Course course;

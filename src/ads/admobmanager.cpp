@@ -10,8 +10,9 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
-#include "game/gamemanager.h"
 #include "platform/game_settings.h"
+
+namespace game {
 
 namespace {
 
@@ -21,6 +22,9 @@ std::string general_decimal(double value) {
   std::snprintf(buffer, sizeof buffer, "%.15g", value);
   return buffer;
 }
+
+// The hub's operation that pays an earned reward.
+constexpr const char* kPayoutOperation = "AD_HandleRewardVideoResult";
 
 platform::GameSettings settings_of(engine::Scene& scene) {
   if (auto* settings = scene.services().get<platform::GameSettings>()) return *settings;
@@ -77,6 +81,9 @@ void admobmanager::UserChoseToWatchAd() {
 void admobmanager::HandleUserEarnedReward(platform::RewardedAd& /*sender*/, const platform::Reward& args) {
   scene().log().info("HandleRewardedAdRewarded event received for " + general_decimal(args.amount) + " " +
                      args.type);
-  if (!gamemanager) return;
-  if (auto* hub = gamemanager->get_component<::gamemanager>()) hub->AD_HandleRewardVideoResult();
+  // The hub pays through its named operation, as a button would call it: the ad manager never
+  // includes the hub.
+  if (gamemanager) gamemanager->call_operation(kPayoutOperation);
 }
+
+}  // namespace game

@@ -1,6 +1,7 @@
 // The rewarded-ad manager: sets up the ad network's client, keeps one rewarded ad loading or
 // loaded, shows it when the player asks for it (the clear-level panel's watch-ad button) and
-// hands each earned reward to the game manager, which pays it.
+// hands each earned reward to the game manager, which pays it: the manager calls the hub object's
+// "AD_HandleRewardVideoResult" operation, so it needs the engine and the ad network only.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,8 @@
 #include "engine/core/field_visitor.h"
 #include "engine/core/object_ref.h"
 #include "platform/ads/ad_network.h"
+
+namespace game {
 
 class admobmanager : public engine::Component {
  public:
@@ -24,7 +27,7 @@ class admobmanager : public engine::Component {
   void HandleUserEarnedReward(platform::RewardedAd& sender, const platform::Reward& args);
 
   engine::ObjectRef noadstoshow_prompt;
-  engine::ObjectRef gamemanager;
+  engine::ObjectRef gamemanager;  // the hub's object, whose payout operation each reward calls
 
  private:
   // The ad network the app installed, or nullptr (reported once, then every call does nothing).
@@ -33,3 +36,5 @@ class admobmanager : public engine::Component {
   std::shared_ptr<platform::RewardedAd> rewardedAd;
   bool reported_missing_network_ = false;
 };
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "ads/admobmanager.h"
 #include "engine/core/component_registry.h"
 
+namespace game {
+
 void register_ads_components() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("admobmanager") != nullptr) return;
@@ -11,3 +13,5 @@ void register_ads_components() {
       .operation("RequestRewardedAd", &admobmanager::RequestRewardedAd)
       .operation("UserChoseToWatchAd", &admobmanager::UserChoseToWatchAd);
 }
+
+}  // namespace game

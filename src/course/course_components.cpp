@@ -6,6 +6,8 @@
 #include "course/spawner.h"
 #include "engine/core/component_registry.h"
 
+namespace game {
+
 void register_course_components() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("spawner")) return;
@@ -13,3 +15,5 @@ void register_course_components() {
   registry.add<environment_prefab_river>("environment_prefab_river");
   registry.add<environment_bank_prefab>("environment_bank_prefab");
 }
+
+}  // namespace game

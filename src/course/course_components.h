@@ -2,5 +2,9 @@
 // engine's component registry.
 #pragma once
 
+namespace game {
+
 // Idempotent; called from register_game_components().
 void register_course_components();
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class environment_bank_prefab : public engine::Component {
  public:
   std::vector<engine::ObjectRef> positions;
@@ -14,3 +16,5 @@ class environment_bank_prefab : public engine::Component {
 
   void visit_fields(engine::FieldVisitor& v) override;
 };
+
+}  // namespace game

@@ -13,6 +13,8 @@
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
 
+namespace game {
+
 void environment_prefab_river::start() {
   engine::Scene& world = scene();
   const int32_t a = world.random().range(0, static_cast<int32_t>(positions.size()));
@@ -30,7 +32,7 @@ void environment_prefab_river::start() {
   engine::ObjectRef piece = world.instantiate(environmentcomponents_river[a], where, engine::quat_identity());
   if (!piece) return;
   if (engine::GameObject* owner = spawner.get())
-    if (auto* course = owner->get_component<::spawner>()) course->allprefabs.push_back(piece);
+    if (auto* course = owner->get_component<game::spawner>()) course->allprefabs.push_back(piece);
 }
 
 void environment_prefab_river::visit_fields(engine::FieldVisitor& v) {
@@ -38,3 +40,5 @@ void environment_prefab_river::visit_fields(engine::FieldVisitor& v) {
   v.field("positions", positions);
   v.field("environmentcomponents_river", environmentcomponents_river);
 }
+
+}  // namespace game

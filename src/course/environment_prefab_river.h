@@ -8,6 +8,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class environment_prefab_river : public engine::Component {
  public:
   engine::ObjectRef spawner;                 // set by the spawner right after the copy
@@ -18,3 +20,5 @@ class environment_prefab_river : public engine::Component {
   void start() override;
   void visit_fields(engine::FieldVisitor& v) override;
 };
+
+}  // namespace game

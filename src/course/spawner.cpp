@@ -9,10 +9,12 @@
 #include <utility>
 
 #include "course/environment_prefab_river.h"
+#include "course/trap_slot.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
-#include "gameplay/trapattached.h"
+
+namespace game {
 
 float course_row_z(int32_t count, int32_t k) {
   const int32_t spacing = 70 / count;
@@ -45,8 +47,8 @@ void spawner::SpawnLevel(const std::string& /*level*/, int32_t trapnumber) {
   bool reported = false;
 
   spawn_row(world, trapposprefab, trapnumber, allprefabs, [&](engine::GameObject& slot) {
-    if (auto* attached = slot.get_component<trapattached>())
-      attached->spawner = self;
+    if (auto* attached = slot.get_component<TrapSlot>())
+      attached->set_spawner(self);
     else if (!std::exchange(reported, true))
       spdlog::error("spawner: trap-slot template '{}' has no trapattached component", slot.name());
   });
@@ -72,3 +74,5 @@ void spawner::visit_fields(engine::FieldVisitor& v) {
   v.field("environment_dense_banks", environment_dense_banks);
   v.field("gap", gap);
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class spawner : public engine::Component {
  public:
   engine::ObjectRef trapposprefab;            // trap-slot template (carries trapattached)
@@ -31,3 +33,5 @@ class spawner : public engine::Component {
 // Where the k-th of `count` evenly spaced course objects stands: (0, 0.5, (70 / count) * k + 1),
 // with an integer spacing, so counts above 70 put the whole row at z = 1.
 float course_row_z(int32_t count, int32_t k);
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "game/gamemanager.h"
 #include "gameplay/gameplay_components.h"
 
+namespace game {
+
 namespace {
 
 void register_gamemanager() {
@@ -73,3 +75,5 @@ void register_game_components() {
   register_gameplay_components();
   register_ads_components();
 }
+
+}  // namespace game

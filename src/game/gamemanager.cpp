@@ -10,6 +10,8 @@
 #include "gameplay/camera.h"
 #include "gameplay/player.h"
 
+namespace game {
+
 void gamemanager::visit_fields(engine::FieldVisitor& v) {
   // Run state and profile mirrors
   v.field("currentlevel", currentlevel);
@@ -103,14 +105,16 @@ void gamemanager::Preload() {
   if (auto* follow = component_of<camera>(Camera)) follow->set_enabled(true);
   currentlevel = 0;
   scene().log().info(std::to_string(currentlevel));
-  if (auto* layout = component_of<::spawner>(spawner))
+  if (auto* layout = component_of<game::spawner>(spawner))
     layout->SpawnLevel("river", trap_slot_count(playerlevel_adjustment));
   set_object_active(adx2_button, true);
 }
 
 void gamemanager::update() {
-  if (auto* mother = component_of<::player>(player))
+  if (auto* mother = component_of<game::player>(player))
     duckcount = static_cast<int32_t>(mother->LittleDucks.size());
   set_label_text(duckscount_ingame, std::to_string(duckcount));
   set_label_text(mainUI_coin_text, std::to_string(coins));
 }
+
+}  // namespace game

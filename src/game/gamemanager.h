@@ -16,7 +16,10 @@
 #include "engine/core/field_visitor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object_ref.h"
+#include "game/hub_run_link.h"
 #include "platform/backend/backend_client.h"
+
+namespace game {
 
 class gamemanager : public engine::Component {
  public:
@@ -26,6 +29,8 @@ class gamemanager : public engine::Component {
   // Every frame: duckcount from the mother duck's chain, then the two counter labels.
   void update() override;
   void visit_fields(engine::FieldVisitor& v) override;
+  // Registers the hub's gameplay seam for its object (see hub_run_link.h).
+  void on_created() override;
   // Lays out a course for the next run; the caller removes the old one first.
   void Preload();
   // The trap-slot count of a course for a player who has cleared `levels_cleared` levels.
@@ -176,8 +181,12 @@ class gamemanager : public engine::Component {
 
  private:
   // ==== [hub and start-up] private ====
-  // The scene's services; the app (or a test) installs them before the hub starts.
-  platform::BackendClient& backend() const;
+  // What gameplay components reach through the hub's object: game/hub_run_link.cpp.
+  HubRunLink run_link_{*this};
+  // The backend client the app (or a test) installed before the hub started, or nullptr (said
+  // once on the engine log; the request is then skipped).
+  platform::BackendClient* backend();
+  bool reported_missing_backend_ = false;
   // Writes `text` into the Text label of `label`.
   static void set_label_text(const engine::ObjectRef& label, const std::string& text);
   // Activates or deactivates every object of `objects`, in list order.
@@ -219,3 +228,5 @@ class gamemanager : public engine::Component {
   void OnGetPlayerName(const platform::Profile& profile);
   void OnUpdateDisplayName(const std::string& display_name);
 };
+
+}  // namespace game

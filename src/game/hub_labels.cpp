@@ -4,6 +4,10 @@
 #include "engine/ui/text.h"
 #include "game/gamemanager.h"
 
+namespace game {
+
 void gamemanager::set_label_text(const engine::ObjectRef& label, const std::string& text) {
   if (auto* label_text = component_of<engine::Text>(label)) label_text->text = text;
 }
+
+}  // namespace game

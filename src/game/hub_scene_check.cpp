@@ -19,6 +19,8 @@
 #include "gameplay/player.h"
 #include "gameplay/touchmanager.h"
 
+namespace game {
+
 namespace {
 
 // Fields the code fills in itself, or that may stay empty.
@@ -65,13 +67,13 @@ void gamemanager::report_scene_mistakes() {
   std::vector<std::string> mistakes;
   for (const std::string& name : unset.missing) mistakes.push_back(name + " is not set");
 
-  require<::player>(player, "player", "player component", mistakes);
+  require<game::player>(player, "player", "player component", mistakes);
   require<engine::Rigidbody>(player, "player", "Rigidbody", mistakes);
   require<engine::BoxCollider>(player, "player", "BoxCollider", mistakes);
-  require<::touchmanager>(touchmanager, "touchmanager", "touchmanager component", mistakes);
+  require<game::touchmanager>(touchmanager, "touchmanager", "touchmanager component", mistakes);
   require<camera>(Camera, "Camera", "camera component", mistakes);
-  require<::spawner>(spawner, "spawner", "spawner component", mistakes);
-  require<::admobmanager>(admobmanager, "admobmanager", "admobmanager component", mistakes);
+  require<game::spawner>(spawner, "spawner", "spawner component", mistakes);
+  require<game::admobmanager>(admobmanager, "admobmanager", "admobmanager component", mistakes);
   require<engine::MeshRenderer>(playercube, "playercube", "MeshRenderer", mistakes);
   require<engine::MeshRenderer>(showcaseplayercube, "showcaseplayercube", "MeshRenderer", mistakes);
   require<engine::ScrollView>(leaderboardpanel, "leaderboardpanel", "ScrollView", mistakes);
@@ -93,3 +95,5 @@ void gamemanager::report_scene_mistakes() {
   for (const std::string& mistake : mistakes)
     spdlog::error("gamemanager on '{}': {}", object().name(), mistake);
 }
+
+}  // namespace game

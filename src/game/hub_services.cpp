@@ -1,31 +1,22 @@
 // The hub's small shared helpers: reaching the backend client the app installed, and switching a
-// list of objects on or off. Without an installed client the hub talks to an offline one, so
-// every request takes its failure path instead of the game stopping.
+// list of objects on or off. The hub knows the backend only through the platform interface: when
+// there is no backend to reach, the app installs an offline client, so every request takes its
+// failure path. A scene with no client at all says so once and skips its requests.
 #include <spdlog/spdlog.h>
-
-#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
-#include "platform/backend/offline_backend_client.h"
 
-namespace {
+namespace game {
 
-struct OfflineBackendSlot {
-  std::unique_ptr<platform::OfflineBackendClient> client;
-};
-
-}  // namespace
-
-platform::BackendClient& gamemanager::backend() const {
-  if (auto* client = scene().services().get<platform::BackendClient>()) return *client;
-  auto& slot = scene().extension<OfflineBackendSlot>();
-  if (!slot.client) {
-    spdlog::error("gamemanager: no backend client is installed; every backend request will fail");
-    slot.client = std::make_unique<platform::OfflineBackendClient>(scene().tasks());
+platform::BackendClient* gamemanager::backend() {
+  auto* client = scene().services().get<platform::BackendClient>();
+  if (client == nullptr && !reported_missing_backend_) {
+    spdlog::error("gamemanager: no backend client is installed; backend requests are skipped");
+    reported_missing_backend_ = true;
   }
-  return *slot.client;
+  return client;
 }
 
 void gamemanager::set_object_active(const engine::ObjectRef& object, bool active) {
@@ -35,3 +26,5 @@ void gamemanager::set_object_active(const engine::ObjectRef& object, bool active
 void gamemanager::set_all_active(const std::vector<engine::ObjectRef>& objects, bool active) {
   for (const engine::ObjectRef& object : objects) set_object_active(object, active);
 }
+
+}  // namespace game

@@ -16,6 +16,8 @@
 #include "gameplay/player.h"
 #include "gameplay/touchmanager.h"
 
+namespace game {
+
 namespace {
 
 // Where the mother duck starts every run, just before the course's first slot.
@@ -27,13 +29,13 @@ void gamemanager::Pressstart() {
   Clearlevel_restart();
   set_object_active(mainpanel_UI, false);
   set_object_active(touchmanager, true);
-  if (auto* mother = component_of<::player>(player)) mother->set_enabled(true);
+  if (auto* mother = component_of<game::player>(player)) mother->set_enabled(true);
 }
 
 void gamemanager::Clearlevel_restart() {
   // Objects already gone (e.g. destroyed by an earlier restart) are skipped; the list is emptied
   // so it holds the new course only.
-  if (auto* layout = component_of<::spawner>(spawner)) {
+  if (auto* layout = component_of<game::spawner>(spawner)) {
     for (const engine::ObjectRef& piece : layout->allprefabs) {
       if (piece) scene().destroy(piece);
     }
@@ -48,7 +50,7 @@ void gamemanager::Clearlevel_restart() {
   Preload();
   set_object_active(ClearlevelUI, false);
   set_object_active(gameover_UI, false);
-  if (auto* mother = component_of<::player>(player)) {
+  if (auto* mother = component_of<game::player>(player)) {
     mother->LittleDucks.clear();
     mother->set_enabled(true);
   }
@@ -70,7 +72,7 @@ void gamemanager::ClearLevel() {
   set_object_active(ClearlevelUI, true);
 
   // The end of the tutorial run: a prize in place of part of the panel, and the first level.
-  auto* steering = component_of<::touchmanager>(touchmanager);
+  auto* steering = component_of<game::touchmanager>(touchmanager);
   if (steering == nullptr || !steering->tutorialmode) return;
   set_object_active(tutorial_prize_button_ClearlevelUI, true);
   set_object_active(adx2_button, false);  // the tutorial run offers no coin doubling
@@ -82,12 +84,14 @@ void gamemanager::ClearLevel() {
 void gamemanager::GameOver() {
   set_object_active(gameover_UI, true);
   set_object_active(touchmanager, false);
-  if (auto* mother = component_of<::player>(player)) mother->set_enabled(false);
+  if (auto* mother = component_of<game::player>(player)) mother->set_enabled(false);
 
-  auto* steering = component_of<::touchmanager>(touchmanager);
+  auto* steering = component_of<game::touchmanager>(touchmanager);
   if (steering == nullptr || !steering->tutorialmode) return;
   set_object_active(tutorial_prize_button_gameoverUI, true);
   set_all_active(Disable_on_tutorial_Gameoverpanel, false);
   steering->tutorialmode = false;
   GrantCurrency("LV", 1);
 }
+
+}  // namespace game

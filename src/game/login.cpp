@@ -8,9 +8,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
+#include "game/hub_callback.h"
 #include "gameplay/touchmanager.h"
 #include "platform/device/device_id.h"
 #include "platform/game_settings.h"
+
+namespace game {
 
 void gamemanager::send_login() {
   std::string device_id;
@@ -20,22 +23,20 @@ void gamemanager::send_login() {
     spdlog::error("gamemanager: no device identifier service is installed; logging in with an empty one");
   }
 
-  platform::BackendClient& client = backend();
-  if (client.title_id().empty()) {
+  platform::BackendClient* client = backend();
+  if (client == nullptr) return;
+  if (client->title_id().empty()) {
     auto* settings = scene().services().get<platform::GameSettings>();
-    client.set_title_id(settings ? settings->title_id : platform::GameSettings{}.title_id);
+    client->set_title_id(settings ? settings->title_id : platform::GameSettings{}.title_id);
   }
 
   // The answers reach the hub through its object's handle, never through a pointer kept meanwhile.
-  engine::ObjectRef self = object().ref();
-  client.login_with_device(
+  client->login_with_device(
       device_id, /*create_account=*/true,
-      [self](const platform::LoginResult& result) {
-        if (auto* hub = self ? self->get_component<gamemanager>() : nullptr) hub->OnLoginSuccess(result);
-      },
-      [self](const platform::BackendError& error) {
-        if (auto* hub = self ? self->get_component<gamemanager>() : nullptr) hub->OnLoginFailure(error);
-      });
+      hub_callback(*this,
+                   [](gamemanager& hub, const platform::LoginResult& result) { hub.OnLoginSuccess(result); }),
+      hub_callback(*this,
+                   [](gamemanager& hub, const platform::BackendError& error) { hub.OnLoginFailure(error); }));
 }
 
 void gamemanager::OnLoginSuccess(const platform::LoginResult& result) {
@@ -58,8 +59,10 @@ void gamemanager::OnLoginFailure(const platform::BackendError& error) {
 void gamemanager::SetFirstLogin() {
   set_object_active(mainpanel_UI, false);
   set_object_active(touchmanager, true);
-  if (auto* steering = component_of<::touchmanager>(touchmanager)) {
+  if (auto* steering = component_of<game::touchmanager>(touchmanager)) {
     steering->tutorialmode = true;
     set_object_active(steering->tutorial_handcursor, true);
   }
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/core/game_object.h"
 #include "game/gamemanager.h"
 
+namespace game {
+
 void gamemanager::OpenStorePanel() {
   set_object_active(storepanel_UI, true);
   set_object_active(mainpanel_UI, false);
@@ -41,3 +43,5 @@ void gamemanager::LeaderboardPanelToMainPanel() {
   set_object_active(mainpanel_UI, true);
   set_label_text(prompttext, "");
 }
+
+}  // namespace game

@@ -4,6 +4,8 @@
 #include "engine/core/game_object.h"
 #include "game/gamemanager.h"
 
+namespace game {
+
 void gamemanager::tutorial_prizebutton_pressed() {
   set_all_active(Disable_on_tutorial_Storepanel, false);
   set_all_active(Disable_on_tutorial_Gameoverpanel, true);
@@ -14,3 +16,5 @@ void gamemanager::tutorial_prizebutton_pressed() {
   set_object_active(tutorial_prize_button_ClearlevelUI, false);
   GrantCurrency("CO", 100);
 }
+
+}  // namespace game

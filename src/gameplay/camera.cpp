@@ -4,6 +4,8 @@
 #include "engine/core/game_object.h"
 #include "engine/math/vector_math.h"
 
+namespace game {
+
 void camera::fixed_update() {
   engine::GameObject* duck = player.get();
   if (!duck) return;
@@ -17,3 +19,5 @@ void camera::visit_fields(engine::FieldVisitor& v) {
   v.field("player", player);
   v.field("smoothSpeed", smoothSpeed);
 }
+
+}  // namespace game

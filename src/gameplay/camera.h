@@ -5,6 +5,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class camera : public engine::Component {
  public:
   float y_offset = 0.0f;       // the target height is y_offset + 4.64997, whatever the duck's height
@@ -14,3 +16,5 @@ class camera : public engine::Component {
   void fixed_update() override;
   void visit_fields(engine::FieldVisitor& v) override;
 };
+
+}  // namespace game

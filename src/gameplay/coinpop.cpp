@@ -8,6 +8,8 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 
+namespace game {
+
 float coinpop::scale_at(float t) const {
   t = std::clamp(t, 0.0f, 1.0f);
   if (t < 0.25f) return 0.3f + (overshoot - 0.3f) * (t / 0.25f);
@@ -65,3 +67,5 @@ void coinpop::visit_fields(engine::FieldVisitor& v) {
   v.field("rise", rise);
   v.field("overshoot", overshoot);
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class coinpop : public engine::Component {
  public:
   float duration = 0.7f;   // seconds from the pop to SelfDestroy
@@ -33,3 +35,5 @@ class coinpop : public engine::Component {
   glm::vec3 base_local_scale_{1.0f};
   float base_alpha_ = 1.0f;
 };
+
+}  // namespace game

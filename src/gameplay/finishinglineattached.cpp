@@ -7,23 +7,23 @@
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
-#include "game/gamemanager.h"
+#include "gameplay/run_hub.h"
+
+namespace game {
 
 void finishinglineattached::on_trigger_enter(engine::Collider& other) {
   engine::GameObject* duck = player.get();
   if (!duck || &other != engine::first_collider(*duck)) return;
   scene().log().info("collide with player");
-  if (engine::GameObject* hub = gamemanager.get())
-    if (auto* manager = hub->get_component<::gamemanager>()) manager->ClearLevel();
+  if (RunHub* hub = run_hub_of(gamemanager)) hub->finish_reached();
   if (auto* box = duck->get_component<engine::BoxCollider>()) box->set_enabled(false);
   i = 0;
   scene().scheduler().schedule_repeating(*this, "Popcoin", 0.0, 0.2);
 }
 
 void finishinglineattached::update() {
-  engine::GameObject* hub = gamemanager.get();
-  auto* manager = hub ? hub->get_component<::gamemanager>() : nullptr;
-  const int32_t ducklings = manager ? manager->duckcount : 0;
+  const RunHub* hub = run_hub_of(gamemanager);
+  const int32_t ducklings = hub ? hub->duckcount() : 0;
   if (i >= ducklings) scene().scheduler().cancel(*this);
 }
 
@@ -44,3 +44,5 @@ void finishinglineattached::visit_fields(engine::FieldVisitor& v) {
   v.field("popcoin_placeholder", popcoin_placeholder);
   v.field("i", i);
 }
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class finishinglineattached : public engine::Component {
  public:
   engine::ObjectRef player;                          // the mother duck
@@ -25,3 +27,5 @@ class finishinglineattached : public engine::Component {
   // Pops one coin; run by the component's own repeating schedule.
   void Popcoin();
 };
+
+}  // namespace game

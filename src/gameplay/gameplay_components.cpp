@@ -15,6 +15,8 @@
 #include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
 
+namespace game {
+
 void register_gameplay_components() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("player")) return;
@@ -33,3 +35,5 @@ void register_gameplay_components() {
   registry.add<rotate>("rotate");
   registry.add<selfdestroy>("selfdestroy").operation("DestroySelf", &selfdestroy::DestroySelf);
 }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class lastedtrapsattached : public engine::Component {
  public:
   engine::ObjectRef player;       // the mother duck, set by the trap slot
@@ -13,3 +15,5 @@ class lastedtrapsattached : public engine::Component {
   void on_trigger_enter(engine::Collider& other) override;
   void visit_fields(engine::FieldVisitor& v) override;
 };
+
+}  // namespace game

@@ -9,12 +9,14 @@
 #include "engine/physics/collider.h"
 #include "gameplay/player.h"
 
+namespace game {
+
 void littleduckattached::on_trigger_enter(engine::Collider& other) {
   // Joined ducklings have their trigger off; the flag also guards a collider switched on again.
   if (follow) return;
   engine::GameObject* target = player.get();
   if (!target || &other != engine::first_collider(*target)) return;
-  auto* chain = target->get_component<::player>();
+  auto* chain = target->get_component<game::player>();
   if (!chain) return;  // the target before joining is always the mother duck, who carries the chain
 
   if (auto* trigger = object().get_component<engine::SphereCollider>()) trigger->set_enabled(false);
@@ -60,3 +62,5 @@ void littleduckattached::visit_fields(engine::FieldVisitor& v) {
   v.field("objectgap", objectgap);
   v.field("follow", follow);
 }
+
+}  // namespace game

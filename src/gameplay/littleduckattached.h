@@ -10,6 +10,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class littleduckattached : public engine::Component {
  public:
   engine::ObjectRef player;    // the target: the mother duck, or after joining the duckling ahead
@@ -30,3 +32,5 @@ class littleduckattached : public engine::Component {
  private:
   std::deque<glm::vec3> storedPositions;
 };
+
+}  // namespace game

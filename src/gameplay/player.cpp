@@ -5,6 +5,8 @@
 #include "engine/core/scene.h"
 #include "engine/physics/rigidbody.h"
 
+namespace game {
+
 void player::start() {
   // Given once in the component's life; restarts keep whatever velocity the body has.
   if (auto* body = object().get_component<engine::Rigidbody>()) body->set_velocity({0.0f, 0.0f, 1.5f});
@@ -21,3 +23,5 @@ void player::visit_fields(engine::FieldVisitor& v) {
   v.field("speed", speed);
   v.field("LittleDucks", LittleDucks);
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class player : public engine::Component {
  public:
   float speed = 0.0f;                          // forward velocity gained per second of physics time
@@ -17,3 +19,5 @@ class player : public engine::Component {
   void fixed_update() override;
   void visit_fields(engine::FieldVisitor& v) override;
 };
+
+}  // namespace game

@@ -4,4 +4,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 
+namespace game {
+
 void popcoin_prefab::SelfDestroy() { scene().destroy(object().ref()); }
+
+}  // namespace game

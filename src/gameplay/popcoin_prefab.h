@@ -4,8 +4,12 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class popcoin_prefab : public engine::Component {
  public:
   // Destroys the coin's own object (at the end of the frame, as every destroy).
   void SelfDestroy();
 };
+
+}  // namespace game

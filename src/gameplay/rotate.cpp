@@ -4,4 +4,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 
+namespace game {
+
 void rotate::update() { transform().rotate_self({0.0f, 40.0f * scene().clock().delta_time(), 0.0f}); }
+
+}  // namespace game

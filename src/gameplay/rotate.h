@@ -4,7 +4,11 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class rotate : public engine::Component {
  public:
   void update() override;
 };
+
+}  // namespace game

@@ -4,9 +4,13 @@
 
 #include "engine/core/component.h"
 
+namespace game {
+
 class selfdestroy : public engine::Component {
  public:
   void start() override;
   // Deactivates the object; run by the component's own schedule.
   void DestroySelf();
 };
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "engine/physics/collider.h"
 #include "platform/haptics/haptics.h"
 
+namespace game {
+
 void smalltrapattached::on_trigger_enter(engine::Collider& other) {
   engine::GameObject* duck = player.get();
   if (!duck || &other != engine::first_collider(*duck)) return;
@@ -19,3 +21,5 @@ void smalltrapattached::blank() {
 }
 
 void smalltrapattached::visit_fields(engine::FieldVisitor& v) { v.field("player", player); }
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class smalltrapattached : public engine::Component {
  public:
   engine::ObjectRef player;  // the mother duck, set by the trap slot that created the trap
@@ -15,3 +17,5 @@ class smalltrapattached : public engine::Component {
   // Plain vibration of the phone. Offered as an operation; nothing in the game calls it.
   void blank();
 };
+
+}  // namespace game

@@ -16,6 +16,8 @@
 #include "engine/ui/text.h"
 #include "gameplay/player.h"
 
+namespace game {
+
 namespace {
 
 void set_label(const engine::ObjectRef& label, const std::string& text) {
@@ -47,7 +49,7 @@ void touchmanager::fixed_update() {
     touchrefpoint = touch.position;
     if (tutorialmode) {
       if (duck)
-        if (auto* swimmer = duck->get_component<::player>()) swimmer->set_enabled(true);
+        if (auto* swimmer = duck->get_component<game::player>()) swimmer->set_enabled(true);
       if (engine::GameObject* cursor = tutorial_handcursor.get()) cursor->set_active(false);
     }
   }
@@ -93,3 +95,5 @@ void touchmanager::visit_fields(engine::FieldVisitor& v) {
   v.field("tutorialmode", tutorialmode);
   v.field("tutorial_handcursor", tutorial_handcursor);
 }
+
+}  // namespace game

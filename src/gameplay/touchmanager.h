@@ -10,6 +10,8 @@
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class touchmanager : public engine::Component {
  public:
   engine::ObjectRef textlogger_current;  // debug label: the current touch
@@ -38,3 +40,5 @@ class touchmanager : public engine::Component {
 std::string format_touch_point(glm::vec2 point);
 // A float in general form with up to seven significant digits ("250", "-37.5").
 std::string format_general(float value);
+
+}  // namespace game

@@ -16,10 +16,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
-#include "game/gamemanager.h"
 #include "gameplay/lastedtrapsattached.h"
 #include "gameplay/littleduckattached.h"
+#include "gameplay/run_hub.h"
 #include "gameplay/smalltrapattached.h"
+
+namespace game {
 
 namespace {
 
@@ -49,9 +51,9 @@ struct SlotContext {
 
 void trapattached::start() {
   engine::Scene& world = scene();
-  ::spawner* course = spawner ? spawner->get_component<::spawner>() : nullptr;
+  game::spawner* course = spawner ? spawner->get_component<game::spawner>() : nullptr;
   if (course) gamemanager = course->gamemanager;
-  ::gamemanager* hub = gamemanager ? gamemanager->get_component<::gamemanager>() : nullptr;
+  const RunHub* hub = run_hub_of(gamemanager);
 
   content_kind_ = world.random().range(0, 4);
   position_index_ = world.random().range(0, 5);
@@ -66,8 +68,8 @@ void trapattached::start() {
                 "': needs 5 markers and a spawner that names the game manager");
     return;
   }
-  const bool river = hub->currentlevel == 0;
-  const SlotContext context{world, course ? &course->allprefabs : nullptr, hub->player, gamemanager};
+  const bool river = hub->currentlevel() == 0;
+  const SlotContext context{world, course ? &course->allprefabs : nullptr, hub->mother_duck(), gamemanager};
   auto marker = [&](int32_t index) { return positions[index]->transform().position(); };
   auto pick = [&](const std::vector<engine::ObjectRef>& templates) -> engine::ObjectRef {
     if (templates.empty()) {
@@ -139,3 +141,5 @@ void trapattached::visit_fields(engine::FieldVisitor& v) {
   v.field("gamemanager", gamemanager);
   v.field("spawner", spawner);
 }
+
+}  // namespace game

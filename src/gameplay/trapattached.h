@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "course/trap_slot.h"
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
-class trapattached : public engine::Component {
+namespace game {
+
+class trapattached : public engine::Component, public TrapSlot {
  public:
   std::vector<engine::ObjectRef> positions;  // the five markers across the course, index 0 to 4
   engine::ObjectRef littleduck;              // duckling template
@@ -22,6 +25,8 @@ class trapattached : public engine::Component {
   engine::ObjectRef spawner;      // set by the spawner right after it creates the slot
 
   void start() override;
+  // The course's side of the slot: the spawner names itself right after the copy.
+  void set_spawner(const engine::ObjectRef& placed_by) override { spawner = placed_by; }
   void visit_fields(engine::FieldVisitor& v) override;
 
   // What the slot drew, for tests and tools: kind 0 duckling, 1 small trap, 2 trap row, 3 lasting
@@ -33,3 +38,5 @@ class trapattached : public engine::Component {
   int32_t content_kind_ = -1;
   int32_t position_index_ = -1;
 };
+
+}  // namespace game

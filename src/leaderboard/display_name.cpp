@@ -6,8 +6,10 @@
 #include "engine/core/scene.h"
 #include "engine/ui/text.h"
 #include "game/gamemanager.h"
+#include "game/hub_callback.h"
 #include "leaderboard/name_length.h"
-#include "profile/hub_callback.h"
+
+namespace game {
 
 namespace {
 
@@ -17,10 +19,12 @@ constexpr size_t kLongestName = 25;
 }  // namespace
 
 void gamemanager::GetPlayerName() {
-  backend().get_profile(
-      hub_callback(*this,
-                   [](gamemanager& hub, const platform::Profile& profile) { hub.OnGetPlayerName(profile); }),
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->get_profile(
+        hub_callback(
+            *this, [](gamemanager& hub, const platform::Profile& profile) { hub.OnGetPlayerName(profile); }),
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::OnGetPlayerName(const platform::Profile& profile) {
@@ -44,11 +48,13 @@ void gamemanager::UpdateDisplayName_LeaderboardUI() {
     return;
   }
   // A refused or failed change shows and logs nothing: the old name and prompt stay.
-  backend().update_display_name(
-      typed,
-      hub_callback(*this,
-                   [](gamemanager& hub, const std::string& stored) { hub.OnUpdateDisplayName(stored); }),
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->update_display_name(
+        typed,
+        hub_callback(*this,
+                     [](gamemanager& hub, const std::string& stored) { hub.OnUpdateDisplayName(stored); }),
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::OnUpdateDisplayName(const std::string& display_name) {
@@ -58,3 +64,5 @@ void gamemanager::OnUpdateDisplayName(const std::string& display_name) {
   set_label_text(prompttext, "Yayy! New name!");
   ListLeaderboard();
 }
+
+}  // namespace game

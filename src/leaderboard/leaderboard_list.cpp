@@ -13,7 +13,9 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layout.h"
 #include "game/gamemanager.h"
-#include "profile/hub_callback.h"
+#include "game/hub_callback.h"
+
+namespace game {
 
 namespace {
 
@@ -38,13 +40,15 @@ void gamemanager::ListLeaderboard() {
   leaderboardinstantiateditems.clear();
 
   const uint64_t refresh = ++leaderboard_refresh_;
-  backend().get_leaderboard(
-      "ducks", kPageStart, kPageSize,
-      hub_callback(*this,
-                   [refresh](gamemanager& hub, const std::vector<platform::LeaderboardEntry>& entries) {
-                     hub.OnListLeaderboard(refresh, entries);
-                   }),
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->get_leaderboard(
+        "ducks", kPageStart, kPageSize,
+        hub_callback(*this,
+                     [refresh](gamemanager& hub, const std::vector<platform::LeaderboardEntry>& entries) {
+                       hub.OnListLeaderboard(refresh, entries);
+                     }),
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::OnListLeaderboard(uint64_t refresh,
@@ -90,3 +94,5 @@ void gamemanager::SnapToMyPlace_Leaderboard() {
   const glm::vec3 b = view->inverse_transform_point(own_row->world_position());
   content->anchored_position = glm::vec2(a.x - b.x, a.y - b.y);
 }
+
+}  // namespace game

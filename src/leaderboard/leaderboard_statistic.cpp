@@ -8,7 +8,9 @@
 
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
-#include "profile/hub_callback.h"
+#include "game/hub_callback.h"
+
+namespace game {
 
 namespace {
 
@@ -21,15 +23,17 @@ double reread_delay(int32_t n) { return static_cast<double>(1 << (n - 1)); }
 }  // namespace
 
 void gamemanager::GetLeaderBoardstat() {
-  backend().get_statistics(
-      {kDucksStatistic},
-      hub_callback(*this,
-                   [](gamemanager& hub, const std::vector<platform::StatisticValue>& values) {
-                     hub.OnGetLeaderBoardstat(values);
-                   }),
-      hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
-        hub.OnGetLeaderBoardstatError(error);
-      }));
+  if (platform::BackendClient* client = backend()) {
+    client->get_statistics(
+        {kDucksStatistic},
+        hub_callback(*this,
+                     [](gamemanager& hub, const std::vector<platform::StatisticValue>& values) {
+                       hub.OnGetLeaderBoardstat(values);
+                     }),
+        hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
+          hub.OnGetLeaderBoardstatError(error);
+        }));
+  }
 }
 
 void gamemanager::OnGetLeaderBoardstat(const std::vector<platform::StatisticValue>& values) {
@@ -51,7 +55,8 @@ void gamemanager::OnGetLeaderBoardstatError(const platform::BackendError&) {
 }
 
 void gamemanager::InitLeaderBoard() {
-  backend().update_statistics({platform::StatisticValue{kDucksStatistic, 0}},
+  if (platform::BackendClient* client = backend()) {
+    client->update_statistics({platform::StatisticValue{kDucksStatistic, 0}},
                               hub_callback(*this,
                                            [](gamemanager& hub, const platform::Empty&) {
                                              hub.scene().log().info("stat successfully initiated");
@@ -60,15 +65,20 @@ void gamemanager::InitLeaderBoard() {
                                 hub.scene().log().info("init leaderboard error");
                                 hub.scene().log().error(platform::error_report(error));
                               }));
+  }
   ListLeaderboard();
 }
 
 void gamemanager::UpdateLeaderBoard(int32_t bountyupdatevalue) {
-  backend().update_statistics({platform::StatisticValue{kDucksStatistic, bountyupdatevalue}},
+  if (platform::BackendClient* client = backend()) {
+    client->update_statistics({platform::StatisticValue{kDucksStatistic, bountyupdatevalue}},
                               hub_callback(*this,
                                            [](gamemanager& hub, const platform::Empty&) {
                                              hub.scene().log().info("bounty successfully updated");
                                            }),
                               [](const platform::BackendError&) {});
+  }
   ListLeaderboard();
 }
+
+}  // namespace game

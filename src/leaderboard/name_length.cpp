@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace game {
+
 namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -52,3 +54,5 @@ size_t utf16_length(std::string_view utf8) {
   }
   return units;
 }
+
+}  // namespace game

@@ -7,4 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace game {
+
 size_t utf16_length(std::string_view utf8);
+
+}  // namespace game

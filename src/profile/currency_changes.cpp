@@ -8,7 +8,9 @@
 
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
-#include "profile/hub_callback.h"
+#include "game/hub_callback.h"
+
+namespace game {
 
 namespace {
 
@@ -24,16 +26,18 @@ int32_t clamped(int64_t value) {
 
 void gamemanager::GrantCurrency(const std::string& currency, int32_t amount) {
   // The callbacks keep their own copy of code and amount: several grants can be in flight.
-  backend().add_currency(
-      currency, amount,
-      hub_callback(*this,
-                   [currency, amount](gamemanager& hub, const platform::CurrencyResult&) {
-                     hub.scene().log().info("successfully added user currency name: " + currency +
-                                            " amount " + std::to_string(amount));
-                   }),
-      hub_callback(*this, [](gamemanager& hub, const platform::BackendError&) {
-        hub.scene().log().info("error at adding other currencies");
-      }));
+  if (platform::BackendClient* client = backend()) {
+    client->add_currency(
+        currency, amount,
+        hub_callback(*this,
+                     [currency, amount](gamemanager& hub, const platform::CurrencyResult&) {
+                       hub.scene().log().info("successfully added user currency name: " + currency +
+                                              " amount " + std::to_string(amount));
+                     }),
+        hub_callback(*this, [](gamemanager& hub, const platform::BackendError&) {
+          hub.scene().log().info("error at adding other currencies");
+        }));
+  }
   if (currency == "CO") {
     coins = clamped(int64_t{coins} + amount);
   } else if (currency == "LV") {
@@ -44,12 +48,16 @@ void gamemanager::GrantCurrency(const std::string& currency, int32_t amount) {
 void gamemanager::SubtractCurrency(const std::string& currency, int32_t amount) {
   // Only coins have a local copy that a subtraction lowers; "LV" is never lowered locally.
   if (currency == "CO") coins = clamped(int64_t{coins} - amount);
-  backend().subtract_currency(
-      currency, amount,
-      hub_callback(*this,
-                   [currency, amount](gamemanager& hub, const platform::CurrencyResult&) {
-                     hub.scene().log().info("successfully decreased " + currency + " by " +
-                                            std::to_string(amount));
-                   }),
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->subtract_currency(
+        currency, amount,
+        hub_callback(*this,
+                     [currency, amount](gamemanager& hub, const platform::CurrencyResult&) {
+                       hub.scene().log().info("successfully decreased " + currency + " by " +
+                                              std::to_string(amount));
+                     }),
+        [](const platform::BackendError&) {});
+  }
 }
+
+}  // namespace game

@@ -7,6 +7,8 @@
 
 #include "game/gamemanager.h"
 
+namespace game {
+
 std::string duck_item_id(int32_t duck) { return "duck" + std::to_string(duck); }
 
 engine::ObjectRef& store_button_of(gamemanager& hub, int32_t duck) {
@@ -26,3 +28,5 @@ const engine::TextureRef& gamemanager::duck_texture(int32_t duck) const {
   assert(duck >= 0 && duck <= kLastDuck);
   return this->*kTextures[static_cast<size_t>(duck)];
 }
+
+}  // namespace game

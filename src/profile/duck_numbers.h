@@ -8,6 +8,8 @@
 
 #include "engine/core/object_ref.h"
 
+namespace game {
+
 class gamemanager;
 
 inline constexpr int32_t kFirstBuyableDuck = 1;
@@ -19,3 +21,5 @@ inline constexpr const char* kDuckCatalogVersion = "1";
 std::string duck_item_id(int32_t duck);
 // The store button field of a buyable duck (1 to 9).
 engine::ObjectRef& store_button_of(gamemanager& hub, int32_t duck);
+
+}  // namespace game

@@ -7,6 +7,8 @@
 #include "game/gamemanager.h"
 #include "profile/duck_numbers.h"
 
+namespace game {
+
 namespace {
 
 constexpr int32_t kDuckPrice = 100;
@@ -40,9 +42,11 @@ void gamemanager::GrantDuck() {
 
 void gamemanager::GrantItem(const std::string& itemid) {
   // The price was paid by the subtraction; the purchase itself costs 0 and its answer is unused.
-  backend().purchase_item(
-      kDuckCatalogVersion, itemid, 0, "CO", [](const std::vector<platform::InventoryItem>&) {},
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->purchase_item(
+        kDuckCatalogVersion, itemid, 0, "CO", [](const std::vector<platform::InventoryItem>&) {},
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::CloseGrantDuckScreen() {
@@ -58,3 +62,5 @@ void gamemanager::CheckandListStore() {
   // Kept as a public operation for scene controls that name it; the store needs no listing
   // because ownership comes with the profile load.
 }
+
+}  // namespace game

@@ -7,8 +7,10 @@
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/gamemanager.h"
+#include "game/hub_callback.h"
 #include "profile/duck_numbers.h"
-#include "profile/hub_callback.h"
+
+namespace game {
 
 namespace {
 
@@ -46,17 +48,20 @@ void gamemanager::pressstorebutton_duck9() { press_store_button(9); }
 void gamemanager::pressstorebutton_duck10() { press_store_button(10); }
 
 void gamemanager::UpdateDuckChoice(int32_t duckchoicevalue) {
-  backend().update_statistics({platform::StatisticValue{kDuckChoiceStatistic, duckchoicevalue}},
+  if (platform::BackendClient* client = backend()) {
+    client->update_statistics({platform::StatisticValue{kDuckChoiceStatistic, duckchoicevalue}},
                               hub_callback(*this,
                                            [](gamemanager& hub, const platform::Empty&) {
                                              hub.scene().log().info("duckchoice successfully updated");
                                            }),
                               [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::InitDuckChoice() {
   // Only the backend value is created; the look stays as the scene has it until the next start.
-  backend().update_statistics({platform::StatisticValue{kDuckChoiceStatistic, kDefaultDuckChoice}},
+  if (platform::BackendClient* client = backend()) {
+    client->update_statistics({platform::StatisticValue{kDuckChoiceStatistic, kDefaultDuckChoice}},
                               hub_callback(*this,
                                            [](gamemanager& hub, const platform::Empty&) {
                                              hub.scene().log().info("duckchoice successfully initiated");
@@ -65,18 +70,21 @@ void gamemanager::InitDuckChoice() {
                                 hub.scene().log().info("init leaderboard error");
                                 hub.scene().log().error(platform::error_report(error));
                               }));
+  }
 }
 
 void gamemanager::GetDuckChoice() {
-  backend().get_statistics(
-      {kDuckChoiceStatistic},
-      hub_callback(*this,
-                   [](gamemanager& hub, const std::vector<platform::StatisticValue>& values) {
-                     hub.OnGetDuckChoice(values);
-                   }),
-      hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
-        hub.OnGetDuckChoiceError(error);
-      }));
+  if (platform::BackendClient* client = backend()) {
+    client->get_statistics(
+        {kDuckChoiceStatistic},
+        hub_callback(*this,
+                     [](gamemanager& hub, const std::vector<platform::StatisticValue>& values) {
+                       hub.OnGetDuckChoice(values);
+                     }),
+        hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
+          hub.OnGetDuckChoiceError(error);
+        }));
+  }
 }
 
 void gamemanager::OnGetDuckChoice(const std::vector<platform::StatisticValue>& values) {
@@ -94,3 +102,5 @@ void gamemanager::OnGetDuckChoiceError(const platform::BackendError&) {
   scene().log().info("get leaderboard error");
   GetLeaderBoardstat();
 }
+
+}  // namespace game

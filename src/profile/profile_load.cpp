@@ -5,8 +5,10 @@
 
 #include "engine/core/scene.h"
 #include "game/gamemanager.h"
+#include "game/hub_callback.h"
 #include "profile/duck_numbers.h"
-#include "profile/hub_callback.h"
+
+namespace game {
 
 namespace {
 
@@ -20,10 +22,12 @@ int32_t balance_of(const platform::Inventory& inventory, const std::string& curr
 
 void gamemanager::GetPlayerInventory() {
   // A failed read changes nothing: the start values stay and no tutorial starts.
-  backend().get_inventory(
-      hub_callback(*this, [](gamemanager& hub,
-                             const platform::Inventory& inventory) { hub.OnGetInventory(inventory); }),
-      [](const platform::BackendError&) {});
+  if (platform::BackendClient* client = backend()) {
+    client->get_inventory(
+        hub_callback(*this, [](gamemanager& hub,
+                               const platform::Inventory& inventory) { hub.OnGetInventory(inventory); }),
+        [](const platform::BackendError&) {});
+  }
 }
 
 void gamemanager::OnGetInventory(const platform::Inventory& inventory) {
@@ -48,3 +52,5 @@ void gamemanager::OnGetInventory(const platform::Inventory& inventory) {
     }
   }
 }
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/ui/button.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class RewardedAds : public HubFixture {
@@ -168,3 +170,5 @@ TEST_F(RewardedAds, RestartHidesTheRewardGroupAndShowsTheAdButtonAgain) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -5,11 +5,13 @@
 #include <map>
 #include <set>
 
-#include "course_fixture.h"
 #include "engine/core/game_object.h"
+#include "support/game/course_scene.h"
 
-using course_test::CourseFixture;
-using course_test::kMarkerX;
+namespace game {
+
+using game_test::CourseScene;
+using game_test::kMarkerX;
 
 namespace {
 
@@ -21,7 +23,7 @@ struct Placement {
 };
 
 // Lays out `segments` river segments (no slots, no banks) and tells which piece went where.
-Placement place_scenery(CourseFixture& f, int segments) {
+Placement place_scenery(CourseScene& f, int segments) {
   f.course().environment_dense_river = segments;
   f.course().environment_dense_banks = 0;
   f.lay_out(0);
@@ -46,7 +48,7 @@ Placement place_scenery(CourseFixture& f, int segments) {
 }
 
 TEST(CourseScenery, FiveMarkersGiveOnePieceEachFromTheFirstFiveTemplates) {
-  CourseFixture f(3);
+  CourseScene f(3);
   f.set_river_template(5, 7);
   const Placement p = place_scenery(f, 300);
   EXPECT_EQ(p.placed, p.segments);
@@ -57,7 +59,7 @@ TEST(CourseScenery, FiveMarkersGiveOnePieceEachFromTheFirstFiveTemplates) {
 }
 
 TEST(CourseScenery, MoreMarkersWidenThePieceChoiceButNotTheMarkerChoice) {
-  CourseFixture f(4);
+  CourseScene f(4);
   f.set_river_template(7, 7);
   const Placement p = place_scenery(f, 400);
   EXPECT_EQ(p.placed, p.segments);
@@ -75,7 +77,7 @@ TEST(CourseScenery, TooShortListsPlaceNothingOutsideThemAndDoNotCrash) {
   };
   for (const Case& c : {Case{3, 5}, Case{5, 2}, Case{0, 0}}) {
     SCOPED_TRACE(std::to_string(c.markers) + " markers, " + std::to_string(c.pieces) + " pieces");
-    CourseFixture f(5);
+    CourseScene f(5);
     f.set_river_template(c.markers, c.pieces);
     const Placement p = place_scenery(f, 200);
     EXPECT_LT(p.placed, p.segments);
@@ -85,7 +87,7 @@ TEST(CourseScenery, TooShortListsPlaceNothingOutsideThemAndDoNotCrash) {
 }
 
 TEST(CourseScenery, BankSegmentsAddNothingBeyondThemselves) {
-  CourseFixture f;
+  CourseScene f;
   f.course().environment_dense_river = 0;
   f.course().environment_dense_banks = 6;
   const size_t objects_before = f.scene.object_count();
@@ -98,3 +100,5 @@ TEST(CourseScenery, BankSegmentsAddNothingBeyondThemselves) {
 }
 
 }  // namespace
+
+}  // namespace game

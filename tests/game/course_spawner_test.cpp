@@ -5,13 +5,15 @@
 #include <algorithm>
 
 #include "course/environment_prefab_river.h"
-#include "course_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "gameplay/trapattached.h"
 #include "hub_fixture.h"
+#include "support/game/course_scene.h"
 
-using course_test::CourseFixture;
+namespace game {
+
+using game_test::CourseScene;
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST(CourseSpawner, TrapSlotRowUsesTheIntegerSpacing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("trap slots " + std::to_string(c.count));
-    CourseFixture f;
+    CourseScene f;
     f.course().environment_dense_river = 0;
     f.course().environment_dense_banks = 0;
     f.course().SpawnLevel("river", c.count);
@@ -66,7 +68,7 @@ TEST(CourseSpawner, SegmentRowsAreSpreadTheSameWayAndMayBeEmpty) {
   };
   for (const Case& c : {Case{0, 0}, Case{4, 3}, Case{10, 0}, Case{0, 7}, Case{80, 2}}) {
     SCOPED_TRACE(std::to_string(c.river) + " river, " + std::to_string(c.banks) + " bank segments");
-    CourseFixture f;
+    CourseScene f;
     f.course().environment_dense_river = c.river;
     f.course().environment_dense_banks = c.banks;
     f.course().SpawnLevel("river", 0);  // no trap slots; the segments are still laid out
@@ -87,7 +89,7 @@ TEST(CourseSpawner, SegmentRowsAreSpreadTheSameWayAndMayBeEmpty) {
 // Slots first in order of z, then the river segments, then the banks; what slots and segments
 // place when they start follows, slot content before scenery (slots start first).
 TEST(CourseSpawner, AllprefabsKeepsCreationOrder) {
-  CourseFixture f;
+  CourseScene f;
   const int32_t slots = 12, river = 4, banks = 3;
   f.course().SpawnLevel("river", slots);
   std::vector<std::string> names;
@@ -113,7 +115,7 @@ TEST(CourseSpawner, AllprefabsKeepsCreationOrder) {
 
 TEST(CourseSpawner, LevelNameDoesNotChangeTheCourse) {
   auto layout = [](const std::string& level) {
-    CourseFixture f(7);
+    CourseScene f(7);
     f.lay_out(33, level);
     std::vector<std::string> described;
     for (const engine::ObjectRef& o : f.course().allprefabs) {
@@ -128,7 +130,7 @@ TEST(CourseSpawner, LevelNameDoesNotChangeTheCourse) {
 }
 
 TEST(CourseSpawner, SecondLayoutWithoutCleanUpAddsASecondCourse) {
-  CourseFixture f;
+  CourseScene f;
   f.course().SpawnLevel("river", 30);
   const size_t first = f.course().allprefabs.size();
   f.course().SpawnLevel("river", 30);
@@ -141,7 +143,7 @@ TEST(CourseSpawner, SecondLayoutWithoutCleanUpAddsASecondCourse) {
 }
 
 TEST(CourseSpawner, TemplateWithoutItsComponentIsRecordedAndLaidOutWithoutCrashing) {
-  CourseFixture f;
+  CourseScene f;
   f.course().trapposprefab = f.scene.create_template("bare slot");
   f.course().riverenvironmentprefab = f.scene.create_template("bare river");
   f.lay_out(5);
@@ -170,3 +172,5 @@ TEST_F(CourseRestart, RestartLeavesNothingOfTheOldCourse) {
 }
 
 }  // namespace
+
+}  // namespace game

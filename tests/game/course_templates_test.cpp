@@ -26,6 +26,8 @@
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/trapattached.h"
 
+namespace game {
+
 namespace {
 
 const std::filesystem::path kTemplates = std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "templates";
@@ -201,3 +203,5 @@ TEST_F(CourseTemplates, CoinRemovesItselfAfterItsPop) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -3,15 +3,17 @@
 // target's path and steps along it.
 #include <gtest/gtest.h>
 
-#include "course_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "gameplay/littleduckattached.h"
 #include "gameplay/player.h"
+#include "support/game/course_scene.h"
 
-using course_test::CourseFixture;
+namespace game {
+
+using game_test::CourseScene;
 
 namespace {
 
@@ -33,7 +35,7 @@ class Chain : public ::testing::Test {
     return static_cast<size_t>(std::count(texts.begin(), texts.end(), line));
   }
 
-  CourseFixture f;
+  CourseScene f;
 };
 
 TEST_F(Chain, DucklingsJoinInOrderAndEachFollowsTheOneBefore) {
@@ -117,7 +119,7 @@ TEST_F(Chain, HistoryRecordsOnlyForwardOrRightwardProgress) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CourseFixture local;
+    CourseScene local;
     engine::ObjectRef target = local.scene.create_object("Target");
     engine::ObjectRef duckling =
         local.scene.instantiate(local.duckling_template, glm::vec3(0.0f), engine::quat_identity());
@@ -200,3 +202,5 @@ TEST_F(Chain, ZeroFollowDistanceCanEmptyTheHistoryAndSeedItAgain) {
 }
 
 }  // namespace
+
+}  // namespace game

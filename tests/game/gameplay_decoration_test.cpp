@@ -14,6 +14,8 @@
 #include "gameplay/rotate.h"
 #include "gameplay/selfdestroy.h"
 
+namespace game {
+
 namespace {
 
 class Decoration : public ::testing::Test {
@@ -110,3 +112,5 @@ TEST(CoinPopCurve, GrowsOvershootsSettlesRisesAndFades) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "gameplay/smalltrapattached.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class FinishLine : public HubFixture {
@@ -149,3 +151,5 @@ TEST_F(FinishLine, OtherCollidersDoNotFinish) {
 }
 
 }  // namespace
+
+}  // namespace game

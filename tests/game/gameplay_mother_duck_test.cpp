@@ -4,18 +4,20 @@
 
 #include <cmath>
 
-#include "course_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/rigidbody.h"
 #include "gameplay/camera.h"
 #include "gameplay/player.h"
+#include "support/game/course_scene.h"
 
-using course_test::CourseFixture;
+namespace game {
+
+using game_test::CourseScene;
 
 namespace {
 
-engine::Rigidbody& body(const CourseFixture& f) { return *f.mother->get_component<engine::Rigidbody>(); }
+engine::Rigidbody& body(const CourseScene& f) { return *f.mother->get_component<engine::Rigidbody>(); }
 
 TEST(MotherDuck, ForwardPushFollowsHerHeading) {
   struct Case {
@@ -24,7 +26,7 @@ TEST(MotherDuck, ForwardPushFollowsHerHeading) {
   };
   for (const Case& c : {Case{0.0f, 5.0f}, Case{75.0f, 5.0f}, Case{-30.0f, 2.0f}, Case{0.0f, 0.0f}}) {
     SCOPED_TRACE("heading " + std::to_string(c.heading) + " speed " + std::to_string(c.speed));
-    CourseFixture f;
+    CourseScene f;
     auto& duck = *f.mother->get_component<player>();
     duck.speed = c.speed;
     duck.set_enabled(true);
@@ -44,7 +46,7 @@ TEST(MotherDuck, ForwardPushFollowsHerHeading) {
 }
 
 TEST(MotherDuck, StartVelocityIsGivenOnceAndDisabledDuckIsNotPushed) {
-  CourseFixture f;
+  CourseScene f;
   auto& duck = *f.mother->get_component<player>();
   duck.speed = 5.0f;
   f.scene.run_headless_frames(3);
@@ -77,7 +79,7 @@ class FollowCamera : public ::testing::Test {
   }
   camera& follow() const { return *cam->get_component<camera>(); }
 
-  CourseFixture f;
+  CourseScene f;
   engine::ObjectRef cam;
 };
 
@@ -118,3 +120,5 @@ TEST_F(FollowCamera, DisabledCameraStaysAndRotationIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -12,6 +12,8 @@
 #include "gameplay/touchmanager.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class Steering : public ::testing::Test {
@@ -207,3 +209,5 @@ TEST_F(SteeringAcrossRuns, FirstTouchOfTheNextRunRestoresTheLastHeading) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -5,16 +5,18 @@
 #include <array>
 #include <map>
 
-#include "course_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "gameplay/lastedtrapsattached.h"
 #include "gameplay/littleduckattached.h"
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/trapattached.h"
+#include "support/game/course_scene.h"
 
-using course_test::CourseFixture;
-using course_test::kMarkerX;
+namespace game {
+
+using game_test::CourseScene;
+using game_test::kMarkerX;
 
 namespace {
 
@@ -24,7 +26,7 @@ struct SlotContent {
 };
 
 // Splits the recorded content of a course (slots only, no segments) by slot, in slot order.
-std::vector<SlotContent> content_by_slot(const CourseFixture& f, size_t slots) {
+std::vector<SlotContent> content_by_slot(const CourseScene& f, size_t slots) {
   const auto& all = f.course().allprefabs;
   std::vector<SlotContent> result;
   size_t next = slots;
@@ -54,7 +56,7 @@ bool is_one_of(const engine::GameObject& copy, const std::vector<engine::ObjectR
 }
 
 // Checks one slot's copies against the placement rules of the river course.
-void check_river_slot(const CourseFixture& f, const SlotContent& c) {
+void check_river_slot(const CourseScene& f, const SlotContent& c) {
   const trapattached& slot = *c.slot;
   const int k = slot.position_index();
   SCOPED_TRACE("kind " + std::to_string(slot.content_kind()) + " k " + std::to_string(k));
@@ -119,7 +121,7 @@ TEST(TrapSlots, ManySeededSlotsFollowThePlacementRules) {
   std::map<std::string, int> templates;
   int slots_total = 0;
   for (uint64_t seed = 1; seed <= 60; ++seed) {
-    CourseFixture f(seed);
+    CourseScene f(seed);
     f.course().environment_dense_river = 0;
     f.course().environment_dense_banks = 0;
     f.lay_out(60);
@@ -144,7 +146,7 @@ TEST(TrapSlots, ManySeededSlotsFollowThePlacementRules) {
 }
 
 TEST(TrapSlots, MarkersAreReadWhereTheSlotStandsWhenItStarts) {
-  CourseFixture f(11);
+  CourseScene f(11);
   f.course().environment_dense_river = 0;
   f.course().environment_dense_banks = 0;
   f.course().SpawnLevel("river", 6);
@@ -158,7 +160,7 @@ TEST(TrapSlots, MarkersAreReadWhereTheSlotStandsWhenItStarts) {
 }
 
 TEST(TrapSlots, StreetCourseUsesTheStreetListsAtMarkerK) {
-  CourseFixture f(5);
+  CourseScene f(5);
   f.course().environment_dense_river = 0;
   f.course().environment_dense_banks = 0;
   f.manager().currentlevel = 1;
@@ -186,7 +188,7 @@ TEST(TrapSlots, EmptyTemplateListOrMissingMarkersPlaceNothingAndDoNotCrash) {
   for (const Case& c : {Case{"no small traps", true, false, 5}, Case{"no lasting traps", false, true, 5},
                         Case{"four markers", false, false, 4}}) {
     SCOPED_TRACE(c.name);
-    CourseFixture f(9);
+    CourseScene f(9);
     f.course().environment_dense_river = 0;
     f.course().environment_dense_banks = 0;
     auto* slot = f.slot_template->get_component<trapattached>();
@@ -208,7 +210,7 @@ TEST(TrapSlots, EmptyTemplateListOrMissingMarkersPlaceNothingAndDoNotCrash) {
 }
 
 TEST(TrapSlots, DucklingFacesTheMotherDuckFromItsFirstStep) {
-  CourseFixture f(2);
+  CourseScene f(2);
   f.course().environment_dense_river = 0;
   f.course().environment_dense_banks = 0;
   f.mother->transform().set_position({3.0f, 0.616f, -10.54f});
@@ -225,3 +227,5 @@ TEST(TrapSlots, DucklingFacesTheMotherDuckFromItsFirstStep) {
 }
 
 }  // namespace
+
+}  // namespace game

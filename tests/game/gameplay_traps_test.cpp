@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "course_fixture.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
@@ -14,8 +13,11 @@
 #include "gameplay/player.h"
 #include "gameplay/smalltrapattached.h"
 #include "hub_fixture.h"
+#include "support/game/course_scene.h"
 
-using course_test::CourseFixture;
+namespace game {
+
+using game_test::CourseScene;
 
 namespace {
 
@@ -38,7 +40,7 @@ class SmallTrap : public ::testing::Test {
     f.scene.run_headless_frames(frames);
   }
 
-  CourseFixture f;
+  CourseScene f;
 };
 
 TEST_F(SmallTrap, EachEntryOfTheMotherDuckKnocksOnceAndChangesNothingElse) {
@@ -79,7 +81,7 @@ TEST_F(SmallTrap, BlankVibratesThePhone) {
 }
 
 TEST(SmallTrapWithoutHaptics, StillLogsAndDoesNotCrash) {
-  CourseFixture f;
+  CourseScene f;
   f.scene.services().set<platform::Haptics>(nullptr);
   engine::ObjectRef trap = f.scene.instantiate(f.small_traps[0], glm::vec3(0.0f), engine::quat_identity());
   trap->get_component<smalltrapattached>()->player = f.mother;
@@ -145,3 +147,5 @@ TEST_F(LastingTrap, DucklingsAndOtherCollidersPassUnharmed) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -18,6 +18,8 @@
 #include "gameplay/trapattached.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class HubLifecycle : public HubFixture {
@@ -196,3 +198,5 @@ TEST_F(HubLifecycle, ClearedLevelsCounterStopsAtTheTopOfItsRange) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -10,6 +10,8 @@
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class HubMenuPanels : public HubFixture {
@@ -115,3 +117,5 @@ TEST_F(HubMenuPanels, OpeningTheLeaderboardTwiceShowsTheSameRowsAndAsksNothing) 
 }
 
 }  // namespace
+
+}  // namespace game

@@ -14,37 +14,20 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/scene_io/scene_loader.h"
-#include "engine/ui/ui_components.h"
-#include "game/game_components.h"
 #include "game/gamemanager.h"
 #include "gameplay/player.h"
 #include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
-#include "platform/ads/fake_ad_network.h"
-#include "platform/backend/fake_backend_client.h"
-#include "platform/device/device_id.h"
-#include "platform/game_settings.h"
-#include "platform/haptics/fake_haptics.h"
+#include "support/game/fake_services.h"
+
+namespace game {
 
 namespace {
 
-class FixedId : public platform::DeviceIdSource {
- public:
-  std::string device_id() override { return "real-scene-device-0001"; }
-};
-
-class HubRealScene : public ::testing::Test {
+class HubRealScene : public ::testing::Test, public game_test::FakeServiceScene {
  protected:
+  HubRealScene() : FakeServiceScene(7, "real-scene-device-0001") {}
   void SetUp() override {
-    engine::register_engine_components();
-    engine::register_ui_components();
-    register_game_components();
-    scene.log().set_echo_to_stderr(false);
-    scene.services().set<platform::BackendClient>(&backend);
-    scene.services().set<platform::AdNetwork>(&ads);
-    scene.services().set<platform::Haptics>(&haptics);
-    scene.services().set<platform::GameSettings>(&settings);
-    scene.services().set<platform::DeviceIdSource>(&device);
     sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
     spdlog::default_logger()->sinks().push_back(sink);
   }
@@ -65,12 +48,6 @@ class HubRealScene : public ::testing::Test {
     return nullptr;
   }
 
-  engine::Scene scene{7};
-  platform::FakeBackendClient backend{scene.tasks()};
-  platform::FakeAdNetwork ads{scene.tasks()};
-  platform::FakeHaptics haptics;
-  platform::GameSettings settings;
-  FixedId device;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
 };
 
@@ -104,3 +81,5 @@ TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -13,6 +13,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
+#include "platform/backend/offline_backend_client.h"
+
+namespace game {
 
 namespace {
 
@@ -74,15 +77,17 @@ TEST_F(HubSceneMistakes, ACompleteSceneReportsNothing) {
 
 namespace {
 
-// The app installed no backend client, ad network or device id source: the game still runs, the
-// login takes its failure path and the watch-ad button finds no ad.
+// No backend to reach, no ad network, no device id source: the app then installs the offline
+// client (as the game program does), the game still runs, the login takes its failure path and
+// the watch-ad button finds no ad.
 class HubWithoutServices : public HubFixture {
  protected:
   void SetUp() override {
-    scene.services().set<platform::BackendClient>(nullptr);
+    scene.services().set<platform::BackendClient>(&offline);
     scene.services().set<platform::AdNetwork>(nullptr);
     scene.services().set<platform::DeviceIdSource>(nullptr);
   }
+  platform::OfflineBackendClient offline{scene.tasks()};
 };
 
 TEST_F(HubWithoutServices, LoginFailsCleanlyAndTheAdButtonShowsThePrompt) {
@@ -108,4 +113,37 @@ TEST_F(HubWithoutServices, LoginFailsCleanlyAndTheAdButtonShowsThePrompt) {
   EXPECT_TRUE(shown(noads_prompt));
 }
 
+// A scene with no backend client at all (a wiring mistake): the hub says so once on the engine
+// log, skips every request, and the flow and the local mirrors go on.
+class HubWithoutBackendClient : public HubSceneMistakes {
+ protected:
+  void SetUp() override {
+    HubSceneMistakes::SetUp();
+    scene.services().set<platform::BackendClient>(nullptr);
+  }
+};
+
+TEST_F(HubWithoutBackendClient, RequestsAreSkippedAndTheFlowGoesOn) {
+  start_game();
+  run_frames(1);
+  EXPECT_EQ(log_texts(), std::vector<std::string>{"0"}) << "no login answer ever comes";
+  EXPECT_TRUE(engine_log_mentions("no backend client is installed"));
+
+  press_start();
+  fill_chain(2);
+  run_frames(1);
+  hub().ClearLevel();
+  run_frames(1);
+  EXPECT_TRUE(shown(hub().ClearlevelUI));
+  EXPECT_EQ(hub().coins, 2);
+  EXPECT_EQ(hub().playerlevel_adjustment, 1);
+  EXPECT_TRUE(backend.requests().empty());
+  size_t reports = 0;
+  for (const auto& line : sink_->last_formatted())
+    if (line.find("no backend client is installed") != std::string::npos) ++reports;
+  EXPECT_EQ(reports, 1u) << "the missing client is reported once, not per request";
+}
+
 }  // namespace
+
+}  // namespace game

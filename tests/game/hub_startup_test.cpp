@@ -16,6 +16,8 @@
 #include "gameplay/trapattached.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 int trap_slots_in_course(const spawner& layout) {
@@ -212,3 +214,5 @@ TEST_F(HubStartup, AfterFailedLoginARunCanStillBeClearedAndShowsThePanel) {
 }
 
 }  // namespace
+
+}  // namespace game

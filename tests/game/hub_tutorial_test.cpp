@@ -13,6 +13,8 @@
 #include "gameplay/touchmanager.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class HubTutorial : public HubFixture {
@@ -174,3 +176,5 @@ TEST_F(HubTutorial, RunAfterTheTutorialIsAnOrdinaryRun) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -9,6 +9,8 @@
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 std::string repeat(const std::string& piece, int times) {
@@ -160,3 +162,5 @@ TEST_F(DisplayName, FailedReadLeavesEverythingAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "hub_fixture.h"
 #include "profile_requests.h"
 
+namespace game {
+
 namespace {
 
 using Entries = std::vector<platform::LeaderboardEntry>;
@@ -234,3 +236,5 @@ TEST_F(LeaderboardSnap, LeavesTheContentWhereItIsWithoutALiveOwnRow) {
 }
 
 }  // namespace
+
+}  // namespace game

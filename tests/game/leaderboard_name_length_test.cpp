@@ -6,6 +6,8 @@
 
 #include "leaderboard/name_length.h"
 
+namespace game {
+
 namespace {
 
 struct LengthCase {
@@ -57,3 +59,5 @@ TEST(NameLength, MalformedBytesCountOneUnitEach) {
 }
 
 }  // namespace
+
+}  // namespace game

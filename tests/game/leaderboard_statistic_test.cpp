@@ -10,6 +10,8 @@
 #include "hub_fixture.h"
 #include "profile_requests.h"
 
+namespace game {
+
 namespace {
 
 class DucksStatistic : public HubFixture {
@@ -149,3 +151,5 @@ TEST_F(DucksStatistic, ASuccessfulReadStartsTheCountOfFailuresAfresh) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -17,6 +17,8 @@
 #include "platform/backend/http_backend_client.h"
 #include "support/server/test_server.h"
 
+namespace game {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -152,3 +154,5 @@ TEST(ProfileEndToEnd, ASecondStartLoadsWhatTheFirstOneSet) {
 }
 
 }  // namespace
+
+}  // namespace game

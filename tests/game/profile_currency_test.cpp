@@ -7,6 +7,8 @@
 
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class CurrencyChanges : public HubFixture {
@@ -143,3 +145,5 @@ TEST_F(CurrencyChanges, CoinLabelShowsALocalGrantOnTheNextFrameWithTheBackendDow
 }
 
 }  // namespace
+
+}  // namespace game

@@ -14,6 +14,8 @@
 #include "hub_fixture.h"
 #include "profile_requests.h"
 
+namespace game {
+
 namespace {
 
 class DuckOwnership : public HubFixture {
@@ -204,3 +206,5 @@ TEST_F(DuckOwnership, ClosingTheGrantScreenFromTheTutorialPrizeEndsOnTheMainPane
 }
 
 }  // namespace
+
+}  // namespace game

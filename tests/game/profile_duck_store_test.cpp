@@ -12,6 +12,8 @@
 #include "hub_fixture.h"
 #include "profile_requests.h"
 
+namespace game {
+
 namespace {
 
 class DuckStore : public HubFixture {
@@ -167,3 +169,5 @@ TEST_F(DuckStore, FailedReadLogsAndReadsTheDucksStatisticAgain) {
 }
 
 }  // namespace
+
+}  // namespace game

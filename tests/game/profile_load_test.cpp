@@ -9,6 +9,8 @@
 #include "gameplay/touchmanager.h"
 #include "hub_fixture.h"
 
+namespace game {
+
 namespace {
 
 class ProfileLoad : public HubFixture {
@@ -133,3 +135,5 @@ TEST_F(ProfileLoad, AnswerReplacesCoinsRaisedLocallyBeforeIt) {
 }
 
 }  // namespace
+
+}  // namespace game

@@ -10,6 +10,8 @@
 
 #include "platform/backend/fake_backend_client.h"
 
+namespace game {
+
 // Requests of one kind, in the order made.
 inline std::vector<platform::FakeRequest> requests_of(const platform::FakeBackendClient& backend,
                                                       const std::string& kind) {
@@ -47,3 +49,5 @@ inline size_t latest_statistic_read(const platform::FakeBackendClient& backend,
   if (reads.empty()) throw std::logic_error("no read of statistic " + statistic);
   return reads.back().index;
 }
+
+}  // namespace game

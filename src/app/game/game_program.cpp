@@ -85,7 +85,7 @@ void GameProgram::connect_backend() {
   const uint64_t seed = options_.seed.value_or(std::random_device{}());
   scene_ = std::make_unique<engine::Scene>(seed);
   engine::register_engine_components();
-  register_game_components();
+  game::register_game_components();
 
   if (backend_url_.empty()) {
     backend_client_ = std::make_unique<platform::OfflineBackendClient>(backend_inbox_);

@@ -8,6 +8,8 @@
 #include "engine/core/game_object.h"
 #include "game/gamemanager.h"
 
+namespace game {
+
 // hub_callback(*this, [](gamemanager& hub, const T& value) {...}) -> callable as (const T&).
 template <class Handler>
 auto hub_callback(gamemanager& hub, Handler handler) {
@@ -17,3 +19,5 @@ auto hub_callback(gamemanager& hub, Handler handler) {
     if (auto* alive = object->get_component<gamemanager>()) handler(*alive, answer...);
   };
 }
+
+}  // namespace game
