@@ -8,6 +8,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 
@@ -46,6 +47,7 @@ class FrameCounter : public engine::Component {
 };
 
 inline void register_course_components() {
+  engine::register_engine_components();
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("bench_facer")) return;
   registry.add<Facer>("bench_facer");

@@ -14,6 +14,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/environment.h"
@@ -197,6 +198,7 @@ struct Bench {
 Bench& bench() {
   static Bench* made = [] {
     auto* b = new Bench;
+    engine::register_engine_components();
     const auto begin = std::chrono::steady_clock::now();
     std::string error;
     engine::WindowOptions options;

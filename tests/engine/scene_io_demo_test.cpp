@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
 #include "physics_test_components.h"
 
 TEST(DemoScene, DuckFallsThroughTheGateOnceAndLands) {
+  engine::register_engine_components();
   physics_test::register_components();
   physics_test::entries().clear();
   engine::Scene scene;

@@ -4,6 +4,7 @@
 #include "course/environment_bank_prefab.h"
 #include "course/environment_prefab_river.h"
 #include "engine/core/game_object.h"
+#include "engine/engine_components.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/game_components.h"
@@ -47,6 +48,7 @@ engine::ObjectRef make_trigger_template(engine::Scene& scene, const std::string&
 }
 
 CourseFixture::CourseFixture(uint64_t seed) : scene(seed) {
+  engine::register_engine_components();
   register_game_components();
   scene.log().set_echo_to_stderr(false);
   scene.services().set<platform::Haptics>(&haptics);

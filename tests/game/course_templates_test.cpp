@@ -11,6 +11,7 @@
 #include "course/environment_prefab_river.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"

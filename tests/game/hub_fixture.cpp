@@ -8,6 +8,7 @@
 #include "course/spawner.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/engine_components.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"

@@ -13,6 +13,7 @@
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
 #include "engine/ui/ui_components.h"
 #include "game/game_components.h"

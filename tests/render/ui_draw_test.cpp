@@ -12,6 +12,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/render/window.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"

@@ -11,6 +11,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/render/window.h"
 
 namespace render_test {
