@@ -13,7 +13,6 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
 #include "engine/engine_components.h"
-#include "engine/render/window.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -64,7 +63,7 @@ class UiDrawTest : public render_test::WindowFixture {
     return {r.min, r.max};
   }
   RgbaImage draw(int frames = 2) {
-    for (int i = 0; i < frames; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(loop_->run_frame(*scene));
     return window_->read_pixels();
   }
   static glm::vec4 at(const RgbaImage& image, glm::vec2 p) {
@@ -343,11 +342,11 @@ TEST(UiDrawShutdown, SceneThatOutlivesItsWindowShutsDownCleanly) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     GTEST_SKIP() << "no display (run under xvfb-run)";
   engine::register_engine_components();
-  std::string error;
   engine::WindowOptions options;
   options.hidden = true;
-  auto window = engine::Window::open(options, &error);
-  ASSERT_NE(window, nullptr) << error;
+  auto opened = engine::WindowLoop::open(options);
+  ASSERT_TRUE(opened) << opened.error().message;
+  std::unique_ptr<engine::WindowLoop> window = std::move(*opened);
   auto scene = std::make_unique<engine::Scene>();
   window->install(*scene);
   scene->add_system(std::make_unique<engine::UiSystem>(*scene));

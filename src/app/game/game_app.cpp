@@ -24,9 +24,9 @@
 #include "app/game/throwaway_profile.h"
 #include "engine/core/scene.h"
 #include "engine/engine_components.h"
-#include "engine/render/window.h"
 #include "engine/scene_io/scene_loader.h"
 #include "engine/ui/ui_system.h"
+#include "engine/window_loop.h"
 #include "game/game_components.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/backend/http_backend_client.h"
@@ -119,14 +119,15 @@ int run_game(const GameOptions& options) {
   scene.services().set<platform::AdNetwork>(&ads);
 
   // ---- Window (or none) and the UI ----------------------------------------------------------
-  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::WindowLoop> window;
   if (!options.headless) {
-    std::string error;
-    window = engine::Window::open(engine::WindowOptions{}, &error);
-    if (!window) {
-      std::fprintf(stderr, "ducktrail: cannot open a window: %s (try --headless)\n", error.c_str());
+    auto opened = engine::WindowLoop::open(engine::WindowOptions{});
+    if (!opened) {
+      std::fprintf(stderr, "ducktrail: cannot open a window: %s (try --headless)\n",
+                   opened.error().message.c_str());
       return 1;
     }
+    window = std::move(*opened);
     window->install(scene);
   }
   scene.add_system(std::make_unique<engine::UiSystem>(scene));
@@ -200,9 +201,8 @@ int run_game(const GameOptions& options) {
   backend.hand_on_answers(kHeadlessAnswerWait);
   int exit_code = 0;
   if (window && !options.screenshot.empty()) {
-    std::string error;
-    if (!window->save_screenshot(options.screenshot, &error)) {
-      std::fprintf(stderr, "ducktrail: screenshot: %s\n", error.c_str());
+    if (auto saved = window->window().save_screenshot(options.screenshot); !saved) {
+      std::fprintf(stderr, "ducktrail: screenshot: %s\n", saved.error().message.c_str());
       exit_code = 1;
     }
   }
