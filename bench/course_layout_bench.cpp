@@ -101,9 +101,9 @@ struct CourseScene {
               {"gamemanager", {{"ref", "gamemanager"}}},
               {"environment_dense_river", 14},
               {"environment_dense_banks", 14}}}}}}}};
-    if (auto error = engine::load_scene_file(scene, templates / "materials.json")) std::abort();
-    if (auto error = engine::load_scene_json(scene, document, templates)) {
-      std::fprintf(stderr, "%s\n", error->text().c_str());
+    if (!engine::load_scene_file(scene, templates / "materials.json")) std::abort();
+    if (auto loaded = engine::load_scene_json(scene, document, templates); !loaded) {
+      std::fprintf(stderr, "%s\n", loaded.error().text().c_str());
       std::abort();
     }
     spawner_object = scene.find("Spawner");

@@ -76,9 +76,9 @@ class HubRealScene : public ::testing::Test {
 };
 
 TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
-  const auto error =
+  const auto loaded =
       engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/main.json");
-  ASSERT_FALSE(error) << error->text();
+  ASSERT_TRUE(loaded) << loaded.error().text();
   gamemanager* hub = find_hub();
   ASSERT_NE(hub, nullptr);
 

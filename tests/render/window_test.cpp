@@ -105,9 +105,8 @@ TEST_F(WindowTest, TestSceneShowsSkyGroundAndObjectsWhereTheyBelong) {
       std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(getpid()) + ".png");
   auto saved = window_->save_screenshot(png);
   ASSERT_TRUE(saved) << saved.error().message;
-  std::string error;
-  auto loaded = engine::load_texture_image(engine::TextureRef{png.string()}, &error);
-  ASSERT_TRUE(loaded) << error;
+  auto loaded = engine::load_texture_image(engine::TextureRef{png.string()});
+  ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(loaded->rgba, image.rgba);
   std::filesystem::remove(png);
 }

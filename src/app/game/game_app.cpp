@@ -135,8 +135,8 @@ int run_game(const GameOptions& options) {
   // ---- Scene --------------------------------------------------------------------------------
   const std::filesystem::path scene_file =
       options.scene.empty() ? asset_path("scenes/main.json") : std::filesystem::path(options.scene);
-  if (auto error = engine::load_scene_file(scene, scene_file)) {
-    std::fprintf(stderr, "ducktrail: %s\n", error->text().c_str());
+  if (auto loaded = engine::load_scene_file(scene, scene_file); !loaded) {
+    std::fprintf(stderr, "ducktrail: %s\n", loaded.error().text().c_str());
     return 1;
   }
 
