@@ -3,6 +3,7 @@
 // are skipped: run them under xvfb-run, as scripts/test does.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
 #include "engine/engine_components.h"
+#include "engine/input/sdl_event_source.h"
 #include "engine/window_loop.h"
 
 namespace render_test {
@@ -42,6 +44,12 @@ class WindowFixture : public ::testing::Test {
     loop_->install(*scene);
   }
   void TearDown() override { scene.reset(); }
+
+  // Hands one event to the loop's event source, as its poll would.
+  static void push(engine::WindowLoop& loop, engine::Scene& scene, SDL_Event event) {
+    dynamic_cast<engine::SdlEventSource&>(loop.events())
+        .handle(event, engine::WindowLoop::input_targets(scene));
+  }
 
   static inline engine::WindowLoop* loop_ = nullptr;
   static inline engine::Window* window_ = nullptr;  // the loop's

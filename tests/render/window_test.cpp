@@ -14,7 +14,6 @@
 #include <glm/gtx/string_cast.hpp>
 
 #include "engine/core/game_object.h"
-#include "engine/input/sdl_event_source.h"
 #include "engine/input/text_input.h"
 #include "engine/input/wheel_input.h"
 #include "engine/render/camera.h"
@@ -56,11 +55,6 @@ class WindowTest : public render_test::WindowFixture {
         ++n;
       }
     return sum / static_cast<float>(n);
-  }
-  // Hands one event to the loop's event source, as its poll would.
-  static void push(engine::WindowLoop& loop, Scene& scene, SDL_Event event) {
-    dynamic_cast<engine::SdlEventSource&>(loop.events())
-        .handle(event, engine::WindowLoop::input_targets(scene));
   }
 };
 
