@@ -14,6 +14,7 @@
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
 #include "game/game_components.h"
 #include "support/game/course_builder.h"
@@ -46,6 +47,7 @@ struct CourseScene {
   ObjectRef spawner_object;
 
   explicit CourseScene(bool from_files) {
+    engine::register_engine_components();
     game::register_game_components();
     scene.log().set_echo_to_stderr(false);
     if (from_files) {
@@ -84,9 +86,9 @@ struct CourseScene {
               {"gamemanager", {{"ref", "gamemanager"}}},
               {"environment_dense_river", 14},
               {"environment_dense_banks", 14}}}}}}}};
-    if (auto error = engine::load_scene_file(scene, templates / "materials.json")) std::abort();
-    if (auto error = engine::load_scene_json(scene, document, templates)) {
-      std::fprintf(stderr, "%s\n", error->text().c_str());
+    if (!engine::load_scene_file(scene, templates / "materials.json")) std::abort();
+    if (auto loaded = engine::load_scene_json(scene, document, templates); !loaded) {
+      std::fprintf(stderr, "%s\n", loaded.error().text().c_str());
       std::abort();
     }
     spawner_object = scene.find("Spawner");

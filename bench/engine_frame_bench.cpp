@@ -6,6 +6,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/math/rotation.h"
 #include "support/game/engine_course.h"
 
@@ -28,6 +29,7 @@ void BM_FrameHooksOnly(benchmark::State& state) {
 BENCHMARK(BM_FrameHooksOnly)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Instantiate300(benchmark::State& state) {
+  engine::register_engine_components();
   auto& registry = engine::ComponentRegistry::instance();
   if (!registry.find("bench_starter")) registry.add<Starter>("bench_starter");
   engine::Scene scene;

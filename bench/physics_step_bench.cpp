@@ -27,9 +27,10 @@ void BM_PhysicsWorldStepOnly(benchmark::State& state) {
   auto& body = *course.duck->get_component<engine::Rigidbody>();
   body.drag = 0.0f;
   body.set_velocity({0, 0, 6});
+  engine::PhysicsWorld& world = engine::PhysicsWorld::of(course.scene);
   for (auto _ : state) {
-    course.scene.physics().step(0.02f);
-    course.scene.physics().dispatch_trigger_entries();
+    world.step(0.02f);
+    world.dispatch_trigger_entries();
     course.restart_if_done(state);
   }
   state.counters["entries"] = course.duck_counter->entries;

@@ -14,18 +14,19 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/render/camera.h"
 #include "engine/render/directional_light.h"
 #include "engine/render/environment.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
-#include "engine/render/window.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "engine/window_loop.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ void build_panel(Scene& scene) {
 }
 
 struct Bench {
-  std::unique_ptr<engine::Window> window;
+  std::unique_ptr<engine::WindowLoop> window;
   std::unique_ptr<Scene> scene;
   double first_frame_seconds = 0.0;
   double first_frame_since_start = 0.0;
@@ -197,13 +198,14 @@ struct Bench {
 Bench& bench() {
   static Bench* made = [] {
     auto* b = new Bench;
+    engine::register_engine_components();
     const auto begin = std::chrono::steady_clock::now();
-    std::string error;
     engine::WindowOptions options;
     // RENDER_BENCH_MSAA=0 measures without multisampling.
     if (const char* samples = std::getenv("RENDER_BENCH_MSAA")) options.msaa_samples = std::atoi(samples);
-    b->window = engine::Window::open(options, &error);
-    if (!b->window) return b;
+    auto opened = engine::WindowLoop::open(options);
+    if (!opened) return b;
+    b->window = std::move(*opened);
     b->scene = std::make_unique<Scene>();
     b->window->install(*b->scene);
     b->scene->add_system(std::make_unique<engine::UiSystem>(*b->scene));
@@ -256,8 +258,8 @@ void BM_Screenshot(benchmark::State& state) {
   }
   const char* path = std::getenv("RENDER_BENCH_SHOT");
   if (!path || !bench().window) return;
-  std::string error;
-  if (!bench().window->save_screenshot(path, &error)) state.SkipWithError(error.c_str());
+  if (auto saved = bench().window->window().save_screenshot(path); !saved)
+    state.SkipWithError(saved.error().message.c_str());
 }
 BENCHMARK(BM_Screenshot)->Iterations(1);
 

@@ -1,4 +1,6 @@
 // Registers every built-in component type of the engine, once.
+#include "engine/engine_components.h"
+
 #include "engine/core/component_registry.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/render_components.h"

@@ -47,6 +47,7 @@ class Pusher : public engine::Component {
 };
 
 inline void register_components() {
+  engine::register_physics_components();
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("test_entry_listener")) return;
   registry.add<EntryListener>("test_entry_listener");

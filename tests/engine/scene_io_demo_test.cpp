@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
 #include "physics_test_components.h"
 
 TEST(DemoScene, DuckFallsThroughTheGateOnceAndLands) {
+  engine::register_engine_components();
   physics_test::register_components();
   physics_test::entries().clear();
   engine::Scene scene;
   scene.log().set_echo_to_stderr(false);
-  auto error = engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/demo.json");
-  ASSERT_FALSE(error) << error->text();
+  auto loaded =
+      engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/demo.json");
+  ASSERT_TRUE(loaded) << loaded.error().text();
   engine::ObjectRef duck = scene.find("Duck");
   engine::ObjectRef gate = scene.find("Gate");
   ASSERT_TRUE(duck && gate);

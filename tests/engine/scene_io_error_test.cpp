@@ -69,8 +69,9 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
     engine::Scene scene;
     scene.log().set_echo_to_stderr(false);
     scene.create_object("already_here");
-    auto error = engine::load_scene_file(scene, kBad + c.file);
-    ASSERT_TRUE(error.has_value());
+    auto loaded = engine::load_scene_file(scene, kBad + c.file);
+    ASSERT_FALSE(loaded);
+    const engine::SceneLoadError* error = &loaded.error();
     EXPECT_EQ(std::filesystem::path(error->file).lexically_normal(),
               std::filesystem::path(kBad + c.error_file).lexically_normal());
     if (std::string(c.path).empty() && std::string(c.file) == "instance_cycle.json") {

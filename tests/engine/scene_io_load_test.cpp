@@ -36,8 +36,8 @@ class SceneLoad : public ::testing::Test {
     scene_io_test::register_components();
     engine_test::journal().clear();
     scene.log().set_echo_to_stderr(false);
-    auto error = engine::load_scene_file(scene, kFixtures + "good.json");
-    ASSERT_FALSE(error) << error->text();
+    auto loaded = engine::load_scene_file(scene, kFixtures + "good.json");
+    ASSERT_TRUE(loaded) << loaded.error().text();
   }
   Scene scene;
 };
@@ -161,8 +161,8 @@ TEST_F(SceneLoad, InstanceOfATemplateLoadedBefore) {
   const nlohmann::json second = nlohmann::json::parse(R"({
     "objects": [{"instance": "Duckling", "name": "Late", "position": [9, 0, 0]},
                 {"name": "Watcher", "components": [{"type": "test_recorder", "target": {"ref": "Player"}}]}]})");
-  auto error = engine::load_scene_json(scene, second, kFixtures);
-  ASSERT_FALSE(error) << error->text();
+  auto loaded = engine::load_scene_json(scene, second, kFixtures);
+  ASSERT_TRUE(loaded) << loaded.error().text();
   ObjectRef late = scene.find("Late");
   ASSERT_TRUE(late);
   EXPECT_EQ(late->get_component<Recorder>()->target, child(late, "Body"));
@@ -208,8 +208,8 @@ TEST(SceneLoadNested, InstancesInsideTemplatesRemapThroughEveryLevel) {
                     {"instance": "Wheel", "name": "Back", "components": [{"type": "test_recorder", "target": {"ref": "Cart/Front"}}]}]}
     ],
     "objects": [{"instance": "Cart", "name": "MyCart", "position": [0, 0, 4]}]})");
-  auto error = engine::load_scene_json(scene, document, kFixtures);
-  ASSERT_FALSE(error) << error->text();
+  auto loaded = engine::load_scene_json(scene, document, kFixtures);
+  ASSERT_TRUE(loaded) << loaded.error().text();
 
   auto check = [](ObjectRef cart) {
     ObjectRef front = child(cart, "Front");

@@ -12,8 +12,8 @@ const std::string kScenes = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/sc
 
 TEST(SceneMaterials, ListMergesInlineAndIncludedSets) {
   engine::Scene scene;
-  auto error = engine::load_scene_file(scene, kScenes + "materials_list.json");
-  ASSERT_FALSE(error) << error->text();
+  auto loaded = engine::load_scene_file(scene, kScenes + "materials_list.json");
+  ASSERT_TRUE(loaded) << loaded.error().text();
   auto& library = scene.extension<engine::MaterialLibrary>();
   ASSERT_TRUE(library.find("shared"));
   EXPECT_EQ(library.find("shared")->texture("_MainTex").name, "generated:skin2");
@@ -33,9 +33,9 @@ TEST(SceneMaterials, BadIncludesAreRefusedNamingTheFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     engine::Scene scene;
-    auto error = engine::load_scene_file(scene, kScenes + c.file);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->text().find(c.fragment), std::string::npos) << error->text();
+    auto loaded = engine::load_scene_file(scene, kScenes + c.file);
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().text().find(c.fragment), std::string::npos) << loaded.error().text();
     EXPECT_EQ(scene.object_count(), 0u);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/engine_components.h"
 
 namespace scene_io_test {
 
@@ -44,7 +45,9 @@ class AllFields : public engine::Component {
   }
 };
 
+// The engine's components, which the test scene files use, and the test's own.
 inline void register_components() {
+  engine::register_engine_components();
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("test_all_fields")) return;
   registry.add<AllFields>("test_all_fields");

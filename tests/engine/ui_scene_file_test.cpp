@@ -21,8 +21,8 @@ class UiSceneFile : public ::testing::Test {
     ui_test::register_test_components();
     scene.input().set_screen_size({720, 1280});
     ui = &scene.add_system(std::make_unique<engine::UiSystem>(scene));
-    const auto error = engine::load_scene_file(scene, DUCKTRAIL_TEST_DATA_DIR "/ui_fixtures/menu.json");
-    EXPECT_FALSE(error) << error->text();
+    const auto loaded = engine::load_scene_file(scene, DUCKTRAIL_TEST_DATA_DIR "/ui_fixtures/menu.json");
+    EXPECT_TRUE(loaded) << loaded.error().text();
   }
   template <class T>
   T& component(const char* name) {

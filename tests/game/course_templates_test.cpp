@@ -11,6 +11,7 @@
 #include "course/environment_prefab_river.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
 #include "engine/render/material.h"
@@ -74,8 +75,8 @@ class CourseTemplates : public ::testing::Test {
     engine::register_ui_components();
     register_game_components();
     scene.log().set_echo_to_stderr(false);
-    auto error = engine::load_scene_file(scene, kTemplates / "materials.json");
-    ASSERT_FALSE(error) << error->text();
+    auto loaded = engine::load_scene_file(scene, kTemplates / "materials.json");
+    ASSERT_TRUE(loaded) << loaded.error().text();
     // The finish line refers to the scene's mother duck, hub and coin placeholder by id.
     const nlohmann::json document = {{"templates", {{{"include", "course.json"}}}},
                                      {"objects",
@@ -85,8 +86,8 @@ class CourseTemplates : public ::testing::Test {
                                         {"components", {{{"type", "Canvas"}}}},
                                         {"children", {{{"include", "popcoin_placeholder.json"}}}}},
                                        {{"include", "finish_line.json"}}}}};
-    error = engine::load_scene_json(scene, document, kTemplates);
-    ASSERT_FALSE(error) << error->text();
+    loaded = engine::load_scene_json(scene, document, kTemplates);
+    ASSERT_TRUE(loaded) << loaded.error().text();
     slot_template = find_template("TrapSlot");
     ASSERT_TRUE(slot_template);
   }

@@ -4,6 +4,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/math/rotation.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"

@@ -5,6 +5,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/math/rotation.h"
 #include "engine/ui/text.h"
 #include "game/game_components.h"
@@ -19,6 +20,7 @@ namespace {
 class Steering : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::register_engine_components();
     register_game_components();
     scene.log().set_echo_to_stderr(false);
     duck = scene.create_object("MotherDuck");

@@ -13,6 +13,7 @@
 #include "course/spawner.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
 #include "game/gamemanager.h"
 #include "gameplay/player.h"
@@ -52,9 +53,9 @@ class HubRealScene : public ::testing::Test, public game_test::FakeServiceScene 
 };
 
 TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
-  const auto error =
+  const auto loaded =
       engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/main.json");
-  ASSERT_FALSE(error) << error->text();
+  ASSERT_TRUE(loaded) << loaded.error().text();
   gamemanager* hub = find_hub();
   ASSERT_NE(hub, nullptr);
 

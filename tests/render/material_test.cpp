@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_components.h"
 #include "engine/render/render_world.h"
 
 using engine::Material;
@@ -22,6 +23,7 @@ namespace {
 class MaterialCopy : public ::testing::Test {
  protected:
   void SetUp() override {
+    engine::register_render_components();
     Material duck;
     duck.color = {1.0f, 0.9f, 0.2f, 1.0f};
     duck.set_texture("_MainTex", TextureRef{"generated:skin0"});
@@ -108,6 +110,7 @@ TEST_F(MaterialCopy, SetTextureReplacesByPropertyName) {
 }
 
 TEST(RenderWorld, HoldsWorldRenderersNotTemplatesAndDropsDestroyedOnes) {
+  engine::register_render_components();
   Scene scene;
   ObjectRef templ = scene.create_template("duckling");
   templ->add_component<MeshRenderer>().mesh = "sphere";

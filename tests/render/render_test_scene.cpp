@@ -9,9 +9,9 @@
 namespace render_test {
 
 TestScene build_test_scene(engine::Scene& scene) {
-  const auto error = engine::load_scene_file(
+  const auto loaded = engine::load_scene_file(
       scene, std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets/scenes/render_test.json");
-  EXPECT_FALSE(error) << (error ? error->text() : "");
+  EXPECT_TRUE(loaded) << loaded.error().text();
   TestScene built;
   built.camera = scene.find("Main Camera");
   built.light = scene.find("Sun");

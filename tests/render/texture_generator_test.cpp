@@ -131,9 +131,8 @@ TEST_F(TextureFiles, PngIsReadWithItsBottomRowFirst) {
   // 2x2 PNG, rows top-down as files store them: top red, green; bottom blue, white.
   const uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
   ASSERT_TRUE(stbi_write_png((directory / "textures/tile.png").c_str(), 2, 2, 4, pixels, 8));
-  std::string error;
-  auto image = engine::load_texture_image(TextureRef{"textures/tile.png"}, &error);
-  ASSERT_TRUE(image) << error;
+  auto image = engine::load_texture_image(TextureRef{"textures/tile.png"});
+  ASSERT_TRUE(image) << image.error().message;
   ASSERT_EQ(image->width, 2);
   EXPECT_EQ(image->pixel(0, 0), glm::vec4(0, 0, 1, 1)) << "v = 0 is the bottom of the picture";
   EXPECT_NEAR(image->pixel(1, 0).a, 128.0f / 255.0f, 1e-6f);
@@ -152,9 +151,9 @@ TEST_F(TextureFiles, BadReferencesSayWhatIsWrong) {
        {Case{"textures/absent.png", "absent.png"}, Case{"textures/broken.png", "broken.png"},
         Case{"textures/skin.jpg", "skin.jpg"}, Case{"generated:skin42", "skin42"}, Case{"", "empty"}}) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    EXPECT_FALSE(engine::load_texture_image(TextureRef{c.name}, &error));
-    EXPECT_NE(error.find(c.error_mentions), std::string::npos) << error;
+    auto image = engine::load_texture_image(TextureRef{c.name});
+    ASSERT_FALSE(image);
+    EXPECT_NE(image.error().message.find(c.error_mentions), std::string::npos) << image.error().message;
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
-#include "engine/render/window.h"
+#include "engine/engine_components.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -63,7 +63,7 @@ class UiDrawTest : public render_test::WindowFixture {
     return {r.min, r.max};
   }
   RgbaImage draw(int frames = 2) {
-    for (int i = 0; i < frames; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(loop_->run_frame(*scene));
     return window_->read_pixels();
   }
   static glm::vec4 at(const RgbaImage& image, glm::vec2 p) {
@@ -258,6 +258,56 @@ TEST_F(UiDrawTest, InspectorWindowOpensOverTheUi) {
   EXPECT_TRUE(whitish(at(draw(), inside_window)));
 }
 
+SDL_Event key_down(SDL_Keycode key, bool repeat = false) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  e.key.repeat = repeat ? 1 : 0;
+  return e;
+}
+SDL_Event mouse_at(Uint32 type, glm::ivec2 point) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = point.x;
+    e.motion.y = point.y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = point.x;
+    e.button.y = point.y;
+  }
+  return e;
+}
+
+TEST_F(UiDrawTest, F1FromTheEventsTogglesTheInspectorAndAPressOverItMissesTheUi) {
+  auto button_object = add("Button", canvas, {0, 960}, {540, 960});  // the top-left quarter
+  add_image(button_object, {1, 1, 1, 1});
+  const auto& button = button_object->add_component<engine::Button>();
+  const glm::ivec2 point{60, 80};  // window points, where the inspector opens
+  auto press = [&](Uint32 type) { push(*loop_, *scene, mouse_at(type, point)); };
+
+  push(*loop_, *scene, key_down(SDLK_F1));
+  press(SDL_MOUSEMOTION);
+  draw(2);  // shown in the first frame, under the pointer from the second
+  ASSERT_TRUE(ui->inspector_visible());
+  press(SDL_MOUSEBUTTONDOWN);
+  draw(1);
+  EXPECT_FALSE(button.pressed()) << "the inspector takes the press";
+  press(SDL_MOUSEBUTTONUP);
+
+  push(*loop_, *scene, key_down(SDLK_F1, /*repeat=*/true));
+  draw(1);
+  EXPECT_TRUE(ui->inspector_visible()) << "a held key does not toggle again";
+  push(*loop_, *scene, key_down(SDLK_F1));
+  draw(1);
+  EXPECT_FALSE(ui->inspector_visible());
+  press(SDL_MOUSEBUTTONDOWN);
+  draw(1);
+  EXPECT_TRUE(button.pressed()) << "with the inspector gone the button takes it";
+  press(SDL_MOUSEBUTTONUP);
+  draw(1);
+}
+
 TEST_F(UiDrawTest, LongTypedTextStaysInsideItsFieldWithTheEndInView) {
   auto background = add("Background", canvas, {0, 0}, {1080, 1920});
   add_image(background, {1, 1, 1, 1});
@@ -341,11 +391,11 @@ TEST(UiDrawShutdown, SceneThatOutlivesItsWindowShutsDownCleanly) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     GTEST_SKIP() << "no display (run under xvfb-run)";
   engine::register_engine_components();
-  std::string error;
   engine::WindowOptions options;
   options.hidden = true;
-  auto window = engine::Window::open(options, &error);
-  ASSERT_NE(window, nullptr) << error;
+  auto opened = engine::WindowLoop::open(options);
+  ASSERT_TRUE(opened) << opened.error().message;
+  std::unique_ptr<engine::WindowLoop> window = std::move(*opened);
   auto scene = std::make_unique<engine::Scene>();
   window->install(*scene);
   scene->add_system(std::make_unique<engine::UiSystem>(*scene));

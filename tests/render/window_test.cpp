@@ -1,7 +1,7 @@
 // A real window under Xvfb: the test scene drawn and checked by pixel regions (sky gradient,
 // ground, the red box left and the blue sphere right of centre, flat lit faces), camera layers
-// and the pass over the UI, the missing-texture stand-in, screenshots, and the window's event
-// handling (mouse and fingers to touches, text, pause while minimised, frame pacing).
+// and the pass over the UI, the missing-texture stand-in, screenshots, and the window loop with
+// SDL's event source (mouse and fingers to touches, text, pause while minimised, frame pacing).
 #include "engine/render/window.h"
 
 #include <SDL.h>
@@ -41,7 +41,7 @@ class WindowTest : public render_test::WindowFixture {
   Camera& main_camera() { return *scene->find("Main Camera")->get_component<Camera>(); }
   glm::vec2 screen() const { return glm::vec2(window_->drawable_size()); }
   RgbaImage draw(int frames = 2) {
-    for (int i = 0; i < frames; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+    for (int i = 0; i < frames; ++i) EXPECT_TRUE(loop_->run_frame(*scene));
     return window_->read_pixels();
   }
   // Mean colour of a small square around a screen point.
@@ -56,9 +56,6 @@ class WindowTest : public render_test::WindowFixture {
         ++n;
       }
     return sum / static_cast<float>(n);
-  }
-  static void push(engine::Window& window, Scene& scene, SDL_Event event) {
-    window.handle_event(scene, event);
   }
 };
 
@@ -101,10 +98,10 @@ TEST_F(WindowTest, TestSceneShowsSkyGroundAndObjectsWhereTheyBelong) {
   // The screenshot file holds exactly the frame.
   const ducktrail::test_support::TemporaryFolder folder;
   const auto png = folder / "frame.png";
-  std::string error;
-  ASSERT_TRUE(window_->save_screenshot(png, &error)) << error;
-  auto loaded = engine::load_texture_image(engine::TextureRef{png.string()}, &error);
-  ASSERT_TRUE(loaded) << error;
+  auto saved = window_->save_screenshot(png);
+  ASSERT_TRUE(saved) << saved.error().message;
+  auto loaded = engine::load_texture_image(engine::TextureRef{png.string()});
+  ASSERT_TRUE(loaded) << loaded.error().message;
   EXPECT_EQ(loaded->rgba, image.rgba);
 }
 
@@ -113,9 +110,9 @@ TEST_F(WindowTest, ScreenshotToAnUnwritablePlaceFailsAndLeavesNothing) {
   draw(1);
   const ducktrail::test_support::TemporaryFolder folder;
   const auto png = folder / "no_such_dir" / "shot.png";
-  std::string error;
-  EXPECT_FALSE(window_->save_screenshot(png, &error));
-  EXPECT_NE(error.find("shot.png"), std::string::npos) << error;
+  auto saved = window_->save_screenshot(png);
+  ASSERT_FALSE(saved);
+  EXPECT_NE(saved.error().message.find("shot.png"), std::string::npos) << saved.error().message;
   EXPECT_FALSE(std::filesystem::exists(png.parent_path()));
 }
 
@@ -365,8 +362,8 @@ TEST_F(WindowTest, MouseAndFingersBecomeTouchesWithYUp) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(static_cast<int>(&step - steps));
-    push(*window_, *scene, step.event);
-    ASSERT_TRUE(window_->run_frame(*scene));
+    push(*loop_, *scene, step.event);
+    ASSERT_TRUE(loop_->run_frame(*scene));
     const auto& events = scene->input().frame_events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].index, step.index);
@@ -375,11 +372,11 @@ TEST_F(WindowTest, MouseAndFingersBecomeTouchesWithYUp) {
     EXPECT_NEAR(events[0].position.y, step.position.y, 0.01f);
   }
   // Motion without a pressed button and a right click are not touches.
-  push(*window_, *scene, mouse_motion(10, 10));
+  push(*loop_, *scene, mouse_motion(10, 10));
   SDL_Event right = mouse_button(SDL_MOUSEBUTTONDOWN, 10, 10);
   right.button.button = SDL_BUTTON_RIGHT;
-  push(*window_, *scene, right);
-  ASSERT_TRUE(window_->run_frame(*scene));
+  push(*loop_, *scene, right);
+  ASSERT_TRUE(loop_->run_frame(*scene));
   EXPECT_TRUE(scene->input().frame_events().empty());
 }
 
@@ -395,7 +392,7 @@ TEST_F(WindowTest, WheelTurnsReachTheScrollViewsQueue) {
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.preciseY = c.y;
     wheel.wheel.direction = c.direction;
-    push(*window_, *scene, wheel);
+    push(*loop_, *scene, wheel);
     const auto turns = scene->extension<engine::WheelInput>().take();
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0].notches, glm::vec2(0.0f, c.expected));
@@ -406,18 +403,18 @@ TEST_F(WindowTest, WheelTurnsReachTheScrollViewsQueue) {
 TEST_F(WindowTest, MinimisedWindowRunsNoFramesAndCancelsHeldTouches) {
   build_test_scene(*scene);
   draw(2);
-  push(*window_, *scene, mouse_button(SDL_MOUSEBUTTONDOWN, 50, 50));
-  push(*window_, *scene, window_event(SDL_WINDOWEVENT_MINIMIZED));
-  EXPECT_TRUE(window_->paused());
+  push(*loop_, *scene, mouse_button(SDL_MOUSEBUTTONDOWN, 50, 50));
+  push(*loop_, *scene, window_event(SDL_WINDOWEVENT_MINIMIZED));
+  EXPECT_TRUE(loop_->paused());
   const uint64_t frames = scene->clock().frame_count();
   const double time = scene->clock().time();
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(window_->run_frame(*scene));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(loop_->run_frame(*scene));
   EXPECT_EQ(scene->clock().frame_count(), frames) << "no frames while minimised";
   EXPECT_EQ(scene->clock().time(), time) << "the clock stands still";
 
-  push(*window_, *scene, window_event(SDL_WINDOWEVENT_RESTORED));
-  EXPECT_FALSE(window_->paused());
-  ASSERT_TRUE(window_->run_frame(*scene));
+  push(*loop_, *scene, window_event(SDL_WINDOWEVENT_RESTORED));
+  EXPECT_FALSE(loop_->paused());
+  ASSERT_TRUE(loop_->run_frame(*scene));
   EXPECT_EQ(scene->clock().frame_count(), frames + 1);
   EXPECT_LT(scene->clock().delta_time(), 0.1f) << "the time away is not replayed";
   const auto& events = scene->input().frame_events();
@@ -431,34 +428,34 @@ TEST_F(WindowTest, TextEventsReachTheTextInputOnlyWhileAFieldWantsThem) {
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   key.key.keysym.sym = SDLK_BACKSPACE;
-  push(*window_, *scene, key);
+  push(*loop_, *scene, key);
   EXPECT_FALSE(text.has_pending()) << "backspace without a focused field does nothing";
 
   text.set_wants_text(true);
-  ASSERT_TRUE(window_->run_frame(*scene));
+  ASSERT_TRUE(loop_->run_frame(*scene));
   EXPECT_TRUE(SDL_IsTextInputActive());
   SDL_Event typed{};
   typed.type = SDL_TEXTINPUT;
   std::snprintf(typed.text.text, sizeof(typed.text.text), "%s", "Entchen ü");
-  push(*window_, *scene, typed);
-  push(*window_, *scene, key);
+  push(*loop_, *scene, typed);
+  push(*loop_, *scene, key);
   const auto edits = text.take();
   ASSERT_EQ(edits.size(), 2u);
   EXPECT_EQ(edits[0].text, "Entchen ü");
   EXPECT_EQ(edits[1].kind, engine::TextEdit::Kind::backspace);
 
   text.set_wants_text(false);
-  ASSERT_TRUE(window_->run_frame(*scene));
+  ASSERT_TRUE(loop_->run_frame(*scene));
   EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
 TEST_F(WindowTest, FrameLimiterHoldsTheTargetRateWithoutVsync) {
   scene->clock().set_vsync_count(0);
   scene->clock().set_target_frame_rate(20);
-  ASSERT_TRUE(window_->run_frame(*scene));
+  ASSERT_TRUE(loop_->run_frame(*scene));
   double paced = 0.0;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(window_->run_frame(*scene));
+    ASSERT_TRUE(loop_->run_frame(*scene));
     paced += scene->clock().delta_time();
   }
   // The limiter keeps the average rate: a late frame may be followed by a shorter one, but four
@@ -468,13 +465,13 @@ TEST_F(WindowTest, FrameLimiterHoldsTheTargetRateWithoutVsync) {
 
 TEST_F(WindowTest, CloseRequestEndsTheLoop) {
   // A window of its own: once asked to close, a window stays closed.
-  std::string error;
   engine::WindowOptions options;
   options.hidden = true;
   options.width = 200;
   options.height = 300;
-  auto closing = engine::Window::open(options, &error);
-  ASSERT_TRUE(closing) << error;
+  auto opened = engine::WindowLoop::open(options);
+  ASSERT_TRUE(opened) << opened.error().message;
+  std::unique_ptr<engine::WindowLoop> closing = std::move(*opened);
   Scene local;
   closing->install(local);
   EXPECT_TRUE(closing->run_frame(local));

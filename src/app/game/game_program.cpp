@@ -9,7 +9,7 @@
 
 #include "app/game/asset_paths.h"
 #include "app/game/state_dump.h"
-#include "engine/core/component_registry.h"
+#include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_components.h"
@@ -125,9 +125,10 @@ void GameProgram::provide_services() {
 // The window (none headless) and the UI.
 engine::Result<> GameProgram::open_window() {
   if (!options_.headless) {
-    std::string error;
-    window_ = engine::Window::open(engine::WindowOptions{}, &error);
-    if (!window_) return engine::Error{"cannot open a window: " + error + " (try --headless)"};
+    auto opened = engine::WindowLoop::open(engine::WindowOptions{});
+    if (!opened)
+      return engine::Error{"cannot open a window: " + opened.error().message + " (try --headless)"};
+    window_ = std::move(*opened);
     window_->install(*scene_);
   }
   scene_->add_system(std::make_unique<engine::UiSystem>(*scene_));
@@ -139,7 +140,9 @@ engine::Result<> GameProgram::open_window() {
 engine::Result<> GameProgram::start() {
   const std::filesystem::path scene_file =
       options_.scene.empty() ? asset_path("scenes/main.json") : std::filesystem::path(options_.scene);
-  if (auto error = engine::load_scene_file(*scene_, scene_file)) return engine::Error{error->text()};
+  if (auto loaded = engine::load_scene_file(*scene_, scene_file); !loaded) {
+    return engine::Error{loaded.error().text()};
+  }
   return choose_players();
 }
 
@@ -197,9 +200,8 @@ int GameProgram::shutdown() {
   backend_->hand_on_answers(kHeadlessAnswerWait);
   int exit_code = 0;
   if (window_ && !options_.screenshot.empty()) {
-    std::string error;
-    if (!window_->save_screenshot(options_.screenshot, &error)) {
-      std::fprintf(stderr, "ducktrail: screenshot: %s\n", error.c_str());
+    if (auto saved = window_->window().save_screenshot(options_.screenshot); !saved) {
+      std::fprintf(stderr, "ducktrail: screenshot: %s\n", saved.error().message.c_str());
       exit_code = 1;
     }
   }

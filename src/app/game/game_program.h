@@ -27,7 +27,7 @@
 #include "app/game/throwaway_profile.h"
 #include "engine/core/result.h"
 #include "engine/core/scene.h"
-#include "engine/render/window.h"
+#include "engine/window_loop.h"
 #include "platform/ads/simulated_ad_network.h"
 #include "platform/device/desktop_device_id.h"
 #include "platform/game_settings.h"
@@ -69,7 +69,7 @@ class GameProgram {
   std::unique_ptr<platform::DesktopDeviceId> device_;
   platform::DesktopHaptics haptics_;
   std::unique_ptr<platform::SimulatedAdNetwork> ads_;
-  std::unique_ptr<engine::Window> window_;
+  std::unique_ptr<engine::WindowLoop> window_;
 
   std::optional<ReplayPlayer> replay_;
   std::ofstream record_;

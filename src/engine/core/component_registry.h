@@ -41,8 +41,9 @@ class ComponentTypeBuilder {
 
 class ComponentRegistry {
  public:
-  // The process-wide registry. Types are registered explicitly (register_engine_components(),
-  // the game's register_game_components()), never by static initialisers.
+  // The process-wide registry. Types are registered explicitly (the engine's
+  // register_engine_components(), the game's register_game_components()), never by static
+  // initialisers, which a static library's linking would drop.
   static ComponentRegistry& instance();
 
   template <class T>
@@ -72,8 +73,5 @@ class ComponentRegistry {
   std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> by_name_;
   std::map<std::string, ComponentType*> by_cpp_type_;
 };
-
-// Registers the engine's built-in components (physics, render, UI). Idempotent.
-void register_engine_components();
 
 }  // namespace engine

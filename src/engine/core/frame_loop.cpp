@@ -8,19 +8,27 @@
 //  7. destroys
 //  8. UI layout, then drawing
 // Hook lists are walked by index up to the size they had when the walk began: components
-// created by a hook join later walks, and destroyed ones leave at step 7.
+// created by a hook join later walks, and destroyed ones leave at step 7. Frame systems run
+// each stage in the order added, the component systems (the physics world) after the others.
 #include <cmath>
 
 #include "engine/core/scene.h"
-#include "engine/physics/physics_world.h"
 
 namespace engine {
+
+template <class Stage>
+void Scene::run_system_stage(Stage stage) {
+  for (auto& system : systems_) stage(*system);
+  // By index to the current size: a system made by this very stage (the physics world, for a
+  // collider a button's operation creates) takes part at once.
+  for (size_t i = 0; i < component_systems_.size(); ++i) stage(*component_systems_[i]);
+}
 
 void Scene::run_frame(float real_delta, bool draw) {
   const int steps = clock_.begin_frame(real_delta);
 
   input_.begin_frame();
-  for (auto& system : systems_) system->input_stage();
+  run_system_stage([](FrameSystem& system) { system.input_stage(); });
 
   tasks_.drain();
 
@@ -35,10 +43,10 @@ void Scene::run_frame(float real_delta, bool draw) {
 
   run_destroys();
 
-  for (auto& system : systems_) system->layout_stage();
+  run_system_stage([](FrameSystem& system) { system.layout_stage(); });
   if (draw) {
-    for (auto& system : systems_) system->draw_stage();
-    for (auto& system : systems_) system->late_draw_stage();
+    run_system_stage([](FrameSystem& system) { system.draw_stage(); });
+    run_system_stage([](FrameSystem& system) { system.late_draw_stage(); });
   }
 }
 
@@ -73,8 +81,8 @@ void Scene::run_fixed_step() {
     Component* component = fixed_update_components_[i];
     if (component->started_ && component->is_active_and_enabled()) component->fixed_update();
   }
-  physics_->step(clock_.fixed_delta_time());
-  physics_->dispatch_trigger_entries();
+  const float dt = clock_.fixed_delta_time();
+  run_system_stage([dt](FrameSystem& system) { system.fixed_step_stage(dt); });
 }
 
 void Scene::run_frame_hooks() {

@@ -7,18 +7,14 @@
 #include <unordered_map>
 
 #include "engine/core/field_copy.h"
-#include "engine/physics/physics_world.h"
 
 namespace engine {
 
-Scene::Scene(uint64_t random_seed) : random_(random_seed) {
-  register_engine_components();
-  physics_ = std::make_unique<PhysicsWorld>(*this);
-}
+Scene::Scene(uint64_t random_seed) : random_(random_seed) {}
 
 Scene::~Scene() {
-  // Systems (renderer, UI) may hold handles; they go first. Then every object, children first,
-  // so that components can detach from the physics world while it still exists.
+  // Systems (renderer, UI) may hold handles; they go first. Then every object, so that
+  // components can detach from the component systems (the physics world) while they still exist.
   systems_.clear();
   for (auto& slot : slots_) {
     if (!slot.object) continue;
@@ -28,7 +24,8 @@ Scene::~Scene() {
     }
   }
   for (auto& slot : slots_) slot.object.reset();
-  physics_.reset();
+  component_systems_by_type_.clear();
+  component_systems_.clear();
 }
 
 // ---- Objects -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The single scene: owns every object (world objects and loaded templates), the per-scene
-// subsystems (clock, touches, scheduler, main-thread tasks, physics, debug log, random source,
-// services) and runs the frame. See frame_loop.cpp for the order of one frame.
+// subsystems (clock, touches, scheduler, main-thread tasks, debug log, random source, services,
+// and the frame systems of the layers above: UI, renderer, physics) and runs the frame. See frame_loop.cpp
+// for the order of one frame.
 #pragma once
 
 #include <functional>
@@ -25,8 +26,6 @@
 #include "engine/input/touch_input.h"
 
 namespace engine {
-
-class PhysicsWorld;
 
 class Scene {
  public:
@@ -74,7 +73,6 @@ class Scene {
   const DebugLog& log() const { return log_; }
   Random& random() { return random_; }
   Services& services() { return services_; }
-  PhysicsWorld& physics() { return *physics_; }
 
   // Per-scene state of an engine subsystem outside core (the material library, the UI's
   // screen), made on first use and owned by the scene.
@@ -97,6 +95,21 @@ class Scene {
     for (auto& system : systems_)
       if (auto* typed = dynamic_cast<T*>(system.get())) return typed;
     return nullptr;
+  }
+
+  // The scene's one frame system of type T that components reach from their hooks (the physics
+  // world, through PhysicsWorld::of), made as T(scene) on first use. It takes part in the frame
+  // after the systems added with add_system, and lives until every object is gone, so that
+  // components can still detach from it in their on_destroy.
+  template <class T>
+  T& component_system() {
+    auto found = component_systems_by_type_.find(std::type_index(typeid(T)));
+    if (found != component_systems_by_type_.end()) return *static_cast<T*>(found->second);
+    auto made = std::make_unique<T>(*this);
+    T& stored = *made;
+    component_systems_by_type_.emplace(std::type_index(typeid(T)), &stored);
+    component_systems_.push_back(std::move(made));
+    return stored;
   }
 
   // ---- Frame ---------------------------------------------------------------------------------
@@ -126,6 +139,8 @@ class Scene {
   void run_fixed_step();
   void run_frame_hooks();
   void run_destroys();
+  template <class Stage>
+  void run_system_stage(Stage stage);
   void collect_subtree(GameObject& root, std::vector<GameObject*>& out);
   void release(GameObject& object);
   void sweep_dead_components();
@@ -150,8 +165,11 @@ class Scene {
   DebugLog log_;
   Random random_;
   Services services_;
-  std::unique_ptr<PhysicsWorld> physics_;
   std::vector<std::unique_ptr<FrameSystem>> systems_;
+  // Frame systems for components, in the order made; walked by index, since one can be made
+  // from a hook while a stage runs.
+  std::vector<std::unique_ptr<FrameSystem>> component_systems_;
+  std::map<std::type_index, FrameSystem*> component_systems_by_type_;
   std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };
 

@@ -1,8 +1,8 @@
-// Text typed into the window, queued for the UI. The window appends UTF-8 from its text-input
-// events (and clipboard text on paste), backspace presses and Enter; the UiSystem takes the
-// queued edits once per frame (step 1) and applies them to the focused input field, and says
-// through wants_text() whether a field has focus, so the window can turn the on-screen keyboard /
-// IME text input on and off. Reached by scene.extension<engine::TextInput>(). Main thread only.
+// Text typed into the window, queued for the UI. The event source appends UTF-8 from its
+// text-input events (and clipboard text on paste), backspace presses and Enter; the UiSystem
+// takes the queued edits once per frame (step 1) and applies them to the focused input field, and
+// says through wants_text() whether a field has focus, so the window loop can turn the on-screen
+// keyboard / IME text input on and off. Reached by scene.extension<engine::TextInput>(). Main thread only.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The touch list that the game reads. The window layer (mouse, SDL finger events), a replay
+// The touch list that the game reads. The event source (mouse, SDL finger events), a replay
 // or a test injects raw touch events; at the start of each frame they become the touches that
 // the frame's physics steps see.
 //

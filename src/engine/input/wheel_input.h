@@ -1,4 +1,4 @@
-// Mouse-wheel movement, queued for the UI's scroll views. The window adds each wheel event with
+// Mouse-wheel movement, queued for the UI's scroll views. The event source adds each wheel event with
 // the pointer's screen position (pixels, origin bottom-left, y up); the UiSystem takes them in
 // frame step 1. Reached by scene.extension<engine::WheelInput>(). Main thread only.
 #pragma once

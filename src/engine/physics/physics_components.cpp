@@ -73,8 +73,8 @@ void Rigidbody::visit_fields(FieldVisitor& v) {
   v.field("freeze_rotation_z", freeze_rotation_z);
 }
 
-void Rigidbody::on_created() { scene().physics().add_body(*this); }
-void Rigidbody::on_destroy() { scene().physics().remove_body(*this); }
+void Rigidbody::on_created() { PhysicsWorld::of(scene()).add_body(*this); }
+void Rigidbody::on_destroy() { PhysicsWorld::of(scene()).remove_body(*this); }
 void Rigidbody::on_active_changed() {
   if (BodyRecord* record = record_of(*this)) record->toggled = true;
 }
@@ -88,8 +88,8 @@ void Collider::visit_fields(FieldVisitor& v) {
   v.field("center", center);
 }
 
-void Collider::on_created() { scene().physics().add_collider(*this); }
-void Collider::on_destroy() { scene().physics().remove_collider(*this); }
+void Collider::on_created() { PhysicsWorld::of(scene()).add_collider(*this); }
+void Collider::on_destroy() { PhysicsWorld::of(scene()).remove_collider(*this); }
 void Collider::on_active_changed() {
   if (ColliderRecord* record = record_of(*this)) record->toggled = true;
 }

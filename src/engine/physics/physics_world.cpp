@@ -59,8 +59,15 @@ PhysicsWorld::Impl::~Impl() {
     if (record && record->in_world) world.removeRigidBody(record->body.get());
 }
 
+PhysicsWorld& PhysicsWorld::of(Scene& scene) { return scene.component_system<PhysicsWorld>(); }
+
 PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
 PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::fixed_step_stage(float fixed_delta) {
+  step(fixed_delta);
+  dispatch_trigger_entries();
+}
 
 void PhysicsWorld::add_collider(Collider& collider) {
   if (collider.physics_handle || collider.object().is_template()) return;

@@ -1,6 +1,9 @@
 // The scene's physics world on Bullet: rigid bodies, box and sphere colliders, trigger volumes.
+// One per scene, made by the first PhysicsWorld::of(scene) (the first physics component) and
+// owned by the scene as a component system, so it outlives every component attached to it.
 //
-// Per fixed step the frame loop calls step() and then dispatch_trigger_entries():
+// Per fixed step the frame loop runs its fixed-step stage, step() and then
+// dispatch_trigger_entries():
 //  - step(dt): transforms written by code since the last step are pushed to Bullet, the world
 //    advances one step of dt, and bodies' new poses are written back to their transforms.
 //  - dispatch_trigger_entries(): the overlapping pairs of every trigger volume are compared with
@@ -18,21 +21,28 @@
 
 #include <memory>
 
+#include "engine/core/frame_system.h"
+
 namespace engine {
 
 class Scene;
 class Collider;
 class Rigidbody;
 
-class PhysicsWorld {
+class PhysicsWorld : public FrameSystem {
  public:
+  // The scene's physics world, made on first use.
+  static PhysicsWorld& of(Scene& scene);
+
   explicit PhysicsWorld(Scene& scene);
-  ~PhysicsWorld();
+  ~PhysicsWorld() override;
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   void step(float dt);
   void dispatch_trigger_entries();
+  // Frame step 4, after the physics-step hooks: step(), then dispatch_trigger_entries().
+  void fixed_step_stage(float fixed_delta) override;
 
   // Called by the physics components from their lifecycle hooks.
   void add_collider(Collider& collider);

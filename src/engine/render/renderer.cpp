@@ -64,8 +64,11 @@ bool Renderer::ensure_gl() {
   std::string error;
   auto build = [&](const char* name, const char* vertex,
                    const char* fragment) -> std::unique_ptr<ShaderProgram> {
-    auto program = ShaderProgram::build(name, vertex, fragment, &error);
-    if (!program) return nullptr;
+    auto program = ShaderProgram::build(name, vertex, fragment);
+    if (!program) {
+      error = program.error().message;
+      return nullptr;
+    }
     // Samplers read unit 0.
     glUseProgram(program->id());
     glUniform1i(program->uniform("u_main_tex"), 0);

@@ -14,38 +14,37 @@ std::string shader_log(GLuint shader) {
   return log.c_str();
 }
 
-GLuint compile(GLenum kind, const char* source, std::string* error) {
+Result<GLuint> compile(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    *error = (kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + shader_log(shader);
+    Error error{(kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ") + shader_log(shader)};
     glDeleteShader(shader);
-    return 0;
+    return error;
   }
   return shader;
 }
 
 }  // namespace
 
-std::optional<ShaderProgram> ShaderProgram::build(const std::string& name, const char* vertex_source,
-                                                  const char* fragment_source, std::string* error) {
-  std::string why;
-  GLuint vertex = compile(GL_VERTEX_SHADER, vertex_source, &why);
-  GLuint fragment = vertex ? compile(GL_FRAGMENT_SHADER, fragment_source, &why) : 0;
-  if (!vertex || !fragment) {
-    if (vertex) glDeleteShader(vertex);
-    *error = "shader '" + name + "': " + why;
-    return std::nullopt;
+Result<ShaderProgram> ShaderProgram::build(const std::string& name, const char* vertex_source,
+                                           const char* fragment_source) {
+  const Result<GLuint> vertex = compile(GL_VERTEX_SHADER, vertex_source);
+  if (!vertex) return Error{"shader '" + name + "': " + vertex.error().message};
+  const Result<GLuint> fragment = compile(GL_FRAGMENT_SHADER, fragment_source);
+  if (!fragment) {
+    glDeleteShader(*vertex);
+    return Error{"shader '" + name + "': " + fragment.error().message};
   }
   GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
+  glAttachShader(program, *vertex);
+  glAttachShader(program, *fragment);
   glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(fragment);
+  glDeleteShader(*vertex);
+  glDeleteShader(*fragment);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -53,9 +52,8 @@ std::optional<ShaderProgram> ShaderProgram::build(const std::string& name, const
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
     glGetProgramInfoLog(program, length, nullptr, log.data());
-    *error = "shader '" + name + "': link: " + std::string(log.c_str());
     glDeleteProgram(program);
-    return std::nullopt;
+    return Error{"shader '" + name + "': link: " + std::string(log.c_str())};
   }
   return ShaderProgram(program);
 }

@@ -3,18 +3,18 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/render/gl.h"
 
 namespace engine {
 
 class ShaderProgram {
  public:
-  // Compiles and links; on failure returns nothing and sets *error.
-  static std::optional<ShaderProgram> build(const std::string& name, const char* vertex_source,
-                                            const char* fragment_source, std::string* error);
+  // Compiles and links; the error names the program and the stage that failed, with GL's log.
+  static Result<ShaderProgram> build(const std::string& name, const char* vertex_source,
+                                     const char* fragment_source);
   ShaderProgram(ShaderProgram&& other) noexcept;
   ShaderProgram& operator=(ShaderProgram&& other) noexcept;
   ShaderProgram(const ShaderProgram&) = delete;

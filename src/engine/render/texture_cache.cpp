@@ -47,14 +47,13 @@ const GpuTexture& TextureCache::get(const TextureRef& texture) {
   const std::string_view key =
       texture.empty() ? std::string_view("generated:white") : std::string_view(texture.name);
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
-  std::string error;
-  std::optional<RgbaImage> image = load_texture_image(TextureRef{std::string(key)}, &error);
+  const Result<RgbaImage> image = load_texture_image(TextureRef{std::string(key)});
   GpuTexture made;
   if (image) {
     made = upload(*image, false);
     made.plain_white = key == "generated:white";
   } else {
-    spdlog::warn("texture '{}' not found ({}): showing the checkerboard instead", key, error);
+    spdlog::warn("texture '{}' not found ({}): showing the checkerboard instead", key, image.error().message);
     made = upload(missing_texture_image(), true);
     made.missing = true;
   }

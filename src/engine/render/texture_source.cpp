@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "engine/render/texture_generator.h"
 
@@ -31,31 +32,24 @@ std::filesystem::path texture_directory() {
   return "assets";
 }
 
-std::optional<RgbaImage> load_texture_image(const TextureRef& texture, std::string* error) {
+Result<RgbaImage> load_texture_image(const TextureRef& texture) {
   const std::string_view name = texture.name;
   if (name.starts_with(kGeneratedPrefix)) {
-    auto image = generate_texture(name.substr(kGeneratedPrefix.size()));
+    std::optional<RgbaImage> image = generate_texture(name.substr(kGeneratedPrefix.size()));
     if (!image)
-      *error = "no generated texture called '" + std::string(name.substr(kGeneratedPrefix.size())) + "'";
-    return image;
+      return Error{"no generated texture called '" + std::string(name.substr(kGeneratedPrefix.size())) + "'"};
+    return std::move(*image);
   }
-  if (name.empty()) {
-    *error = "empty texture name";
-    return std::nullopt;
-  }
+  if (name.empty()) return Error{"empty texture name"};
   const std::filesystem::path relative(texture.name);
-  if (relative.extension() != ".png") {
-    *error = "'" + texture.name + "' is neither a generated texture nor a .png file";
-    return std::nullopt;
-  }
+  if (relative.extension() != ".png")
+    return Error{"'" + texture.name + "' is neither a generated texture nor a .png file"};
   const std::filesystem::path file = relative.is_absolute() ? relative : texture_directory() / relative;
   int width = 0, height = 0, channels = 0;
   stbi_uc* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
-  if (!pixels) {
-    *error = "cannot read " + file.string() + ": " +
-             (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
-    return std::nullopt;
-  }
+  if (!pixels)
+    return Error{"cannot read " + file.string() + ": " +
+                 (stbi_failure_reason() ? stbi_failure_reason() : "unknown error")};
   RgbaImage image(width, height);
   // stb gives rows top-down; textures are stored bottom-up (v = 0 at the bottom).
   const size_t row = static_cast<size_t>(width) * 4;

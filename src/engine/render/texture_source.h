@@ -4,10 +4,10 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "engine/core/field_visitor.h"
+#include "engine/core/result.h"
 #include "engine/render/image.h"
 
 namespace engine {
@@ -16,8 +16,8 @@ namespace engine {
 void set_texture_directory(std::filesystem::path directory);
 std::filesystem::path texture_directory();
 
-// The pixels of a texture, or nothing with *error saying why (unknown generated name, not a
-// .png path, missing or unreadable file).
-std::optional<RgbaImage> load_texture_image(const TextureRef& texture, std::string* error);
+// The pixels of a texture, or an error saying why not (unknown generated name, not a .png path,
+// missing or unreadable file).
+Result<RgbaImage> load_texture_image(const TextureRef& texture);
 
 }  // namespace engine

@@ -1,23 +1,21 @@
 // The desktop (and phone) window: SDL2 with an OpenGL ES 3.0 context, portrait 540x960 by
 // default, resizable and high-DPI aware. install() adds the Renderer to a scene and feeds it the
-// screen size; run_frame() polls events (mouse and fingers to touches, text and wheel to the UI),
-// paces the frame to the scene clock's target rate or vsync, runs one frame with real time and
-// presents it. The scene is drawn into an offscreen framebuffer that is copied to the window, so
-// save_screenshot() can read the last frame at any time.
+// screen size. The scene is drawn into an offscreen framebuffer (begin_frame) that present()
+// copies to the window, so save_screenshot() can read the last frame at any time. Events and
+// frame pacing are not the window's: the window loop (engine/window_loop.h) runs the frames
+// with an event source and a frame pacer.
 #pragma once
 
 #include <filesystem>
 #include <glm/vec2.hpp>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/render/gl.h"
 #include "engine/render/image.h"
 
 struct SDL_Window;
-union SDL_Event;
 
 namespace engine {
 
@@ -35,25 +33,32 @@ struct WindowOptions {
 
 class Window {
  public:
-  // Opens the window and its GL context; on failure returns null and sets *error.
-  static std::unique_ptr<Window> open(const WindowOptions& options, std::string* error);
+  // Opens the window and its GL context.
+  static Result<std::unique_ptr<Window>> open(const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   // Adds the Renderer to the scene (install before the UI system, so the world is drawn first)
-  // and sets the scene's screen size.
+  // and sets the scene's screen size. The window loop's install() calls this.
   void install(Scene& scene);
 
-  // Handles pending events and, unless paused, runs and presents one frame of real time, paced
-  // to the clock's target frame rate when vsync is off. While the window is minimised or the app
-  // is in the background no frame runs and the clock does not move: the call waits briefly for
-  // events and returns. False once the window is asked to close.
-  bool run_frame(Scene& scene);
-  bool paused() const { return paused_; }
+  // Makes the window's GL context current and binds the offscreen framebuffer to draw into.
+  void begin_frame();
+  // Asks the driver to wait for `vsync_count` vertical blanks per swap (0: none), when it
+  // changed since the last call; vsync_active() says whether the driver accepted.
+  void apply_swap_interval(int vsync_count);
+  bool vsync_active() const { return swap_interval_ != 0; }
+  // Waits until the frame's drawing is done, not only queued (before a frame limiter's wait).
+  void finish_drawing();
+  // Shows the drawn frame.
+  void present();
+  // Reads the window's size again (after a resize) and remakes the offscreen framebuffers when
+  // the drawing surface changed; true then.
+  bool refresh_size();
 
   // Writes the last frame as a PNG (complete or not at all).
-  bool save_screenshot(const std::filesystem::path& png, std::string* error);
+  Result<> save_screenshot(const std::filesystem::path& png);
   // The last frame's pixels (rows bottom-up).
   RgbaImage read_pixels();
 
@@ -61,41 +66,22 @@ class Window {
   glm::ivec2 drawable_size() const { return drawable_size_; }
   SDL_Window* sdl_window() const { return window_; }
 
-  // Handles one SDL event as run_frame would (tests push synthetic events through this).
-  void handle_event(Scene& scene, const SDL_Event& event);
-
  private:
   Window() = default;
-  bool create_framebuffers(std::string* error);
+  Result<> create_framebuffers();
   void destroy_framebuffers();
-  void refresh_size(Scene* scene);
-  void set_paused(Scene& scene, bool paused);
-  void cancel_touches(Scene& scene);
-  glm::vec2 to_screen(float window_x, float window_y) const;
-  int touch_index_for(int64_t source);
-  void apply_swap_interval(int vsync_count);
-  void present();
 
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   int samples_ = 0;
   glm::ivec2 drawable_size_{0};
-  glm::ivec2 window_size_{0};
   // Offscreen targets: the multisampled one is drawn into and resolved into `resolved_`.
   GLuint draw_framebuffer_ = 0, draw_color_ = 0, draw_depth_ = 0;
   GLuint resolved_framebuffer_ = 0, resolved_color_ = 0;
   bool has_frame_ = false;
 
-  bool quit_ = false;
-  bool paused_ = false;
-  bool mouse_down_ = false;
-  std::map<int64_t, int> touch_of_source_;  // mouse (-1) and SDL finger ids -> touch index
-  std::map<int64_t, glm::vec2> last_position_;
   int requested_vsync_ = -1;  // the clock's vsync count last applied
   int swap_interval_ = 0;     // what the driver accepted
-  bool text_input_on_ = false;
-  uint64_t last_counter_ = 0;
-  uint64_t next_deadline_ = 0;
 };
 
 }  // namespace engine

@@ -117,10 +117,9 @@ std::string describe_json(const nlohmann::json& value) {
   }
 }
 
-std::optional<PlanValue> convert_value(FieldKind kind, const nlohmann::json& value, std::string* error) {
-  auto mismatch = [&]() -> std::optional<PlanValue> {
-    *error = std::string("expected ") + expected_text(kind) + ", got " + describe_json(value);
-    return std::nullopt;
+Result<PlanValue> convert_value(FieldKind kind, const nlohmann::json& value) {
+  auto mismatch = [&]() -> Result<PlanValue> {
+    return Error{std::string("expected ") + expected_text(kind) + ", got " + describe_json(value)};
   };
   switch (kind) {
     case FieldKind::boolean:
@@ -177,11 +176,9 @@ std::optional<PlanValue> convert_value(FieldKind kind, const nlohmann::json& val
       RefList list;
       for (const auto& item : value) {
         auto ref = read_ref(item);
-        if (!ref) {
-          *error = std::string("expected ") + expected_text(kind) + ", got " + describe_json(item) +
-                   " at index " + std::to_string(list.size());
-          return std::nullopt;
-        }
+        if (!ref)
+          return Error{std::string("expected ") + expected_text(kind) + ", got " + describe_json(item) +
+                       " at index " + std::to_string(list.size())};
         list.push_back(*ref);
       }
       return PlanValue{std::move(list)};

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/scene_io/scene_plan.h"
 
 namespace engine {
@@ -32,8 +33,8 @@ struct FieldSchema {
 // Cached per type: component types are registered once and live for the process.
 const FieldSchema& schema_of(const ComponentType& type);
 
-// The value converted to `kind`, or nullopt with *error saying what was expected and found.
-std::optional<PlanValue> convert_value(FieldKind kind, const nlohmann::json& value, std::string* error);
+// The value converted to `kind`, or an error saying what was expected and what was found.
+Result<PlanValue> convert_value(FieldKind kind, const nlohmann::json& value);
 
 // "a number", "an array of 3 numbers", ... for messages.
 std::string describe_json(const nlohmann::json& value);

@@ -41,8 +41,8 @@ void fail(const SourceFile* file, const PlanNode* node, std::string message) {
 
 namespace {
 
-std::optional<SceneLoadError> load(Scene& scene, const nlohmann::json& document, const std::string& file_name,
-                                   const std::filesystem::path& directory) {
+Result<void, SceneLoadError> load(Scene& scene, const nlohmann::json& document, const std::string& file_name,
+                                  const std::filesystem::path& directory) {
   ScenePlan plan;
   try {
     SceneParser(plan).parse_document(document, file_name, directory);
@@ -54,12 +54,12 @@ std::optional<SceneLoadError> load(Scene& scene, const nlohmann::json& document,
     return failure.error;
   }
   SceneBuilder::build(scene, plan);
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<SceneLoadError> load_scene_file(Scene& scene, const std::filesystem::path& file) {
+Result<void, SceneLoadError> load_scene_file(Scene& scene, const std::filesystem::path& file) {
   const std::string name = file.string();
   std::ifstream in(file, std::ios::binary);
   if (!in) return SceneLoadError{name, "", "cannot open the file"};
@@ -75,8 +75,8 @@ std::optional<SceneLoadError> load_scene_file(Scene& scene, const std::filesyste
   return load(scene, document, name, file.parent_path());
 }
 
-std::optional<SceneLoadError> load_scene_json(Scene& scene, const nlohmann::json& document,
-                                              const std::filesystem::path& base_dir) {
+Result<void, SceneLoadError> load_scene_json(Scene& scene, const nlohmann::json& document,
+                                             const std::filesystem::path& base_dir) {
   return load(scene, document, "(scene)", base_dir);
 }
 

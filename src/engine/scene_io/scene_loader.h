@@ -11,8 +11,9 @@
 
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 #include <string>
+
+#include "engine/core/result.h"
 
 namespace engine {
 
@@ -26,10 +27,10 @@ struct SceneLoadError {
   std::string text() const;
 };
 
-std::optional<SceneLoadError> load_scene_file(Scene& scene, const std::filesystem::path& file);
+Result<void, SceneLoadError> load_scene_file(Scene& scene, const std::filesystem::path& file);
 // Loads an already parsed document; includes are relative to base_dir.
-std::optional<SceneLoadError> load_scene_json(Scene& scene, const nlohmann::json& document,
-                                              const std::filesystem::path& base_dir);
+Result<void, SceneLoadError> load_scene_json(Scene& scene, const nlohmann::json& document,
+                                             const std::filesystem::path& base_dir);
 
 // JSON text of every world object in tree order: name path, active flags, world position and
 // Euler rotation, and each component's type, enabled flag and fields.

@@ -34,11 +34,11 @@ void check_keys(const json& entry, const std::vector<std::string>& allowed, cons
 }
 
 glm::vec3 read_vec3(const json& value, const SourceFile* file, const PlanNode* node, const char* key) {
-  std::string error;
-  auto converted = convert_value(FieldKind::vec3, value, &error);
+  auto converted = convert_value(FieldKind::vec3, value);
   if (!converted || std::holds_alternative<KeepValue>(*converted))
     fail(file, node,
-         std::string("field \"") + key + "\": " + (error.empty() ? "null is not allowed" : error));
+         std::string("field \"") + key +
+             "\": " + (converted ? "null is not allowed" : converted.error().message));
   return std::get<glm::vec3>(*converted);
 }
 
@@ -156,11 +156,10 @@ void SceneParser::parse_materials(const json& materials, const SourceFile* file)
     MaterialPlan material{it.key(), {}};
     for (auto field = entry.begin(); field != entry.end(); ++field) {
       const json& value = field.value();
-      std::string error;
       if (field.key() == "color") {
-        auto color = convert_value(FieldKind::vec4, value, &error);
+        auto color = convert_value(FieldKind::vec4, value);
         if (!color || std::holds_alternative<KeepValue>(*color))
-          bad("field \"color\": " + (error.empty() ? std::string("null is not allowed") : error));
+          bad("field \"color\": " + (color ? std::string("null is not allowed") : color.error().message));
         material.material.color = std::get<glm::vec4>(*color);
       } else if (field.key() == "shader") {
         if (!value.is_string() || !is_known_shader(value.get<std::string>()))
@@ -373,9 +372,8 @@ ComponentPlan SceneParser::parse_component(const json& entry, const PlanNode& no
     auto field = schema.fields.find(key);
     if (field == schema.fields.end())
       fail(node.file, &node, "component \"" + type_name + "\": unknown field \"" + key + "\"");
-    std::string error;
-    auto value = convert_value(field->second, it.value(), &error);
-    if (!value) fail(node.file, &node, prefix + error);
+    auto value = convert_value(field->second, it.value());
+    if (!value) fail(node.file, &node, prefix + value.error().message);
     plan.fields.emplace(key, std::move(*value));
   }
   return plan;

@@ -21,6 +21,8 @@
 #include <string_view>
 
 #include "engine/core/scene.h"
+#include "engine/input/debug_input.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
@@ -28,11 +30,6 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_inspector.h"
-
-#if __has_include("engine/render/renderer.h")
-#include "engine/render/renderer.h"
-#define UI_HAS_RENDERER_TEXTURES 1
-#endif
 
 namespace engine {
 namespace {
@@ -70,14 +67,13 @@ struct TextureInfo {
   int height = 0;
 };
 
-std::optional<TextureInfo> texture_of([[maybe_unused]] Scene& scene,
-                                      [[maybe_unused]] const TextureRef& texture) {
-#ifdef UI_HAS_RENDERER_TEXTURES
+// The texture as the scene's renderer uploaded it; none without a renderer (drawing the UI of a
+// scene that has no window).
+std::optional<TextureInfo> texture_of(Scene& scene, const TextureRef& texture) {
   if (auto* renderer = scene.system<Renderer>()) {
     const GpuTexture& gpu = renderer->textures().get(texture);
     return TextureInfo{reinterpret_cast<ImTextureID>(static_cast<intptr_t>(gpu.id)), gpu.width, gpu.height};
   }
-#endif
   return std::nullopt;
 }
 
@@ -369,23 +365,15 @@ void UiRenderer::feed_pointer_and_keys(bool& inspector_visible) {
   ImGuiIO& io = ImGui::GetIO();
   io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
   io.MouseDown[0] = false;
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-  const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  const bool f1 = keys && keys[SDL_SCANCODE_F1];
-  if (f1 && !f1_was_down_) inspector_visible = !inspector_visible;
-  f1_was_down_ = f1;
+  // The event source's view of the pointer and F1, from the same events as the touches.
+  DebugInput& debug = scene_.extension<DebugInput>();
+  if (debug.take_inspector_key_presses() % 2 == 1) inspector_visible = !inspector_visible;
   if (!inspector_visible) return;
-  int x = 0, y = 0;
-  const Uint32 buttons = SDL_GetMouseState(&x, &y);
-  float sx = 1.0f, sy = 1.0f;
-  if (SDL_Window* window = SDL_GetMouseFocus()) {  // window points to drawable pixels (high-DPI)
-    int w = 0, h = 0, dw = 0, dh = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    SDL_GL_GetDrawableSize(window, &dw, &dh);
-    if (w > 0 && h > 0) sx = static_cast<float>(dw) / w, sy = static_cast<float>(dh) / h;
+  if (const std::optional<glm::vec2> pointer = debug.pointer()) {
+    // Screen pixels with y up to ImGui's, y down.
+    io.MousePos = ImVec2(pointer->x, io.DisplaySize.y - pointer->y);
   }
-  io.MousePos = ImVec2(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
-  io.MouseDown[0] = (buttons & SDL_BUTTON_LMASK) != 0;
+  io.MouseDown[0] = debug.button_down();
 }
 
 ImDrawList& UiRenderer::list() {

@@ -39,7 +39,6 @@ class UiRenderer {
   UiFonts fonts_;
   bool ready_ = false;
   bool failed_ = false;
-  bool f1_was_down_ = false;
   bool wants_mouse_ = false;
   int layer_count_ = 0;
   ImDrawList* current_list_ = nullptr;

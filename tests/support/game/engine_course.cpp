@@ -4,6 +4,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
+#include "engine/engine_components.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 
@@ -14,6 +15,7 @@ namespace {
 constexpr glm::vec3 kDuckStart{0.0f, 0.6f, -10.0f};
 
 void register_engine_course_components() {
+  engine::register_engine_components();
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("bench_facer")) return;
   registry.add<Facer>("bench_facer");
