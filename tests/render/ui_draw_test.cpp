@@ -387,6 +387,66 @@ TEST_F(UiDrawTest, EllipsisCutsALongLineAtItsRect) {
   EXPECT_GT(count(cut, {{l.max.x - 40 * scale, l.min.y}, l.max}, dark), 0) << "the dots end the line";
 }
 
+// A display name that ends in an emoji, at the sizes of each of the fonts' bakes, regular and
+// bold. Where the emoji stands there must be a glyph of its own: ink that is not the "?" drawn
+// for characters the fonts lack, and wider than it (an emoji is about as wide as it is tall).
+TEST_F(UiDrawTest, EmojiInANameIsDrawnAsItsOwnGlyph) {
+  add_image(add("Background", canvas, {0, 0}, {1080, 1920}), {0.1f, 0.1f, 0.2f, 1});
+  auto label_object = add("Label", canvas, {40, 800}, {1000, 200});
+  auto& label = label_object->add_component<engine::Text>();
+  label.alignment = "left";
+  label.color = {1, 1, 1, 1};
+  const Box l = box_of(label_object);
+  const auto lit = [](glm::vec4 c) { return c.r > 0.35f; };
+  // The columns of the label holding lit pixels, left to right.
+  const auto ink_columns = [&](const RgbaImage& image) {
+    std::vector<bool> columns;
+    for (int x = static_cast<int>(l.min.x); x < static_cast<int>(l.max.x); ++x)
+      columns.push_back(count(image, {{static_cast<float>(x), l.min.y}, {x + 1.0f, l.max.y}}, lit) > 0);
+    return columns;
+  };
+  const auto last_ink = [](const std::vector<bool>& columns) {
+    for (size_t x = columns.size(); x-- > 0;)
+      if (columns[x]) return static_cast<int>(x);
+    return -1;
+  };
+  struct Case {
+    float font_size;  // reference units; on screen, times `scale` (0.5 in the test window)
+    bool bold;
+  };
+  for (const Case& c : {Case{36, false}, Case{36, true}, Case{70, false}, Case{70, true}, Case{150, false},
+                        Case{150, true}}) {
+    SCOPED_TRACE(testing::Message() << "font size " << c.font_size << (c.bold ? " bold" : ""));
+    label.font_size = c.font_size;
+    label.bold = c.bold;
+    label.text = "Duck";
+    const int name_end = last_ink(ink_columns(draw()));
+    ASSERT_GT(name_end, 0);
+    const Box after_name{{l.min.x + name_end + 2, l.min.y}, l.max};  // the space and what follows
+    label.text = "Duck \xF0\x9F\xA6\x86";                            // "Duck 🦆"
+    const RgbaImage emoji = draw();
+    label.text = "Duck ?";
+    const RgbaImage question = draw();
+
+    const int emoji_ink = count(emoji, after_name, lit);
+    EXPECT_GT(emoji_ink, c.font_size * scale) << "a glyph after the name";
+    int differing = 0;
+    for (int y = static_cast<int>(after_name.min.y); y < static_cast<int>(after_name.max.y); ++y)
+      for (int x = static_cast<int>(after_name.min.x); x < static_cast<int>(after_name.max.x); ++x)
+        differing += lit(emoji.pixel(x, y)) != lit(question.pixel(x, y));
+    EXPECT_GT(differing, emoji_ink / 2) << "not the fallback glyph";
+    const auto emoji_columns = ink_columns(emoji), question_columns = ink_columns(question);
+    const auto width_after_name = [&](const std::vector<bool>& columns) {
+      int first = -1;
+      for (int x = name_end + 2; x < static_cast<int>(columns.size()) && first < 0; ++x)
+        if (columns[x]) first = x;
+      return first < 0 ? 0 : last_ink(columns) - first + 1;
+    };
+    EXPECT_GT(width_after_name(emoji_columns), width_after_name(question_columns) * 1.3f)
+        << "an emoji is wider than a question mark";
+  }
+}
+
 TEST(UiDrawShutdown, SceneThatOutlivesItsWindowShutsDownCleanly) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     GTEST_SKIP() << "no display (run under xvfb-run)";
