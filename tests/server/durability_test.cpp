@@ -27,15 +27,27 @@ struct PlayerTally {
   Tally coins, ducks, items;
 };
 
+// What the writers have done so far, for the thread that decides when to kill the server.
+struct Progress {
+  std::atomic<int> logins_answered{0};
+  std::atomic<int> acknowledged{0};
+  std::atomic<int> writers_stopped{0};
+};
+
 // Keeps writing as `device` until a call fails in transport (the server is gone).
-void write_until_killed(int port, const std::string& device, PlayerTally& tally,
-                        std::atomic<int>& acknowledged) {
+void write_until_killed(int port, const std::string& device, PlayerTally& tally, Progress& progress) {
+  struct Stopped {
+    Progress& progress;
+    ~Stopped() { progress.writers_stopped.fetch_add(1); }
+  } stopped{progress};
   Client client("127.0.0.1", port);
-  if (client.login(device).status != 200) return;
+  const bool logged_in = client.login(device).status == 200;
+  progress.logins_answered.fetch_add(1);
+  if (!logged_in) return;
   auto count = [&](Tally& kind, const Answer& answer) {
     if (answer.status == 200) {
       ++kind.acknowledged;
-      acknowledged.fetch_add(1);
+      progress.acknowledged.fetch_add(1);
     }
     return answer.status != 0;
   };
@@ -73,15 +85,19 @@ TEST(Durability, AcknowledgedWritesSurviveKillNine) {
     const int port = process.wait_until_listening();
     ASSERT_GT(port, 0) << process.standard_error();
 
-    std::atomic<int> acknowledged{0};
+    Progress progress;
     std::vector<PlayerTally> tallies(players);
     std::vector<std::thread> writers;
     for (int i = 0; i < players; ++i) {
       writers.emplace_back(write_until_killed, port, "durable-device-" + std::to_string(i),
-                           std::ref(tallies[i]), std::ref(acknowledged));
+                           std::ref(tallies[i]), std::ref(progress));
     }
-    // Kill in the middle of the stream, while every player has a write in flight.
-    while (acknowledged.load() < 300 * (round + 1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Kill in the middle of the stream, while every player has a write in flight (on a slow
+    // machine a player's thread may only start once the others have written hundreds of times).
+    // Should the server end by itself, the writers stop and the checks below say what was lost.
+    while ((progress.logins_answered.load() < players || progress.acknowledged.load() < 300 * (round + 1)) &&
+           progress.writers_stopped.load() < players)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     process.kill_hard();
     for (auto& writer : writers) writer.join();
     for (int i = 0; i < players; ++i) {
