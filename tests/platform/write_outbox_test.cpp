@@ -217,6 +217,21 @@ TEST_F(WriteOutboxTest, TheStatusSaysWhileWritesWaitAndWhetherTheyAreBeingRetrie
   EXPECT_EQ(c->pending_writes().count, 0u);
   EXPECT_FALSE(c->pending_writes().retrying);
   EXPECT_EQ(std::filesystem::file_size(journal), 0u) << "nothing waits, nothing is kept";
+
+  // Each write counts until its answer is on its way to the main thread, also while the outbox's
+  // thread syncs it to the journal.
+  for (int round = 0; round < 20; ++round) {
+    Outcome<CurrencyResult> one;
+    c->add_currency("CO", 1, one.ok(), one.fail());
+    for (;;) {
+      const size_t count = c->pending_writes().count;
+      queue.drain();
+      if (one.done()) break;
+      ASSERT_GT(count, 0u) << "round " << round << ": a write waiting for its answer was not counted";
+    }
+    ASSERT_EQ(one.successes, 1);
+  }
+  EXPECT_EQ(c->pending_writes().count, 0u);
 }
 
 // ---- The next start -------------------------------------------------------------------------------

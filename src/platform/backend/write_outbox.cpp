@@ -123,7 +123,7 @@ void WriteOutbox::open_session(const WriteOwner& owner, std::function<void()> af
 PendingWrites WriteOutbox::pending() const {
   std::lock_guard lock(mutex_);
   PendingWrites pending;
-  pending.count = incoming_.size();
+  pending.count = incoming_.size() + storing_;
   for (const auto& write : queue_) {
     pending.count += (session_open_ ? write->record.owner == session_ : !write->from_earlier_session) ? 1 : 0;
   }
@@ -139,10 +139,12 @@ void WriteOutbox::run() {
     if (!incoming_.empty()) {
       std::vector<Write> batch;
       batch.swap(incoming_);
+      storing_ = batch.size();
       lock.unlock();
       store(batch);
       lock.lock();
       for (auto& write : batch) queue_.push_back(std::move(write));
+      storing_ = 0;
       continue;
     }
     if (stopping_) break;
@@ -194,17 +196,14 @@ WriteOutbox::Write WriteOutbox::next_to_send() const {
 void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer) {
   const int tries = failures_ + 1;
   failures_ = 0;
-  auto at = std::find(queue_.begin(), queue_.end(), write);
-  at = queue_.erase(at);
   // A refused payment: the purchase queued right behind it is not sent.
   Write unpaid;
   if (write->row == &SubtractCurrency::row && !succeeded(answer)) {
-    const auto behind = std::find_if(at, queue_.end(),
+    auto at = std::find(queue_.begin(), queue_.end(), write);
+    const auto behind = std::find_if(std::next(at), queue_.end(),
                                      [&](const Write& w) { return w->record.owner == write->record.owner; });
-    if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction) {
+    if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction)
       unpaid = *behind;
-      queue_.erase(behind);
-    }
   }
   lock.unlock();
   if (tries > 1) platform_log().info("backend: {} answered after {} tries", write->route, tries);
@@ -217,6 +216,9 @@ void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write,
                                                write->route + ": " + failure_text(answer) + ")"});
   }
   lock.lock();
+  // Counted as waiting until its answer was on its way (only this thread changes the queue).
+  queue_.erase(std::find(queue_.begin(), queue_.end(), write));
+  if (unpaid) queue_.erase(std::find(queue_.begin(), queue_.end(), unpaid));
   release_after_earlier(lock);
 }
 

@@ -110,6 +110,7 @@ class WriteOutbox {
   std::condition_variable changed_;
   uint64_t next_sequence_ = 1;
   std::vector<Write> incoming_;  // added, not journaled yet
+  size_t storing_ = 0;           // taken from incoming_, being journaled
   std::deque<Write> queue_;      // journaled, in order
   bool session_open_ = false;
   WriteOwner session_;
