@@ -104,12 +104,9 @@ void WriteOutbox::open_session(const WriteOwner& owner, std::function<void()> af
   session_open_ = true;
   session_ = owner;
   after_earlier_ = std::move(after_earlier);
-  size_t earlier = 0;
   size_t others = 0;
-  for (const auto& write : queue_) {
-    if (!write->from_earlier_session) continue;
-    ++(write->record.owner == owner ? earlier : others);
-  }
+  for (const auto& write : queue_)
+    others += write->from_earlier_session && write->record.owner != owner ? 1 : 0;
   if (others > 0) {
     platform_log().info(
         "backend outbox: {} waiting writes belong to another account or device and are kept "
