@@ -31,10 +31,12 @@ class ServerProcess {
   int wait_until_listening(int timeout_ms = 10000);
   // Waits for the process to end and returns its exit status (-1 if it was killed by a signal).
   int wait_for_exit();
-  void kill_hard();                   // SIGKILL and reap; no chance to flush or close anything
-  pid_t pid() const { return pid_; }  // for other signals (SIGSTOP, SIGCONT)
-  int stop();                         // SIGTERM, then wait_for_exit(): the server's own clean stop
-  std::string standard_error();       // all of it once the process has ended
+  void kill_hard();              // SIGKILL and reap; no chance to flush or close anything
+  int stop();                    // SIGTERM, then wait_for_exit(): the server's own clean stop
+  std::string standard_error();  // all of it once the process has ended
+
+  // The child's process id, for other signals (SIGSTOP, SIGCONT).
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
