@@ -1,14 +1,18 @@
 // What backend requests cost the main thread: draining an empty main-thread queue; making one
 // call and running its answer (through the offline client, and through the HTTP client with no
-// session, which builds the whole request, then refuses it before sending); and one headless
+// session, which builds the whole request, then refuses it before sending); queueing a write in
+// the outbox of a logged-in client whose backend holds the write before it; and one headless
 // frame of a 400-object scene with no request pending against the same frame with 1,000 requests
 // sent to a backend that takes its time (a stub that answers the login and then holds every other
-// request until the benchmark ends).
+// request until the benchmark ends). And what the outbox's thread spends per write on its
+// journal: one record appended and acknowledged, with and without fdatasync.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "engine/core/scene.h"
 #include "platform/backend/http_backend_client.h"
 #include "platform/backend/offline_backend_client.h"
+#include "platform/backend/outbox_journal.h"
 
 namespace {
 
@@ -117,6 +122,77 @@ void BM_MakeCallHttpWithoutSession(benchmark::State& state) {
   if (answered != static_cast<int>(state.iterations())) state.SkipWithError("a call was not answered");
 }
 BENCHMARK(BM_MakeCallHttpWithoutSession)->Arg(0)->Arg(1);
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class BenchFolder {
+ public:
+  BenchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ducktrail-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Arg 0: a throwaway profile's journal (no sync); arg 1: a player's (fdatasync per append).
+void BM_JournalAppendAndAcknowledge(benchmark::State& state) {
+  BenchFolder folder;
+  const auto sync = state.range(0) ? platform::JournalSync::each_append : platform::JournalSync::none;
+  auto opened = platform::OutboxJournal::open(folder.path() / "outbox.journal", sync);
+  if (!opened) {
+    state.SkipWithError(opened.error().message.c_str());
+    return;
+  }
+  platform::JournalRecord record;
+  record.call = "add_currency";
+  record.request = {{"currency", "CO"}, {"amount", 5}};
+  record.idempotency_key = "0123456789abcdef0123456789abcdef";
+  record.owner = {"ducktrail", "account-bench", "0123456789abcdef0123456789abcdef"};
+  uint64_t sequence = 1;
+  for (auto _ : state) {
+    record.sequence = sequence++;
+    if (!opened->journal->append({record}) || !opened->journal->acknowledge(record.sequence)) {
+      state.SkipWithError("the journal failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_JournalAppendAndAcknowledge)->Arg(0)->Arg(1);
+
+// The main thread's cost of one write queued behind another that the backend holds: the outbox's
+// thread journals it (synced) and keeps it waiting.
+void BM_QueueWriteInTheOutbox(benchmark::State& state) {
+  BenchFolder folder;
+  StallingBackend backend;
+  engine::MainThreadQueue queue;
+  platform::HttpBackendSettings settings;
+  settings.base_url = backend.base_url();
+  settings.title_id = "ducktrail";
+  settings.read_timeout = std::chrono::minutes(5);
+  settings.outbox_journal = folder.path() / "outbox.journal";
+  auto client = platform::HttpBackendClient::create(queue, settings).value();
+  std::atomic<bool> logged_in{false};
+  client->login_with_device(
+      "bench-device-0002", true, [&](const platform::LoginResult&) { logged_in = true; },
+      [](const platform::BackendError&) {});
+  while (!logged_in) {
+    queue.drain();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (auto _ : state) {
+    client->add_currency(
+        "CO", 1, [](const platform::CurrencyResult&) {}, [](const platform::BackendError&) {});
+  }
+  state.counters["waiting"] = static_cast<double>(client->pending_writes().count);
+  client.reset();
+}
+BENCHMARK(BM_QueueWriteInTheOutbox)->Iterations(20000);
 
 // Arg: requests in flight during the measured frames.
 void BM_FrameWithRequestsInFlight(benchmark::State& state) {

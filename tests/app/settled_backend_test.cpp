@@ -1,16 +1,21 @@
 // The settling client between the game and its backend client: each call counts as in flight
 // until its answer (success or failure) is handed on; answers reach the frame's queue only when
-// handed on, in the order they arrived; a wait ends once every call in flight has answered.
+// handed on, in the order they arrived; a wait ends once every call in flight has answered, or
+// at its limit, after which the calls still unanswered are late: one warning names them, later
+// waits do not wait for them, and each late answer is named when it arrives.
 #include "app/game/settled_backend.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend/fake_backend_client.h"
+#include "platform/platform_log.h"
 
 namespace {
 
@@ -47,8 +52,6 @@ TEST(SettledBackendTest, CountsEachCallUntilItsAnswerIsHandedOnToTheFrame) {
   EXPECT_EQ(ran, (std::vector<std::string>{"add failed network_error", "profile A1"}));
 
   // A wait gives up at its limit while a call is unanswered, and ends when the answer is in.
-  EXPECT_EQ(backend.hand_on_answers(20ms), 0u);
-  EXPECT_EQ(backend.in_flight(), 1u);
   std::thread late([&] {
     std::this_thread::sleep_for(30ms);
     inner.succeed(2, platform::Inventory{});
@@ -58,6 +61,64 @@ TEST(SettledBackendTest, CountsEachCallUntilItsAnswerIsHandedOnToTheFrame) {
   EXPECT_EQ(backend.in_flight(), 0u);
   frame.drain();
   EXPECT_EQ(ran.back(), "inventory");
+}
+
+TEST(SettledBackendTest, AWaitGoesOnAtItsLimitNamingTheLateRequestsOnceAndAgainWhenTheyAnswer) {
+  std::ostringstream lines;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+  platform::platform_log().sinks().push_back(sink);
+  auto count = [&](const std::string& part) {
+    const std::string all = lines.str();
+    size_t n = 0;
+    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+    return n;
+  };
+
+  engine::MainThreadQueue inbox;
+  engine::MainThreadQueue frame;
+  platform::FakeBackendClient inner(inbox);
+  app::SettledBackendClient backend(inner, inbox, frame);
+  std::vector<std::string> ran;
+  backend.add_currency(
+      "CO", 5, [&](const platform::CurrencyResult&) { ran.push_back("coins"); }, nullptr);
+  backend.get_leaderboard(
+      "ducks", 0, 20, [&](const std::vector<platform::LeaderboardEntry>&) { ran.push_back("board"); },
+      nullptr);
+  EXPECT_EQ(backend.pending_writes().count, 1u) << "the inner client's status, passed on";
+
+  EXPECT_EQ(backend.hand_on_answers(20ms), 0u);
+  EXPECT_EQ(backend.late(), 2u);
+  EXPECT_EQ(
+      count("backend: no answer within 20 ms to add_currency (/currency/add) and 1 more request; frames go "
+            "on without waiting for it"),
+      1u)
+      << lines.str();
+
+  // Later frames do not wait for late requests: only for the new one.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend.hand_on_answers(10s), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  backend.get_profile([&](const platform::Profile&) { ran.push_back("profile"); }, nullptr);
+  std::thread answers([&] {
+    std::this_thread::sleep_for(30ms);
+    inner.succeed(1, std::vector<platform::LeaderboardEntry>{});
+    inner.succeed(2, platform::Profile{});
+  });
+  EXPECT_EQ(backend.hand_on_answers(10s), 2u) << "the late answer comes in with the awaited one";
+  answers.join();
+  EXPECT_EQ(count("backend: the late answer to get_leaderboard (/leaderboard/ducks) arrived after"), 1u)
+      << lines.str();
+  EXPECT_EQ(count("no answer within"), 1u) << "one warning for the wait, not one per frame";
+  EXPECT_EQ(backend.late(), 1u);
+  frame.drain();
+  EXPECT_EQ(ran, (std::vector<std::string>{"board", "profile"}));
+
+  inner.succeed(0, platform::CurrencyResult{"CO", 5});
+  EXPECT_EQ(backend.hand_on_answers(), 1u);
+  EXPECT_EQ(count("backend: the late answer to add_currency (/currency/add) arrived after"), 1u);
+  EXPECT_EQ(backend.in_flight(), 0u);
+  EXPECT_EQ(backend.pending_writes().count, 0u);
+  platform::platform_log().sinks().pop_back();
 }
 
 }  // namespace

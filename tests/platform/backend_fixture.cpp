@@ -153,6 +153,18 @@ void TestProxy::cut_after_answer(const std::string& path_part, int count) {
   cut_count_ = count;
 }
 
+void TestProxy::fail_every_other(int status, const std::string& retry_after) {
+  std::lock_guard lock(mutex_);
+  fail_status_ = status;
+  fail_retry_after_ = retry_after;
+  fail_counter_ = 0;
+}
+
+void TestProxy::delay_answers(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  delay_ = delay;
+}
+
 std::vector<TestProxy::Seen> TestProxy::seen() const {
   std::lock_guard lock(mutex_);
   return seen_;
@@ -196,8 +208,13 @@ void TestProxy::serve(int client) {
     const auto line_end = request.find("\r\n");
     const std::string line = request.substr(0, line_end);
     const auto space = line.find(' ');
-    Seen seen{line.substr(0, space), line.substr(space + 1, line.rfind(' ') - space - 1),
-              header_value(request, "idempotency-key"), 0};
+    Seen seen{line.substr(0, space),
+              line.substr(space + 1, line.rfind(' ') - space - 1),
+              header_value(request, "idempotency-key"),
+              0,
+              0,
+              std::chrono::steady_clock::now(),
+              {}};
     size_t index = 0;
     bool silent = false;
     {
@@ -220,6 +237,7 @@ void TestProxy::serve(int client) {
     int status = 0;
     if (!forward(request, response, status)) return;  // upstream down: cut the client too
     bool cut = false;
+    std::chrono::milliseconds delay{0};
     {
       std::lock_guard lock(mutex_);
       seen_[index].upstream_status = status;
@@ -227,10 +245,29 @@ void TestProxy::serve(int client) {
         --cut_count_;
         cut = true;
       }
+      if (fail_status_ != 0 && fail_counter_++ % 2 == 0) {
+        const std::string body =
+            R"({"error":{"code":"injected","message":"the test proxy failed this answer"}})";
+        response = "HTTP/1.1 " + std::to_string(fail_status_) +
+                   " Injected\r\nContent-Type: application/json\r\n" +
+                   (fail_retry_after_.empty() ? "" : "Retry-After: " + fail_retry_after_ + "\r\n") +
+                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        status = fail_status_;
+      }
+      delay = delay_;
     }
     if (cut) {
       ::shutdown(client, SHUT_RDWR);
       return;
+    }
+    if (delay.count() > 0) {
+      std::unique_lock lock(mutex_);
+      changed_.wait_for(lock, delay, [&] { return stopping_.load(); });
+    }
+    {
+      std::lock_guard lock(mutex_);
+      seen_[index].status = status;
+      seen_[index].answered = std::chrono::steady_clock::now();
     }
     if (!send_all(client, response)) return;
   }

@@ -42,7 +42,8 @@ int closed_port();
 
 // Forwards HTTP/1.1 requests from 127.0.0.1:port() to an upstream port, one request at a time
 // per connection, and can misbehave on purpose: swallow requests (never answer), hold them until
-// released, or cut the connection after the upstream has answered.
+// released, cut the connection after the upstream has answered, answer every other request with
+// an error after the upstream applied it, or delay every answer.
 class TestProxy {
  public:
   struct Seen {
@@ -50,6 +51,9 @@ class TestProxy {
     std::string path;
     std::string idempotency_key;
     int upstream_status = 0;  // 0: not forwarded (swallowed, held, or the upstream failed)
+    int status = 0;           // what the client was answered: 0 when it got no answer
+    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point answered;  // when the answer was sent, if it was
   };
 
   explicit TestProxy(int upstream_port);
@@ -65,6 +69,12 @@ class TestProxy {
   // The next `count` requests whose path contains `path_part` are forwarded and answered by the
   // upstream, then the client's connection is cut before the answer reaches it.
   void cut_after_answer(const std::string& path_part, int count);
+  // From now on the 1st, 3rd, 5th… request is forwarded, and once the upstream has answered
+  // (and so applied it) the client gets `status` with an error body instead, and a Retry-After
+  // header when `retry_after` is not empty. 0 turns it off.
+  void fail_every_other(int status, const std::string& retry_after = "");
+  // Every answer reaches the client this long after the upstream gave it.
+  void delay_answers(std::chrono::milliseconds delay);
 
   std::vector<Seen> seen() const;
   size_t count_seen(const std::string& path_part) const;
@@ -90,6 +100,10 @@ class TestProxy {
   std::string hold_part_;
   std::string cut_part_;
   int cut_count_ = 0;
+  int fail_status_ = 0;
+  std::string fail_retry_after_;
+  int fail_counter_ = 0;
+  std::chrono::milliseconds delay_{0};
 };
 
 // Drains `queue` on the calling thread (the test's main thread) until `done()` holds or the

@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(MutatingCalls, HttpBackendCutTest,
                                                    }}),
                          ducktrail::test_support::NamedAfterField());
 
-TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
+TEST_F(HttpBackendTest, ASilentServerTimesOutAReadWithOneErrorAfterTheRetries) {
   TestProxy proxy(server.port());
   auto client = client_for(proxy.base_url(), [](HttpBackendSettings& s) {
     s.read_timeout = 300ms;
@@ -527,24 +527,39 @@ TEST_F(HttpBackendTest, ASilentServerTimesOutWithOneErrorAfterTheRetries) {
   login(*client, "device-silent-server");
   proxy.set_silent(true);
 
-  Outcome<CurrencyResult> added;
-  client->add_currency("CO", 2, added.ok(), added.fail());
-  wait(added);
-  ASSERT_TRUE(added.error);
-  EXPECT_EQ(added.error->code, "network_error");
-  EXPECT_EQ(added.error->http_status, 0);
-  EXPECT_EQ(platform::error_report(*added.error), "/currency/add: network error: no answer from " +
-                                                      proxy.base_url() +
-                                                      " within 300 ms, or the connection was cut");
+  Outcome<Inventory> read;
+  client->get_inventory(read.ok(), read.fail());
+  wait(read);
+  ASSERT_TRUE(read.error);
+  EXPECT_EQ(read.error->code, "network_error");
+  EXPECT_EQ(read.error->http_status, 0);
+  EXPECT_EQ(platform::error_report(*read.error), "/inventory: network error: no answer from " +
+                                                     proxy.base_url() +
+                                                     " within 300 ms, or the connection was cut");
   queue.drain();
-  EXPECT_EQ(added.calls(), 1);
+  EXPECT_EQ(read.calls(), 1);
+  EXPECT_EQ(proxy.count_seen("/inventory"), 3u);
+}
 
-  std::vector<std::string> keys;
-  for (const auto& request : proxy.seen())
-    if (request.path.find("/currency/add") != std::string::npos) keys.push_back(request.idempotency_key);
-  ASSERT_EQ(keys.size(), 3u);
-  EXPECT_EQ(keys[1], keys[0]);
-  EXPECT_EQ(keys[2], keys[0]);
+TEST_F(HttpBackendTest, AReadAnswered5xxIsTriedAgainAndItsLastAnswerIsTheOutcome) {
+  TestProxy proxy(server.port());
+  auto client = client_for(proxy.base_url(), [](HttpBackendSettings& s) { s.max_attempts = 2; });
+  login(*client, "device-read-5xx");
+  proxy.fail_every_other(503);
+  Outcome<Inventory> recovered;  // the first try fails, the second answers
+  client->get_inventory(recovered.ok(), recovered.fail());
+  wait(recovered);
+  ASSERT_TRUE(recovered.value) << platform::error_report(*recovered.error);
+  EXPECT_EQ(proxy.count_seen("/inventory"), 2u);
+
+  Outcome<platform::Profile> refused;  // answered 400: final at once
+  proxy.fail_every_other(400);
+  client->get_profile(refused.ok(), refused.fail());
+  wait(refused);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->http_status, 400);
+  EXPECT_EQ(refused.error->code, "injected");
+  EXPECT_EQ(proxy.count_seen("/profile"), 1u);
 }
 
 TEST_F(HttpBackendTest, ASilentServerTimesOutTheLoginWithoutRetrying) {
@@ -569,17 +584,19 @@ TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
   EXPECT_EQ(platform::error_report(*login.error),
             "/login/device: network error: could not connect to http://127.0.0.1:" + std::to_string(port));
 
-  // A server that goes away during the session: the retries fail too, and one error arrives.
+  // A server that goes away during the session: a read's retries fail too, and one error
+  // arrives (a write waits in the outbox instead: see write_outbox_test.cpp).
   auto connected = client_for(server.base_url(), [](HttpBackendSettings& s) { s.max_attempts = 2; });
   this->login(*connected, "device-server-goes-down");
   server.stop();
-  Outcome<CurrencyResult> added;
-  connected->add_currency("CO", 1, added.ok(), added.fail());
-  wait(added);
-  ASSERT_TRUE(added.error);
-  EXPECT_EQ(added.error->code, "network_error");
+  Outcome<Inventory> read;
+  connected->get_inventory(read.ok(), read.fail());
+  wait(read);
+  ASSERT_TRUE(read.error);
+  EXPECT_EQ(read.error->code, "network_error");
   queue.drain();
-  EXPECT_EQ(added.calls(), 1);
+  EXPECT_EQ(read.calls(), 1);
+  EXPECT_EQ(connected->pending_writes().count, 0u);
 }
 
 TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
@@ -724,12 +741,22 @@ TEST_F(HttpBackendLogTest, ACallLostInTransportLogsNoCredential) {
   client->login_with_device(device, true, login.ok(), login.fail());
   wait(login);
   proxy.set_silent(true);
-  Outcome<CurrencyResult> lost;
-  client->add_currency("CO", 1, lost.ok(), lost.fail());
+  Outcome<Inventory> lost;
+  client->get_inventory(lost.ok(), lost.fail());
   wait(lost);
   ASSERT_TRUE(lost.error);
-  expect_logged_without_credentials("backend: /currency/add failed in transport (try 1 of 2)");
-  expect_logged_without_credentials("backend: /currency/add: network error");
+  expect_logged_without_credentials("backend: /inventory failed in transport (try 1 of 2)");
+  expect_logged_without_credentials("backend: /inventory: network error");
+
+  // A write waits and says so once, then quietly tries again.
+  Outcome<CurrencyResult> waiting;
+  client->add_currency("CO", 1, waiting.ok(), waiting.fail());
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!client->pending_writes().retrying && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(5ms);
+  expect_logged_without_credentials("backend: /currency/add is not saved yet (no answer from " +
+                                    proxy.base_url() +
+                                    " within 1000 ms, or the connection was cut); trying again in");
 }
 
 TEST_F(HttpBackendLogTest, ALoginLostInTransportLogsNoCredential) {

@@ -1,6 +1,7 @@
 // The backend service run inside the game's own process: listening on 127.0.0.1 on a free
 // port, with its SQLite database (and the device-id hash key beside it) in the player's data
-// folder. The game talks HTTP to base_url() exactly as to a hosted backend.
+// folder. The game talks HTTP to base_url() exactly as to a hosted backend, its writes through
+// the same ordered outbox (it cannot go away, but it can be slow).
 //
 //   auto embedded = app::EmbeddedBackend::start(data_dir, "assets/title.toml");
 //   if (embedded) url = (*embedded)->base_url();  // else: report embedded.error(); the game still starts

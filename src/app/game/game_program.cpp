@@ -20,8 +20,15 @@
 namespace app {
 namespace {
 
-// Headless frames wait this long at most for the backend's answers (see SettledBackendClient).
-constexpr std::chrono::milliseconds kHeadlessAnswerWait{5000};
+// Headless frames wait this long at most for the backend's answers (see SettledBackendClient):
+// long enough for a slow backend, after which a bot or replay goes on while the writes wait in
+// the outbox.
+constexpr std::chrono::milliseconds kHeadlessAnswerWait{30000};
+// A closing window waits this long at most for the writes still on their way; whatever is not
+// answered by then is in the outbox's journal and sent at the next start.
+constexpr std::chrono::milliseconds kWindowClosingWait{3000};
+// The outbox's journal in the data folder (see platform/backend/outbox_journal.h).
+constexpr const char* kOutboxJournalFile = "outbox.journal";
 
 volatile std::sig_atomic_t stop_requested = 0;
 void request_stop(int) { stop_requested = 1; }
@@ -92,6 +99,10 @@ void GameProgram::connect_backend() {
   } else {
     platform::HttpBackendSettings backend_settings;
     backend_settings.base_url = backend_url_;
+    // The embedded backend and a hosted one alike: writes go through the outbox in the data
+    // folder. A throwaway profile's folder is removed at exit, so its writes need not be synced.
+    backend_settings.outbox_journal = data_dir_ / kOutboxJournalFile;
+    backend_settings.outbox_sync = !throwaway_;
     auto http_client = platform::HttpBackendClient::create(backend_inbox_, backend_settings);
     if (http_client) {
       backend_client_ = std::move(*http_client);
@@ -196,8 +207,8 @@ bool GameProgram::frame() {
 
 int GameProgram::shutdown() {
   // Requests still on their way (the writes of a level just cleared) finish before the client
-  // goes; their answers are not run any more.
-  backend_->hand_on_answers(kHeadlessAnswerWait);
+  // goes; their answers are not run any more. Writes not answered by then stay in the outbox.
+  backend_->hand_on_answers(window_ ? kWindowClosingWait : kHeadlessAnswerWait);
   int exit_code = 0;
   if (window_ && !options_.screenshot.empty()) {
     if (auto saved = window_->window().save_screenshot(options_.screenshot); !saved) {

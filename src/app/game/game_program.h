@@ -4,7 +4,8 @@
 //               the window (or none)
 //   start()     the game's scene, and who plays: a person, a replay or the autoplay bot
 //   frame()     one frame; false once the program should end
-//   shutdown()  writes in flight finish; the screenshot, frame statistics and state dump
+//   shutdown()  writes in flight finish (or wait in the outbox's journal for the next start); the
+//               screenshot, frame statistics and state dump
 //
 // Order matters at both ends: the backend is reachable before the scene loads, because the hub
 // logs in from its start hook; at exit the backend client goes before the scene, so no callback

@@ -18,8 +18,17 @@ enum class Method { get, post };
 // A write changes the account and carries an Idempotency-Key, the same on every try, so the
 // server applies it once however often it is sent.
 enum class Effect { read, write };
-// Whether a transport failure (no connection, timeout, connection cut) is tried again.
-enum class Retry { never, on_transport_failure };
+// How a failed try is tried again. A try "fails" in transport (no connection, timeout, connection
+// cut), or is answered 408, 429 or 5xx (the server's own "try again later"); any other answer is
+// final. Each further try waits longer (doubling, with jitter, as the answer's Retry-After asks).
+//   never               one try (the login: the game decides what to do when it fails)
+//   a_few_times         up to HttpBackendSettings::max_attempts tries, then the failure is the answer
+//   until_acknowledged  a write: queued in the ordered outbox (write_outbox.h), kept on disk, and
+//                       tried for as long as the game runs and again at its next start
+enum class Retry { never, a_few_times, until_acknowledged };
+// A purchase whose price is paid by the subtraction queued right before it: when the server
+// refuses that subtraction for want of funds, the purchase is not sent ("payment_refused").
+enum class Payment { none, by_preceding_subtraction };
 // The call that opens the session is sent without a ticket, and its answer holds the ticket;
 // every other call needs the session.
 enum class Session { opens, needed };
@@ -34,6 +43,7 @@ struct CallRow {
   Effect effect;
   Retry retry;
   Session session;
+  Payment payment = Payment::none;
 };
 
 // ---- Requests ----
@@ -76,7 +86,7 @@ struct CallTypes {
   using Answer = AnswerType;
 };
 
-// Today every call but the login is retried after a transport failure, writes with their key.
+// Reads are tried a few times; writes until the server acknowledges them, with their key.
 // clang-format off
 struct LoginWithDevice : CallTypes<DeviceLogin, LoginResult> {
   static constexpr CallRow row{"login_with_device", Method::post, "login/device",
@@ -84,39 +94,40 @@ struct LoginWithDevice : CallTypes<DeviceLogin, LoginResult> {
 };
 struct GetInventory : CallTypes<NoArguments, Inventory> {
   static constexpr CallRow row{"get_inventory", Method::get, "inventory",
-                               Effect::read, Retry::on_transport_failure, Session::needed};
+                               Effect::read, Retry::a_few_times, Session::needed};
 };
 struct AddCurrency : CallTypes<CurrencyChange, CurrencyResult> {
   static constexpr CallRow row{"add_currency", Method::post, "currency/add",
-                               Effect::write, Retry::on_transport_failure, Session::needed};
+                               Effect::write, Retry::until_acknowledged, Session::needed};
 };
 struct SubtractCurrency : CallTypes<CurrencyChange, CurrencyResult> {
   static constexpr CallRow row{"subtract_currency", Method::post, "currency/subtract",
-                               Effect::write, Retry::on_transport_failure, Session::needed};
+                               Effect::write, Retry::until_acknowledged, Session::needed};
 };
 struct PurchaseItem : CallTypes<ItemPurchase, std::vector<InventoryItem>> {
   static constexpr CallRow row{"purchase_item", Method::post, "purchase",
-                               Effect::write, Retry::on_transport_failure, Session::needed};
+                               Effect::write, Retry::until_acknowledged, Session::needed,
+                               Payment::by_preceding_subtraction};
 };
 struct GetStatistics : CallTypes<StatisticNames, std::vector<StatisticValue>> {
   static constexpr CallRow row{"get_statistics", Method::post, "statistics/get",
-                               Effect::read, Retry::on_transport_failure, Session::needed};
+                               Effect::read, Retry::a_few_times, Session::needed};
 };
 struct UpdateStatistics : CallTypes<StatisticUpdates, Empty> {
   static constexpr CallRow row{"update_statistics", Method::post, "statistics/update",
-                               Effect::write, Retry::on_transport_failure, Session::needed};
+                               Effect::write, Retry::until_acknowledged, Session::needed};
 };
 struct GetLeaderboard : CallTypes<LeaderboardPage, std::vector<LeaderboardEntry>> {
   static constexpr CallRow row{"get_leaderboard", Method::get, "leaderboard/{statistic}?start&max",
-                               Effect::read, Retry::on_transport_failure, Session::needed};
+                               Effect::read, Retry::a_few_times, Session::needed};
 };
 struct GetProfile : CallTypes<NoArguments, Profile> {
   static constexpr CallRow row{"get_profile", Method::get, "profile",
-                               Effect::read, Retry::on_transport_failure, Session::needed};
+                               Effect::read, Retry::a_few_times, Session::needed};
 };
 struct UpdateDisplayName : CallTypes<DisplayNameChange, std::string> {
   static constexpr CallRow row{"update_display_name", Method::post, "profile/display-name",
-                               Effect::write, Retry::on_transport_failure, Session::needed};
+                               Effect::write, Retry::until_acknowledged, Session::needed};
 };
 // clang-format on
 
@@ -128,6 +139,16 @@ using BackendCalls = CallList<LoginWithDevice, GetInventory, AddCurrency, Subtra
                               GetStatistics, UpdateStatistics, GetLeaderboard, GetProfile, UpdateDisplayName>;
 
 // ---- Walking the table ----
+
+// The outbox is the writes' one path: every write is retried until acknowledged, and nothing else
+// is; only a write can be paid for by the write before it.
+template <class... Calls>
+constexpr bool writes_are_kept_until_acknowledged(CallList<Calls...>) {
+  return (((Calls::row.effect == Effect::write) == (Calls::row.retry == Retry::until_acknowledged)) && ...) &&
+         ((Calls::row.payment == Payment::none || Calls::row.effect == Effect::write) && ...);
+}
+static_assert(writes_are_kept_until_acknowledged(BackendCalls{}),
+              "a write's row must say Retry::until_acknowledged, and only a write's");
 
 template <class Call, class... Calls>
 constexpr bool in_list(CallList<Calls...>) {
@@ -144,6 +165,15 @@ void for_each_call(F&& f, CallList<Calls...>) {
 template <class F>
 void for_each_call(F&& f) {
   for_each_call(f, BackendCalls{});
+}
+
+// The row of the call named `name` ("add_currency"), or nullptr when the table has none.
+inline const CallRow* row_named(const std::string& name) {
+  const CallRow* found = nullptr;
+  for_each_call([&](auto call) {
+    if (name == decltype(call)::row.name) found = &decltype(call)::row;
+  });
+  return found;
 }
 
 // Runs f(Call{}) for the call whose row is `row`; false when no call of the table has it.

@@ -1,6 +1,7 @@
 // The game's narrow interface to the game backend. Every call returns at once; exactly one of
 // its two callbacks runs later on the main thread (frame step 2), never inside the call.
-// Answers of calls in flight together arrive in any order.
+// Answers of calls in flight together arrive in any order, but writes (the rows with
+// Effect::write) reach the backend one after the other in the order they were made.
 //
 // The calls are the rows of backend_calls.h. A client implements one send path for all of them;
 // the named helpers below are one line each over the table, for the game code to read plainly:
@@ -27,6 +28,10 @@ class BackendClient {
 
   // The one way every call is made.
   virtual void send(AnyCall call) = 0;
+
+  // The writes made and not acknowledged by the backend yet (main thread; cheap enough for
+  // every frame). A client that holds no writes answers {0, false}.
+  virtual PendingWrites pending_writes() const = 0;
 
   template <class Call>
   void call(typename Call::Request request, OnSuccess<typename Call::Answer> ok, OnError error) {

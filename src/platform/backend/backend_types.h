@@ -2,6 +2,7 @@
 // Every call's request and answer types are named in backend_calls.h; these are the answers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,14 @@ struct LeaderboardEntry {
 struct Profile {
   std::string account_id;
   std::optional<std::string> display_name;
+};
+
+// The writes a client holds that the backend has not acknowledged yet, for the game's "offline —
+// saving…" marker (BackendClient::pending_writes).
+struct PendingWrites {
+  size_t count = 0;       // queued, without their final answer yet
+  bool retrying = false;  // the oldest failed at least once and waits for another try: the backend
+                          // is away or busy
 };
 
 template <class T>

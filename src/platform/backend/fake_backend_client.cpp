@@ -11,6 +11,15 @@ void FakeBackendClient::send(AnyCall call) {
   calls_.push_back(std::move(call));
 }
 
+PendingWrites FakeBackendClient::pending_writes() const {
+  PendingWrites pending;
+  for (const auto& request : requests_) {
+    pending.count += !request.answered && request.row->effect == Effect::write ? 1 : 0;
+  }
+  pending.retrying = retrying_ && pending.count > 0;
+  return pending;
+}
+
 std::vector<std::string> FakeBackendClient::kinds() const {
   std::vector<std::string> out;
   out.reserve(requests_.size());

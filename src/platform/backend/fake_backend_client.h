@@ -47,6 +47,11 @@ class FakeBackendClient : public BackendClient {
   void set_title_id(std::string title_id) override { title_id_ = std::move(title_id); }
   // Records the call; nothing is answered until the test says so.
   void send(AnyCall call) override;
+  // The writes not answered yet; `retrying` as set by set_retrying().
+  PendingWrites pending_writes() const override;
+  // What pending_writes() says of the oldest write, as the HTTP client says it while the backend
+  // is away.
+  void set_retrying(bool retrying) { retrying_ = retrying; }
 
   // ---- Inspecting what was sent ----
   // Every request made so far, answered or not, in the order made.
@@ -91,6 +96,7 @@ class FakeBackendClient : public BackendClient {
   std::string title_id_;
   std::vector<FakeRequest> requests_;
   std::vector<AnyCall> calls_;  // each request's call with its callbacks, by index
+  bool retrying_ = false;
 };
 
 }  // namespace platform

@@ -1,10 +1,12 @@
-// The HTTP backend client: a queue of calls served by worker threads, each with its own kept-alive
-// httplib connection. A call's path, body and callbacks are fixed on the main thread when it is
-// made, from its row of the call table; workers only send, retry, renew the session and post the
-// outcome to the main thread.
+// The HTTP backend client: a queue of reads served by worker threads, each with its own
+// kept-alive httplib connection, and the outbox of writes with a connection of its own. A call's
+// path, body, key and callbacks are fixed on the main thread when it is made, from its row of the
+// call table; workers and the outbox only send, retry, renew the session and post the outcome to
+// the main thread.
 #include "platform/backend/http_backend_client.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -19,6 +21,8 @@
 #include <type_traits>
 
 #include "platform/backend/backend_wire.h"
+#include "platform/backend/retry_policy.h"
+#include "platform/backend/write_outbox.h"
 #include "platform/platform_log.h"
 
 namespace platform {
@@ -27,27 +31,48 @@ namespace {
 
 using nlohmann::json;
 
-// One request as the workers see it.
+// One read (or the login) as the workers see it.
 struct Call {
   const CallRow* row = nullptr;
-  std::string route;            // for reports, e.g. "/currency/add"
-  std::string path;             // the full request path with title and query
-  std::string body;             // JSON text of a POST
-  std::string idempotency_key;  // set on writes
+  std::string route;  // for reports, e.g. "/inventory"
+  std::string path;   // the full request path with title and query
+  std::string body;   // JSON text of a POST
+  std::string title_id;
+  std::string device;  // the login's: the digest of its device id, for the outbox's owner
   AnyCall::Success succeed;
   OnError error;
 
   bool is_get() const { return row->method == Method::get; }
   bool opens_session() const { return row->session == Session::opens; }
   bool authenticated() const { return row->session == Session::needed; }
-  bool retried() const { return row->retry == Retry::on_transport_failure; }
+  bool retried() const { return row->retry == Retry::a_few_times; }
 };
 
-struct Reply {
-  int status = 0;  // 0: the transport failed
-  std::string body;
-  std::string transport_error;
+// What goes on the wire for one try.
+struct Request {
+  bool get = false;
+  const std::string& path;
+  const std::string& body;
+  const std::string& idempotency_key;  // empty: none
+  bool authenticated = false;
 };
+
+using Reply = Attempt;
+
+// The device a write belongs to, without the device id itself (a credential) on disk.
+std::string device_digest(const std::string& device_id) {
+  const std::string text = "ducktrail outbox device:" + device_id;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < 16 && i < length; ++i) {
+    hex.push_back(digits[digest[i] >> 4]);
+    hex.push_back(digits[digest[i] & 15]);
+  }
+  return hex;
+}
 
 std::string new_idempotency_key() {
   unsigned char bytes[16];
@@ -113,16 +138,17 @@ engine::Result<BaseUrl> split_base_url(const std::string& url) {
 }  // namespace
 
 // ============================================================================================
-// [SECTION] State shared by the main thread and the workers
+// [SECTION] State shared by the main thread, the workers and the outbox
 // ============================================================================================
 
-struct HttpBackendClient::Impl {
+struct HttpBackendClient::Impl : WriteTransport {
   Impl(engine::MainThreadQueue& queue, HttpBackendSettings chosen, BaseUrl url)
       : tasks(queue),
         settings(std::move(chosen)),
         scheme_host_port(std::move(url.scheme_host_port)),
         path_prefix(std::move(url.path_prefix)),
-        title_id(settings.title_id) {}
+        title_id(settings.title_id),
+        seeds(std::random_device{}()) {}
 
   engine::MainThreadQueue& tasks;
   const HttpBackendSettings settings;
@@ -133,12 +159,17 @@ struct HttpBackendClient::Impl {
   // Session, guarded by session_mutex.
   mutable std::mutex session_mutex;
   std::string ticket;
+  WriteOwner owner;  // whose writes this session sends
   // The request that opened the session (its device id lives in its body, in memory only),
   // sent again to renew the session; without its callbacks.
   std::optional<Call> renewal;
   int logins_in_flight = 0;
   bool login_failed = false;
-  std::vector<Call> held;  // calls made while the first login was on its way
+  std::vector<Call> held;                // reads made while the first login was on its way
+  std::vector<QueuedWrite> held_writes;  // writes made then, queued once it has answered
+  // Reads made before the writes of an earlier session were sent wait for them.
+  bool behind_earlier_writes = false;
+  std::vector<Call> behind_earlier;
 
   std::mutex renew_mutex;  // one session renewal at a time
 
@@ -149,28 +180,44 @@ struct HttpBackendClient::Impl {
   bool stopping = false;
   std::vector<httplib::Client*> connections;  // the workers' clients, to cut them on shutdown
   std::vector<std::thread> workers;
+  std::mt19937_64 seeds;  // guarded by queue_mutex: one back-off seed per read
+
+  // The outbox and its connection (used by the outbox's thread only; cut from the destructor).
+  std::unique_ptr<httplib::Client> outbox_http;
+  std::unique_ptr<WriteOutbox> outbox;
 
   // ---- Main thread ----
   Call prepare(AnyCall call) const;
   void submit(Call call);
-  void refuse(const Call& call, int status, std::string code, std::string message);
+  void submit_write(AnyCall call);
+  void refuse(const std::string& route, const OnError& error, int status, std::string code,
+              std::string message);
 
   // ---- Workers ----
   void enqueue(std::vector<Call> calls);
   void work();
   void execute(Call& call, httplib::Client& http);
   void finish_login(Call& call, const Reply& reply);
+  void release_reads_behind_earlier_writes();
   Reply send_with_retries(const Call& call, httplib::Client& http, const std::string& session);
+  Reply send_once(const Request& request, httplib::Client& http, const std::string& session);
   Reply send_once(const Call& call, httplib::Client& http, const std::string& session);
   bool renew_session(httplib::Client& http, const std::string& stale_ticket);
   void deliver(const Call& call, const Reply& reply);
-  BackendError error_of(const Call& call, const Reply& reply) const;
+  BackendError error_of(const std::string& route, const Reply& reply) const;
   void post_error(const OnError& callback, BackendError error);
   bool is_stopping() {
     std::lock_guard lock(queue_mutex);
     return stopping;
   }
   std::unique_ptr<httplib::Client> connect() const;
+
+  // ---- The outbox's transport (its thread) ----
+  Attempt attempt(const QueuedWrite& write) override;
+  bool renew_session() override;
+  void answered(const QueuedWrite& write, const Attempt& answer) override;
+  void ended(const QueuedWrite& write, const BackendError& error) override;
+  void cut() override { outbox_http->stop(); }
 };
 
 std::unique_ptr<httplib::Client> HttpBackendClient::Impl::connect() const {
@@ -188,8 +235,9 @@ std::unique_ptr<httplib::Client> HttpBackendClient::Impl::connect() const {
 // [SECTION] Making calls (main thread)
 // ============================================================================================
 
-void HttpBackendClient::Impl::refuse(const Call& call, int status, std::string code, std::string message) {
-  post_error(call.error, BackendError{call.route, status, std::move(code), std::move(message)});
+void HttpBackendClient::Impl::refuse(const std::string& route, const OnError& error, int status,
+                                     std::string code, std::string message) {
+  post_error(error, BackendError{route, status, std::move(code), std::move(message)});
 }
 
 Call HttpBackendClient::Impl::prepare(AnyCall made) const {
@@ -199,7 +247,8 @@ Call HttpBackendClient::Impl::prepare(AnyCall made) const {
   call.route = line.route;
   call.path = path_prefix + "/v1/" + wire::encode_path_segment(title_id) + line.path;
   call.body = line.body;
-  if (made.row->effect == Effect::write) call.idempotency_key = new_idempotency_key();
+  call.title_id = title_id;
+  if (made.is<LoginWithDevice>()) call.device = device_digest(made.request_of<LoginWithDevice>().device_id);
   call.succeed = std::move(made.succeed);
   call.error = std::move(made.fail);
   return call;
@@ -207,7 +256,7 @@ Call HttpBackendClient::Impl::prepare(AnyCall made) const {
 
 void HttpBackendClient::Impl::submit(Call call) {
   if (title_id.empty()) {
-    refuse(call, 0, "no_title_id", "the backend title id is not set");
+    refuse(call.route, call.error, 0, "no_title_id", "the backend title id is not set");
     return;
   }
   {
@@ -219,14 +268,42 @@ void HttpBackendClient::Impl::submit(Call call) {
         held.push_back(std::move(call));  // sent once the login has answered
         return;
       }
-      refuse(call, 0, "not_logged_in",
+      refuse(call.route, call.error, 0, "not_logged_in",
              login_failed ? "the login failed, so there is no session" : "no login was made yet");
+      return;
+    } else if (call.authenticated() && behind_earlier_writes) {
+      behind_earlier.push_back(std::move(call));
       return;
     }
   }
   std::vector<Call> one;
   one.push_back(std::move(call));
   enqueue(std::move(one));
+}
+
+void HttpBackendClient::Impl::submit_write(AnyCall made) {
+  QueuedWrite write;
+  write.row = made.row;
+  write.record.call = made.row->name;
+  write.record.request = wire::arguments(made);
+  write.route = wire::request_line(*made.row, write.record.request).route;
+  write.record.idempotency_key = new_idempotency_key();
+  write.succeed = std::move(made.succeed);
+  write.fail = std::move(made.fail);
+  if (title_id.empty()) {
+    refuse(write.route, write.fail, 0, "no_title_id", "the backend title id is not set");
+    return;
+  }
+  std::lock_guard lock(session_mutex);
+  if (!ticket.empty()) {
+    write.record.owner = owner;
+    outbox->add(std::move(write));
+  } else if (logins_in_flight > 0) {
+    held_writes.push_back(std::move(write));  // queued once the login has answered
+  } else {
+    refuse(write.route, write.fail, 0, "not_logged_in",
+           login_failed ? "the login failed, so there is no session" : "no login was made yet");
+  }
 }
 
 void HttpBackendClient::Impl::enqueue(std::vector<Call> calls) {
@@ -305,23 +382,42 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
       error = BackendError{call.route, reply.status, "bad_response", bad.what()};
     }
   } else {
-    error = error_of(call, reply);
+    error = error_of(call.route, reply);
   }
 
   std::vector<Call> released;
+  std::vector<QueuedWrite> released_writes;
+  WriteOwner opened;
   {
     std::lock_guard lock(session_mutex);
     --logins_in_flight;
     if (answer) {
       ticket = answer->session_ticket;
+      owner = WriteOwner{call.title_id, answer->result.account_id, call.device};
+      opened = owner;
       renewal = call;
       renewal->succeed = nullptr;
       renewal->error = nullptr;
       login_failed = false;
+      // Until the writes an earlier session left for this account are sent, reads wait.
+      behind_earlier_writes = true;
     } else if (ticket.empty()) {
       login_failed = true;
     }
-    if (answer || logins_in_flight == 0) released.swap(held);
+    if (answer || logins_in_flight == 0) {
+      released.swap(held);
+      released_writes.swap(held_writes);
+    }
+    if (answer) {
+      for (auto& read : released) behind_earlier.push_back(std::move(read));
+      released.clear();
+      // Queued before the lock is let go, so no write made from now on overtakes them.
+      for (auto& write : released_writes) {
+        write.record.owner = opened;
+        outbox->add(std::move(write));
+      }
+      released_writes.clear();
+    }
   }
   if (is_stopping()) return;
 
@@ -330,44 +426,64 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
   if (answer) {
     platform_log().info("backend: logged in{}", answer->result.newly_created ? " (new account)" : "");
     tasks.post([succeed = call.succeed, result = std::any(answer->result)] { succeed(result); });
-    enqueue(std::move(released));
+    outbox->open_session(opened, [this] { release_reads_behind_earlier_writes(); });
   } else {
     platform_log().warn("backend: {}", error_report(error));
     post_error(call.error, error);
-    for (const auto& waiting : released) {
-      refuse(waiting, 0, "not_logged_in",
-             "the login failed, so there is no session (" + error_report(error) + ")");
-    }
+    const std::string why = "the login failed, so there is no session (" + error_report(error) + ")";
+    for (const auto& waiting : released) refuse(waiting.route, waiting.error, 0, "not_logged_in", why);
+    for (const auto& waiting : released_writes) refuse(waiting.route, waiting.fail, 0, "not_logged_in", why);
   }
+}
+
+void HttpBackendClient::Impl::release_reads_behind_earlier_writes() {
+  std::vector<Call> released;
+  {
+    std::lock_guard lock(session_mutex);
+    behind_earlier_writes = false;
+    released.swap(behind_earlier);
+  }
+  enqueue(std::move(released));
 }
 
 Reply HttpBackendClient::Impl::send_with_retries(const Call& call, httplib::Client& http,
                                                  const std::string& session) {
   const int attempts = std::max(1, settings.max_attempts);
-  auto backoff = settings.retry_backoff;
+  std::optional<Backoff> backoff;
   Reply reply;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
     reply = send_once(call, http, session);
-    if (reply.status != 0 || attempt == attempts || is_stopping()) break;
-    platform_log().info("backend: {} failed in transport (try {} of {}): {}", call.route, attempt, attempts,
-                        reply.transport_error);
+    if (judge(reply, false) != Verdict::try_again || attempt == attempts || is_stopping()) break;
+    platform_log().info("backend: {} failed{} (try {} of {}): {}", call.route,
+                        reply.status == 0 ? " in transport" : "", attempt, attempts, failure_text(reply));
     std::unique_lock lock(queue_mutex);
-    if (queue_changed.wait_for(lock, backoff, [&] { return stopping; })) break;
-    backoff *= 2;
+    if (!backoff)
+      backoff.emplace(BackoffSettings{settings.retry_backoff, settings.retry_backoff_cap}, seeds());
+    const auto wait = backoff->delay(attempt, reply.retry_after);
+    if (queue_changed.wait_for(lock, wait, [&] { return stopping; })) break;
   }
   return reply;
 }
 
 Reply HttpBackendClient::Impl::send_once(const Call& call, httplib::Client& http,
                                          const std::string& session) {
+  static const std::string no_key;
+  return send_once(Request{call.is_get(), call.path, call.body, no_key, call.authenticated()}, http, session);
+}
+
+Reply HttpBackendClient::Impl::send_once(const Request& request, httplib::Client& http,
+                                         const std::string& session) {
   httplib::Headers headers;
-  if (call.authenticated()) headers.emplace("Authorization", "Bearer " + session);
-  if (!call.idempotency_key.empty()) headers.emplace("Idempotency-Key", call.idempotency_key);
-  httplib::Result result = call.is_get()
-                               ? http.Get(call.path.c_str(), headers)
-                               : http.Post(call.path.c_str(), headers, call.body, "application/json");
-  if (!result) return Reply{0, "", describe(result.error(), settings, scheme_host_port)};
-  return Reply{result->status, result->body, ""};
+  if (request.authenticated) headers.emplace("Authorization", "Bearer " + session);
+  if (!request.idempotency_key.empty()) headers.emplace("Idempotency-Key", request.idempotency_key);
+  httplib::Result result = request.get
+                               ? http.Get(request.path.c_str(), headers)
+                               : http.Post(request.path.c_str(), headers, request.body, "application/json");
+  if (!result) return Reply{0, "", describe(result.error(), settings, scheme_host_port), std::nullopt};
+  Reply reply{result->status, result->body, "", std::nullopt};
+  if (result->has_header("Retry-After"))
+    reply.retry_after = parse_retry_after(result->get_header_value("Retry-After"));
+  return reply;
 }
 
 bool HttpBackendClient::Impl::renew_session(httplib::Client& http, const std::string& stale_ticket) {
@@ -375,7 +491,7 @@ bool HttpBackendClient::Impl::renew_session(httplib::Client& http, const std::st
   Call login;
   {
     std::lock_guard lock(session_mutex);
-    if (ticket != stale_ticket) return !ticket.empty();  // another worker renewed it meanwhile
+    if (ticket != stale_ticket) return !ticket.empty();  // another thread renewed it meanwhile
     if (!renewal) return false;
     login = *renewal;
   }
@@ -385,26 +501,98 @@ bool HttpBackendClient::Impl::renew_session(httplib::Client& http, const std::st
     try {
       if (parsed.is_discarded()) throw wire::WireError("the answer is not JSON");
       const auto answer = wire::parse_login(parsed);
-      std::lock_guard lock(session_mutex);
-      ticket = answer.session_ticket;
+      std::optional<WriteOwner> other_account;
+      {
+        std::lock_guard lock(session_mutex);
+        ticket = answer.session_ticket;
+        if (answer.result.account_id != owner.account_id) {
+          owner.account_id = answer.result.account_id;
+          other_account = owner;
+        }
+      }
       platform_log().info("backend: session renewed");
+      if (other_account) {
+        // The device now opens another account (its old one is gone): the writes queued for the
+        // old one are kept for it, never sent for the new one.
+        platform_log().warn("backend: the renewed session belongs to another account than the first");
+        outbox->open_session(*other_account, [this] { release_reads_behind_earlier_writes(); });
+      }
       return true;
     } catch (const wire::WireError& bad) {
       platform_log().warn("backend: session renewal answer unreadable: {}", bad.what());
       return false;
     }
   }
-  platform_log().warn("backend: session renewal failed: {}", error_report(error_of(login, reply)));
+  platform_log().warn("backend: session renewal failed: {}", error_report(error_of(login.route, reply)));
   return false;
+}
+
+// ============================================================================================
+// [SECTION] The outbox's transport
+// ============================================================================================
+
+Attempt HttpBackendClient::Impl::attempt(const QueuedWrite& write) {
+  const wire::RequestLine line = wire::request_line(*write.row, write.record.request);
+  const std::string path =
+      path_prefix + "/v1/" + wire::encode_path_segment(write.record.owner.title_id) + line.path;
+  std::string session;
+  {
+    std::lock_guard lock(session_mutex);
+    session = ticket;
+  }
+  return send_once(Request{write.row->method == Method::get, path, line.body, write.record.idempotency_key,
+                           write.row->session == Session::needed},
+                   *outbox_http, session);
+}
+
+bool HttpBackendClient::Impl::renew_session() {
+  std::string stale;
+  {
+    std::lock_guard lock(session_mutex);
+    stale = ticket;
+  }
+  return renew_session(*outbox_http, stale);
+}
+
+void HttpBackendClient::Impl::answered(const QueuedWrite& write, const Attempt& answer) {
+  if (is_stopping()) return;
+  BackendError error;
+  if (answer.status >= 200 && answer.status < 300) {
+    const json parsed = json::parse(answer.body.empty() ? "{}" : answer.body, nullptr, false);
+    try {
+      if (parsed.is_discarded()) throw wire::WireError("the answer is not JSON");
+      std::any value = wire::parse_answer(*write.row, parsed);
+      if (write.from_earlier_session) {
+        platform_log().info("backend: {} left by an earlier session is saved", write.route);
+      } else {
+        tasks.post([succeed = write.succeed, value = std::move(value)] { succeed(value); });
+      }
+      return;
+    } catch (const wire::WireError& bad) {
+      error = BackendError{write.route, answer.status, "bad_response", bad.what()};
+    }
+  } else {
+    error = error_of(write.route, answer);
+  }
+  ended(write, error);
+}
+
+void HttpBackendClient::Impl::ended(const QueuedWrite& write, const BackendError& error) {
+  if (is_stopping()) return;
+  if (write.from_earlier_session) {
+    platform_log().warn("backend: a write left by an earlier session was refused: {}", error_report(error));
+  } else {
+    post_error(write.fail, error);
+  }
 }
 
 // ============================================================================================
 // [SECTION] Outcomes
 // ============================================================================================
 
-BackendError HttpBackendClient::Impl::error_of(const Call& call, const Reply& reply) const {
-  if (reply.status == 0) return BackendError{call.route, 0, "network_error", reply.transport_error};
-  BackendError error{call.route, reply.status, "", ""};
+BackendError HttpBackendClient::Impl::error_of(const std::string& route, const Reply& reply) const {
+  if (reply.status == 0) return BackendError{route, 0, "network_error", reply.transport_error};
+  BackendError error{route, reply.status, "", ""};
   if (!wire::parse_error(reply.body, error.code, error.message)) {
     error.code = "http_error";
     std::string excerpt = reply.body.substr(0, 120);
@@ -427,7 +615,7 @@ void HttpBackendClient::Impl::deliver(const Call& call, const Reply& reply) {
       return;
     }
   }
-  const BackendError error = error_of(call, reply);
+  const BackendError error = error_of(call.route, reply);
   if (reply.status == 0 || reply.status >= 500) platform_log().warn("backend: {}", error_report(error));
   post_error(call.error, error);
 }
@@ -444,6 +632,12 @@ engine::Result<std::unique_ptr<HttpBackendClient>> HttpBackendClient::create(eng
   if (!impl->connect()->is_valid()) {
     return engine::Error{"the backend address \"" + impl->settings.base_url + "\" cannot be used"};
   }
+  impl->outbox_http = impl->connect();
+  OutboxSettings outbox;
+  outbox.journal = impl->settings.outbox_journal;
+  outbox.sync = impl->settings.outbox_sync ? JournalSync::each_append : JournalSync::none;
+  outbox.backoff = BackoffSettings{impl->settings.retry_backoff, impl->settings.retry_backoff_cap};
+  impl->outbox = std::make_unique<WriteOutbox>(std::move(outbox), *impl);
   const size_t count = std::max<size_t>(1, impl->settings.worker_threads);
   for (size_t i = 0; i < count; ++i) impl->workers.emplace_back([worker = impl.get()] { worker->work(); });
   return std::unique_ptr<HttpBackendClient>(new HttpBackendClient(std::move(impl)));
@@ -458,6 +652,7 @@ HttpBackendClient::~HttpBackendClient() {
     for (httplib::Client* connection : impl_->connections) connection->stop();  // cut requests in progress
   }
   impl_->queue_changed.notify_all();
+  impl_->outbox.reset();  // cuts its try in progress; the waiting writes stay in the journal
   for (auto& worker : impl_->workers) worker.join();
 }
 
@@ -469,6 +664,19 @@ bool HttpBackendClient::logged_in() const {
 const std::string& HttpBackendClient::title_id() const { return impl_->title_id; }
 void HttpBackendClient::set_title_id(std::string title_id) { impl_->title_id = std::move(title_id); }
 
-void HttpBackendClient::send(AnyCall call) { impl_->submit(impl_->prepare(std::move(call))); }
+void HttpBackendClient::send(AnyCall call) {
+  if (call.row->effect == Effect::write) {
+    impl_->submit_write(std::move(call));
+  } else {
+    impl_->submit(impl_->prepare(std::move(call)));
+  }
+}
+
+PendingWrites HttpBackendClient::pending_writes() const {
+  PendingWrites pending = impl_->outbox->pending();
+  std::lock_guard lock(impl_->session_mutex);
+  pending.count += impl_->held_writes.size();
+  return pending;
+}
 
 }  // namespace platform

@@ -8,17 +8,22 @@
 // with no login sent, or after it failed, get the error code "not_logged_in".
 //
 // Every call of the table (backend_calls.h) goes through one send path, placed on the wire as
-// its row says. Transport failures (no connection, timeout, connection cut) of the calls whose
-// row retries them (every call but login) are retried up to `max_attempts` tries with a doubling
-// back-off; a write keeps its Idempotency-Key across the tries, so the server applies it once
-// and the caller gets exactly one callback.
+// its row says. Reads go out in parallel from the workers; a read that fails in transport or is
+// answered 408, 429 or 5xx is tried up to `max_attempts` times with a growing back-off. Writes
+// go through the ordered outbox (write_outbox.h): one after the other, each with the
+// Idempotency-Key it got when made, kept in the journal `outbox_journal` and retried until the
+// server acknowledges them, at the next start if the game closed first. The journal's writes of
+// an earlier session are sent first once a login of their account opens the session, and the
+// reads made meanwhile wait for them. Every caller gets exactly one callback.
 //
 // Lifetime: the MainThreadQueue must outlive the client. Destroying the client cuts the
-// connections in progress and drops the callbacks of calls that have not finished.
+// connections in progress and drops the callbacks of calls that have not finished; the writes
+// among them stay in the journal.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -36,8 +41,14 @@ struct HttpBackendSettings {
   std::chrono::milliseconds connect_timeout{3000};
   std::chrono::milliseconds read_timeout{10000};  // waiting for (each part of) the answer
   std::chrono::milliseconds write_timeout{5000};
-  int max_attempts = 3;                          // tries of a call whose transport fails
-  std::chrono::milliseconds retry_backoff{200};  // before the second try, doubled for each further one
+  int max_attempts = 3;                               // tries of a read (Retry::a_few_times)
+  std::chrono::milliseconds retry_backoff{200};       // before the second try, doubled for each further one
+  std::chrono::milliseconds retry_backoff_cap{8000};  // the longest wait between two tries
+  // The outbox's journal, in the player's data folder; empty keeps the writes in memory only.
+  std::filesystem::path outbox_journal;
+  // Whether each write waits for the disk (fdatasync) before it counts as queued; a throwaway
+  // profile's writes need not.
+  bool outbox_sync = true;
   // HTTPS: a CA bundle to verify the server with; empty uses the system's certificates.
   std::string ca_cert_path;
   bool verify_certificate = true;
@@ -61,6 +72,7 @@ class HttpBackendClient : public BackendClient {
   const std::string& title_id() const override;
   void set_title_id(std::string title_id) override;
   void send(AnyCall call) override;
+  PendingWrites pending_writes() const override;
 
  private:
   struct Impl;

@@ -23,6 +23,8 @@ class OfflineBackendClient : public BackendClient {
   const std::string& title_id() const override { return title_id_; }
   void set_title_id(std::string title_id) override { title_id_ = std::move(title_id); }
   void send(AnyCall call) override;
+  // Every write is refused at once: none is ever held.
+  PendingWrites pending_writes() const override { return {}; }
 
  private:
   engine::MainThreadQueue& tasks_;

@@ -35,6 +35,9 @@ class ServerProcess {
   int stop();                    // SIGTERM, then wait_for_exit(): the server's own clean stop
   std::string standard_error();  // all of it once the process has ended
 
+  // The child's process id, for other signals (SIGSTOP, SIGCONT).
+  pid_t pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
   int stdout_fd_ = -1;

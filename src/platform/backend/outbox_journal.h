@@ -1,0 +1,106 @@
+// The outbox's file in the player's data folder: an append-only journal of the writes queued for
+// the backend and of their acknowledgements, so that a write queued before the game closed,
+// crashed or lost power is sent at the next start. Each record is framed as
+//   "OBX1" | payload length (u32, little end first) | CRC-32 of the payload (u32) | JSON payload
+// and is either a queued write {"seq", "call", "request", "key", "title", "account", "device"}
+// or an acknowledgement {"seq", "done": true}. Appending syncs the file (fdatasync) before it
+// returns, unless the journal belongs to a throwaway profile. When nothing is waiting any more
+// the file is emptied; many acknowledgements are compacted away by rewriting the live records.
+//
+// Reading it back: a half-written last record (the power went in the middle of an append) is
+// dropped with one warning. A damaged record followed by others is an error: the file is kept
+// beside as "<name>.damaged-<seconds since 1970>" for inspection, and a new journal starts with
+// the waiting records read before the damage (those after it are left in the kept file).
+// The journal is locked (flock) while open: one game process per data folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/core/result.h"
+
+namespace platform {
+
+// The account a write belongs to: it is sent only in a session of the same title, account and
+// device, never for another player's profile.
+struct WriteOwner {
+  std::string title_id;
+  std::string account_id;
+  std::string device;  // a digest of the device id (the id itself is a credential)
+
+  bool operator==(const WriteOwner& other) const {
+    return title_id == other.title_id && account_id == other.account_id && device == other.device;
+  }
+  bool operator!=(const WriteOwner& other) const { return !(*this == other); }
+};
+
+// One queued write as the journal keeps it.
+struct JournalRecord {
+  uint64_t sequence = 0;
+  std::string call;                                   // the row's name: "add_currency"
+  nlohmann::json request = nlohmann::json::object();  // its fields as backend_wire codes them
+  std::string idempotency_key;
+  WriteOwner owner;
+};
+
+// Whether appends wait for the disk. A throwaway profile's data is thrown away anyway.
+enum class JournalSync { each_append, none };
+
+class OutboxJournal {
+ public:
+  struct Opened;
+
+  // Opens (creating it and its folder when missing) the journal at `path` and reads back the
+  // writes not acknowledged, in the order they were queued. Errors name the file and what
+  // failed: it cannot be created, read, locked (another game uses this data folder) or written.
+  static engine::Result<Opened> open(const std::filesystem::path& path, JournalSync sync);
+
+  ~OutboxJournal();
+  OutboxJournal(const OutboxJournal&) = delete;
+  OutboxJournal& operator=(const OutboxJournal&) = delete;
+
+  // Appends the writes in order, then syncs once: they count as queued when this returns.
+  engine::Result<> append(const std::vector<JournalRecord>& records);
+  // Marks a write done (its final answer arrived, or it was ended without being sent). Not
+  // synced: a lost acknowledgement only means the write is sent once more with its key, which
+  // the server answers with its first answer.
+  engine::Result<> acknowledge(uint64_t sequence);
+
+  const std::filesystem::path& path() const { return path_; }
+  // The size of the file now (for tests of compaction).
+  uint64_t file_size() const { return size_; }
+  size_t waiting() const { return live_.size(); }
+
+ private:
+  OutboxJournal(std::filesystem::path path, int fd, JournalSync sync)
+      : path_(std::move(path)), fd_(fd), sync_(sync) {}
+  engine::Result<> write_frames(const std::string& frames);
+  engine::Result<> sync_file();
+  engine::Result<> rewrite_live();
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  JournalSync sync_;
+  uint64_t size_ = 0;
+  size_t acknowledgements_ = 0;           // done records in the file
+  std::map<uint64_t, std::string> live_;  // the framed records of the writes still waiting
+};
+
+struct OutboxJournal::Opened {
+  std::unique_ptr<OutboxJournal> journal;
+  std::vector<JournalRecord> waiting;  // in the order they were queued
+  uint64_t next_sequence = 1;          // past every sequence the file has used
+};
+
+// The record framing, shared with the journal's tests.
+namespace journal_format {
+std::string frame(const std::string& payload);
+uint32_t crc32(const std::string& bytes);
+}  // namespace journal_format
+
+}  // namespace platform
