@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/input/sdl_event_source.h"
+#include "support/sdl_events.h"
 
 namespace {
 
@@ -48,58 +49,18 @@ class SdlEventSourceTest : public ::testing::Test {
   engine::DebugInput debug;
 };
 
-SDL_Event mouse(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = x;
-    e.motion.y = y;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = x;
-    e.button.y = y;
-  }
-  return e;
-}
+SDL_Event mouse(Uint32 type, int x, int y) { return ducktrail::test_support::mouse_event(type, x, y); }
 SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
-  SDL_Event e{};
-  e.type = type;
-  e.tfinger.fingerId = id;
-  e.tfinger.x = x;
-  e.tfinger.y = y;
-  return e;
+  return ducktrail::test_support::finger_event(type, id, x, y);
 }
 SDL_Event key(SDL_Keycode sym, bool repeat = false) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = sym;
-  e.key.repeat = repeat ? 1 : 0;
-  return e;
+  return ducktrail::test_support::key_down_event(sym, repeat);
 }
-SDL_Event typed(const char* utf8) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  std::snprintf(e.text.text, sizeof(e.text.text), "%s", utf8);
-  return e;
-}
-SDL_Event wheel_turn(float notches) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.preciseY = notches;
-  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-  return e;
-}
-SDL_Event window_event(Uint8 what) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = what;
-  return e;
-}
-SDL_Event plain(Uint32 type) {
-  SDL_Event e{};
-  e.type = type;
-  return e;
-}
+SDL_Event typed(const char* utf8) { return ducktrail::test_support::text_event(utf8); }
+SDL_Event wheel_turn(float notches) { return ducktrail::test_support::wheel_event(notches); }
+using ducktrail::test_support::plain_event;
+using ducktrail::test_support::window_event;
+SDL_Event plain(Uint32 type) { return plain_event(type); }
 
 TEST_F(SdlEventSourceTest, QueuedEventsReachTouchesTextAndWheelInOrder) {
   engine::SdlEventSource source(window);

@@ -20,6 +20,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_system.h"
+#include "support/sdl_events.h"
 #include "support/temporary_folder.h"
 #include "window_fixture.h"
 
@@ -259,24 +260,10 @@ TEST_F(UiDrawTest, InspectorWindowOpensOverTheUi) {
 }
 
 SDL_Event key_down(SDL_Keycode key, bool repeat = false) {
-  SDL_Event e{};
-  e.type = SDL_KEYDOWN;
-  e.key.keysym.sym = key;
-  e.key.repeat = repeat ? 1 : 0;
-  return e;
+  return ducktrail::test_support::key_down_event(key, repeat);
 }
 SDL_Event mouse_at(Uint32 type, glm::ivec2 point) {
-  SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
-    e.motion.x = point.x;
-    e.motion.y = point.y;
-  } else {
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = point.x;
-    e.button.y = point.y;
-  }
-  return e;
+  return ducktrail::test_support::mouse_event(type, point.x, point.y);
 }
 
 TEST_F(UiDrawTest, F1FromTheEventsTogglesTheInspectorAndAPressOverItMissesTheUi) {

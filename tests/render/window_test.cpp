@@ -22,6 +22,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture_source.h"
 #include "render_test_scene.h"
+#include "support/sdl_events.h"
 #include "support/temporary_folder.h"
 #include "window_fixture.h"
 
@@ -312,35 +313,12 @@ TEST_F(WindowTest, UnknownMeshAndShaderNamesAreReportedOncePerName) {
   EXPECT_EQ(scene->system<engine::Renderer>()->last_stats().drawn, 5) << "the toon boxes are drawn lit";
 }
 
-SDL_Event mouse_button(Uint32 type, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
-SDL_Event mouse_motion(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = x;
-  e.motion.y = y;
-  return e;
-}
+SDL_Event mouse_button(Uint32 type, int x, int y) { return ducktrail::test_support::mouse_event(type, x, y); }
+SDL_Event mouse_motion(int x, int y) { return ducktrail::test_support::mouse_event(SDL_MOUSEMOTION, x, y); }
 SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
-  SDL_Event e{};
-  e.type = type;
-  e.tfinger.fingerId = id;
-  e.tfinger.x = x;
-  e.tfinger.y = y;
-  return e;
+  return ducktrail::test_support::finger_event(type, id, x, y);
 }
-SDL_Event window_event(Uint8 what) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = what;
-  return e;
-}
+using ducktrail::test_support::window_event;
 
 TEST_F(WindowTest, MouseAndFingersBecomeTouchesWithYUp) {
   const glm::vec2 s = screen();
