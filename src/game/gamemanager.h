@@ -228,8 +228,9 @@ class gamemanager : public engine::Component {
   int32_t ducks_stat_rereads_ = 0;  // re-reads scheduled since the last successful read
   int32_t ducks_stat_reads_in_flight_ = 0;
   bool ducks_stat_reread_scheduled_ = false;
-  // Each refresh is numbered; a page answering an older refresh is dropped.
+  // Each refresh is numbered; a page answering an older refresh than the shown rows is dropped.
   uint64_t leaderboard_refresh_ = 0;
+  uint64_t leaderboard_shown_refresh_ = 0;  // the refresh whose page the rows show
   void OnListLeaderboard(uint64_t refresh, const std::vector<platform::LeaderboardEntry>& entries);
   void OnGetPlayerName(const platform::Profile& profile);
   void OnUpdateDisplayName(const std::string& display_name);

@@ -1,6 +1,8 @@
 // The "ducks" statistic that ranks the leaderboard: read once after login (a player without a
 // value gets 0 written), and written with each cleared level's duckling count, never a running
-// total. Each write is followed at once by a refresh of the leaderboard list.
+// total. Each write is followed at once by a refresh of the leaderboard list (it keeps the panel
+// filled), and by another once the write has succeeded: a backend may answer a read sent with
+// the write before the write commits, and only the later refresh is sure to show the new value.
 //
 // A failed read is read again, but at most kMaxRereads times in a row and paced 1, 2, 4, 8 and
 // 16 s apart on the engine's scheduler, so an unreachable backend is not asked every frame. The
@@ -74,6 +76,7 @@ void gamemanager::InitLeaderBoard() {
                               hub_callback(*this,
                                            [](gamemanager& hub, const platform::Empty&) {
                                              hub.scene().log().info("stat successfully initiated");
+                                             hub.ListLeaderboard();
                                            }),
                               hub_callback(*this, [](gamemanager& hub, const platform::BackendError& error) {
                                 hub.scene().log().info("init leaderboard error");
@@ -89,6 +92,7 @@ void gamemanager::UpdateLeaderBoard(int32_t bountyupdatevalue) {
                               hub_callback(*this,
                                            [](gamemanager& hub, const platform::Empty&) {
                                              hub.scene().log().info("bounty successfully updated");
+                                             hub.ListLeaderboard();
                                            }),
                               [](const platform::BackendError&) {});
   }
