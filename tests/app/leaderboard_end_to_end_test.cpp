@@ -22,9 +22,10 @@ std::vector<nlohmann::json> own_rows(const nlohmann::json& state) {
 
 TEST(LeaderboardEndToEnd, ANewPlayerIsOnTheBoardWithZeroAfterTheFirstLogin) {
   test::TemporaryFolder folder;
-  const test::GameRun run = test::run_game({"--headless", "--frames", "90", "--device-id",
-                                            "e2e-board-new-player-0001", "--data-dir", folder.path().string()},
-                                           folder.path());
+  const test::GameRun run =
+      test::run_game({"--headless", "--frames", "90", "--device-id", "e2e-board-new-player-0001",
+                      "--data-dir", folder.path().string()},
+                     folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   ASSERT_TRUE(test::log_contains(run.state, "stat successfully initiated")) << run.state["log"];
   const std::vector<nlohmann::json> own = own_rows(run.state);
@@ -38,10 +39,10 @@ TEST(LeaderboardEndToEnd, AfterClearsTheOwnRowShowsTheNewTotal) {
   test::TemporaryFolder folder;
   const std::string report = (folder.path() / "runs.jsonl").string();
   // About eight runs; the last frame falls in the middle of the run after the last clear.
-  const test::GameRun run = test::run_game(
-      {"--headless", "--autoplay", "--frames", "12000", "--seed", "5", "--report", report, "--device-id",
-       "e2e-board-clears-0001", "--data-dir", folder.path().string()},
-      folder.path());
+  const test::GameRun run =
+      test::run_game({"--headless", "--autoplay", "--frames", "12000", "--seed", "5", "--report", report,
+                      "--device-id", "e2e-board-clears-0001", "--data-dir", folder.path().string()},
+                     folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
 
   int total = 0, clears = 0, last_clear = 0;

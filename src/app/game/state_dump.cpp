@@ -1,8 +1,10 @@
 // Builds the state dump from the hub's fields (read by name) and the mother duck's transform.
 #include "app/game/state_dump.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/game/hub_view.h"
 #include "engine/core/game_object.h"
@@ -31,6 +33,29 @@ nlohmann::json number_or_text(const std::string& text) {
   return text;
 }
 
+// The objects named by the hub and by the steering (its debug labels and the tutorial run's hand
+// cursor) that are active in the scene: the hub's in its field order, then the steering's own.
+std::vector<std::string> active_objects(engine::Component& hub) {
+  std::vector<std::string> names = active_object_fields(hub);
+  engine::ObjectRef steering_object = read_ref_field(hub, "touchmanager");
+  engine::Component* steering =
+      steering_object ? component_of_type(*steering_object, "touchmanager") : nullptr;
+  if (steering == nullptr) return names;
+  for (std::string& name : active_object_fields(*steering))
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  return names;
+}
+
+// The ducks whose store buttons are unlocked (their own flag: the store panel may be closed).
+std::vector<int> unlocked_ducks(engine::Component& hub) {
+  std::vector<int> ducks;
+  for (int duck = 1; duck <= 9; ++duck) {
+    engine::ObjectRef button = read_ref_field(hub, "storebutton_duck" + std::to_string(duck));
+    if (button && button->active_self()) ducks.push_back(duck);
+  }
+  return ducks;
+}
+
 // The rows the leaderboard panel holds, in order, as the player reads them.
 nlohmann::json leaderboard_rows(engine::Component& hub) {
   const engine::ObjectRef own_row = read_ref_field(hub, "leaderboard_snapmyrect");
@@ -53,7 +78,8 @@ nlohmann::json game_state(const engine::Scene& scene) {
   if (hub) {
     for (const char* name : {"coins", "playerlevel", "playerlevel_adjustment", "duckcount"})
       state[name] = read_int_field(*hub, name);
-    state["active"] = active_object_fields(*hub);
+    state["active"] = active_objects(*hub);
+    state["unlocked_ducks"] = unlocked_ducks(*hub);
     state["leaderboard"] = leaderboard_rows(*hub);
     // The skin the mother duck wears (the texture of the model the store skins).
     if (engine::ObjectRef model = read_ref_field(*hub, "playercube")) {
