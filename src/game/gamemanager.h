@@ -221,9 +221,16 @@ class gamemanager : public engine::Component {
   // ==== [leaderboard and name] private ====
   void OnGetLeaderBoardstat(const std::vector<platform::StatisticValue>& values);
   void OnGetLeaderBoardstatError(const platform::BackendError& error);
-  int32_t ducks_stat_read_failures_ = 0;  // repeated reads after failures are bounded and paced
-  // Each refresh is numbered; a page answering an older refresh is dropped.
+  // Asks for one more read of "ducks" after a failure (its own, or the duck choice's): at most
+  // five since the last successful read, paced 1, 2, 4, 8, 16 s, and none while a read is in
+  // flight or already scheduled, whichever path asks.
+  void reread_ducks_stat_later();
+  int32_t ducks_stat_rereads_ = 0;  // re-reads scheduled since the last successful read
+  int32_t ducks_stat_reads_in_flight_ = 0;
+  bool ducks_stat_reread_scheduled_ = false;
+  // Each refresh is numbered; a page answering an older refresh than the shown rows is dropped.
   uint64_t leaderboard_refresh_ = 0;
+  uint64_t leaderboard_shown_refresh_ = 0;  // the refresh whose page the rows show
   void OnListLeaderboard(uint64_t refresh, const std::vector<platform::LeaderboardEntry>& entries);
   void OnGetPlayerName(const platform::Profile& profile);
   void OnUpdateDisplayName(const std::string& display_name);

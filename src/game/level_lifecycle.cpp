@@ -1,6 +1,7 @@
 // The four steps of a run: Pressstart begins one from the main panel, ClearLevel and GameOver end
-// it (and end the tutorial run when it is on), Clearlevel_restart removes the old course and puts
-// the mother duck, her chain, the panels and the steering back for the next run.
+// it (and end the tutorial run when it is on, hiding its hand cursor for good), Clearlevel_restart
+// removes the old course and puts the mother duck, her chain, the panels and the steering back for
+// the next run.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <limits>
@@ -79,6 +80,8 @@ void gamemanager::ClearLevel() {
   set_all_active(Disable_on_tutorial_Clearlevelpanel, false);
   GrantCurrency("LV", 1);
   steering->tutorialmode = false;
+  // A finger lifted during the tutorial run showed the hand again; it belongs to that run only.
+  set_object_active(steering->tutorial_handcursor, false);
 }
 
 void gamemanager::GameOver() {
@@ -91,6 +94,7 @@ void gamemanager::GameOver() {
   set_object_active(tutorial_prize_button_gameoverUI, true);
   set_all_active(Disable_on_tutorial_Gameoverpanel, false);
   steering->tutorialmode = false;
+  set_object_active(steering->tutorial_handcursor, false);
   GrantCurrency("LV", 1);
 }
 

@@ -1,7 +1,9 @@
 // Steering step. Everything is worked out from the touch's absolute position and the stored base
 // (never a per-step delta), so reading the same touch in two physics steps of one frame gives the
 // same result as reading it once. The offset and the angle are clamped independently; a touch
-// that ends canceled does not save the base.
+// that ends canceled does not save the base. When another finger becomes the first touch (the
+// first lifted while a second stays down, or a new one goes down at a lower index), it starts a
+// touch of its own from where it is, continuing from the offset the last finger left.
 #include "gameplay/touchmanager.h"
 
 #include <spdlog/spdlog.h>
@@ -45,8 +47,27 @@ void touchmanager::fixed_update() {
   const engine::Touch& touch = input.touch(0);
   engine::GameObject* duck = player.get();
 
+  const bool other_finger = steering_finger_ >= 0 && touch.index != steering_finger_;
+  // The finger left behind was still down (not lifted, not cancelled): its offset is the base.
+  if (other_finger && steering_finger_down_) oldxdiff = x_axis_difference;
+  steering_finger_ = touch.index;
+  steering_finger_down_ =
+      touch.phase != engine::TouchPhase::ended && touch.phase != engine::TouchPhase::canceled;
+  // Where the new first finger was in the step before (it became the first touch there), so a
+  // move it makes in this frame still counts; where it is now if it was not down then.
+  glm::vec2 new_finger_point = touch.position;
+  for (const engine::Touch& before : last_step_touches_)
+    if (before.index == touch.index && before.phase != engine::TouchPhase::ended &&
+        before.phase != engine::TouchPhase::canceled)
+      new_finger_point = before.position;
+  last_step_touches_ = input.touches();
+
   if (touch.phase == engine::TouchPhase::began) {
     touchrefpoint = touch.position;
+  } else if (other_finger) {
+    touchrefpoint = new_finger_point;
+  }
+  if (touch.phase == engine::TouchPhase::began || other_finger) {
     if (tutorialmode) {
       if (duck)
         if (auto* swimmer = duck->get_component<game::player>()) swimmer->set_enabled(true);

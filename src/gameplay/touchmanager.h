@@ -1,14 +1,17 @@
 // Touch steering: the mother duck's heading follows the total horizontal drag of the first finger,
 // summed over all touches (absolute steering, not finger speed). Lifting the finger holds the
-// heading; the next touch continues from it. Runs in the physics step while its object is active.
+// heading; the next touch continues from it, and so does another finger that becomes the first
+// (it gets a base point of its own). Runs in the physics step while its object is active.
 // In the tutorial run the first touch also starts the duck and hides the hand cursor.
 #pragma once
 
 #include <glm/vec2.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
+#include "engine/input/touch_input.h"
 
 namespace game {
 
@@ -34,6 +37,10 @@ class touchmanager : public engine::Component {
  private:
   float newy = 0.0f;
   bool width_reported_ = false;  // a zero width is reported once, not every step
+  // The finger the last step steered by (-1 before the first), and whether it was still down.
+  int steering_finger_ = -1;
+  bool steering_finger_down_ = false;
+  std::vector<engine::Touch> last_step_touches_;  // every finger as the last step saw it
 };
 
 // "(x, y)" with one decimal each, as the debug labels show screen points.

@@ -2,9 +2,11 @@
 // name, rank (position + 1) and value; the player's own row shows their name plus " (ME)" in red
 // and can be scrolled into view.
 //
-// Every refresh throws the shown rows away and is numbered; only the page answering the latest
-// refresh builds rows, so two refreshes in flight together (as at every level clear) never
-// leave the rows of both pages on the panel.
+// Every refresh is numbered. The shown rows stay until a page answering a later refresh than
+// theirs arrives, which replaces them all; a page older than the shown one is dropped. So the
+// latest refresh that succeeds wins whatever order the answers come in (a level clear has
+// several in flight), the rows of two pages are never on the panel together, and a failed
+// refresh leaves the last good page in place instead of an empty panel.
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
@@ -35,10 +37,6 @@ bool is_live(const engine::ObjectRef& ref) { return ref && !ref->is_being_destro
 }  // namespace
 
 void gamemanager::ListLeaderboard() {
-  for (const engine::ObjectRef& row : leaderboardinstantiateditems)
-    if (row) scene().destroy(row);
-  leaderboardinstantiateditems.clear();
-
   const uint64_t refresh = ++leaderboard_refresh_;
   if (platform::BackendClient* client = backend()) {
     client->get_leaderboard(
@@ -53,9 +51,14 @@ void gamemanager::ListLeaderboard() {
 
 void gamemanager::OnListLeaderboard(uint64_t refresh,
                                     const std::vector<platform::LeaderboardEntry>& entries) {
-  // A later refresh has been asked for since: its page (or its failure) decides what shows.
-  if (refresh != leaderboard_refresh_) return;
+  // The rows shown answer a later refresh than this page: they are newer.
+  if (refresh <= leaderboard_shown_refresh_) return;
   if (!leaderboardcontentprefab || !leaderboardarea) return;
+
+  leaderboard_shown_refresh_ = refresh;
+  for (const engine::ObjectRef& row : leaderboardinstantiateditems)
+    if (row) scene().destroy(row);
+  leaderboardinstantiateditems.clear();
 
   engine::Transform& area = leaderboardarea->transform();
   for (const platform::LeaderboardEntry& entry : entries) {

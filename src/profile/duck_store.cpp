@@ -100,7 +100,8 @@ void gamemanager::OnGetDuckChoice(const std::vector<platform::StatisticValue>& v
 
 void gamemanager::OnGetDuckChoiceError(const platform::BackendError&) {
   scene().log().info("get leaderboard error");
-  GetLeaderBoardstat();
+  // Asks the "ducks" pacer, never reads at once: both failed start-up reads share its bound.
+  reread_ducks_stat_later();
 }
 
 }  // namespace game

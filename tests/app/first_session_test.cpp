@@ -15,9 +15,8 @@ bool is_active(const nlohmann::json& state, const std::string& field) {
 }
 
 int owned_store_button(const nlohmann::json& state) {
-  for (int duck = 1; duck <= 9; ++duck)
-    if (is_active(state, "storebutton_duck" + std::to_string(duck))) return duck;
-  return 0;
+  const auto& unlocked = state["unlocked_ducks"];
+  return unlocked.empty() ? 0 : unlocked[0].get<int>();
 }
 
 TEST(FirstSession, TutorialPrizeFirstDuckAndTheNextStart) {

@@ -3,6 +3,9 @@
 // start-on-first-touch and hand cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/engine_components.h"
@@ -124,6 +127,76 @@ TEST_F(Steering, OnlyTheFirstFingerSteers) {
   scene.input().release(1, {550, 500}), frame();
   EXPECT_FLOAT_EQ(steering().x_axis_difference, 100.0f);
   EXPECT_EQ(text(steering().textlogger_current), "touch pos:(200.0, 500.0)Stationary");
+}
+
+// When the first touch changes to another finger, that finger starts a touch of its own: its
+// base point is where it was when it became the first touch (a move in that frame counts), and
+// the offset goes on from where the last finger left it.
+TEST_F(Steering, AnotherFingerBecomingTheFirstTouchStartsFromItsOwnPoint) {
+  struct Step {
+    const char* what;
+    int finger;
+    char action;  // p press, m move, r release, c cancel
+    float x;
+    float offset;
+    float base;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the first finger lifts, the second stays",
+       {{"finger 0 down", 0, 'p', 100, 0, 0},
+        {"finger 0 drags 200 right", 0, 'm', 300, 200, 0},
+        {"finger 1 down", 1, 'p', 50, 200, 0},
+        {"finger 1 moves: not the first touch", 1, 'm', 80, 200, 0},
+        {"finger 0 lifts", 0, 'r', 300, 200, 200},
+        {"finger 1 drags 100 right from its own point", 1, 'm', 180, 300, 200},
+        {"finger 1 lifts", 1, 'r', 180, 300, 300},
+        {"the next touch goes on from there", 0, 'p', 400, 300, 300},
+        {"and drags 100 left", 0, 'm', 300, 200, 300}}},
+      {"the first finger lifts near the clamp",
+       {{"finger 0 down", 0, 'p', 0, 0, 0},
+        {"finger 0 drags 510 right", 0, 'm', 510, 510, 0},
+        {"finger 1 down far to the right", 1, 'p', 1000, 510, 0},
+        {"finger 0 lifts", 0, 'r', 510, 510, 510},
+        {"finger 1 moves 10 right: no jump to the clamp", 1, 'm', 1010, 520, 510}}},
+      {"a finger goes down at a lower index than the steering one",
+       {{"finger 1 down alone", 1, 'p', 100, 0, 0},
+        {"finger 1 drags 200 right", 1, 'm', 300, 200, 0},
+        {"finger 0 down: the first touch now", 0, 'p', 500, 200, 200},
+        {"finger 0 drags 50 right", 0, 'm', 550, 250, 200},
+        {"finger 1 moves: not the first touch", 1, 'm', 400, 250, 200},
+        {"finger 0 lifts", 0, 'r', 550, 250, 250},
+        {"finger 1 drags 20 right from where it was", 1, 'm', 420, 270, 250},
+        {"and 30 more", 1, 'm', 450, 300, 250}}},
+      {"the first finger is cancelled: its drag is not kept",
+       {{"finger 0 down", 0, 'p', 100, 0, 0},
+        {"finger 0 drags 200 right", 0, 'm', 300, 200, 0},
+        {"finger 1 down", 1, 'p', 50, 200, 0},
+        {"finger 0 cancelled", 0, 'c', 300, 200, 0},
+        {"finger 1 drags 100 right: the saved base plus its own drag", 1, 'm', 150, 100, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    steering().x_axis_difference = 0.0f;
+    steering().oldxdiff = 0.0f;
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(s.what);
+      const glm::vec2 at{s.x, 500.0f};
+      if (s.action == 'p') scene.input().press(s.finger, at);
+      if (s.action == 'm') scene.input().move(s.finger, at);
+      if (s.action == 'r') scene.input().release(s.finger, at);
+      if (s.action == 'c') scene.input().cancel(s.finger, at);
+      frame();
+      EXPECT_FLOAT_EQ(steering().x_axis_difference, s.offset);
+      EXPECT_FLOAT_EQ(steering().oldxdiff, s.base);
+      EXPECT_NEAR(heading(), std::clamp(s.offset / 400.0f * 75.0f, -75.0f, 75.0f), 1e-3f);
+    }
+    for (int finger : {0, 1}) scene.input().release(finger, {0, 500});
+    frame(), frame();
+  }
 }
 
 TEST_F(Steering, LabelsShowEachStepWithATouchAndStayWithout) {

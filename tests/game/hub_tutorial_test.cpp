@@ -114,6 +114,63 @@ TEST_F(HubTutorial, ClearedTutorialRunPaysItsDucklingsAndHidesTheAdButton) {
   EXPECT_EQ(hub().playerlevel_adjustment, 1);
 }
 
+// The hand cursor belongs to the tutorial run: a finger lifted during it shows the hand again,
+// and however the run ends the hand is gone, on the panels and in every later run.
+struct HandCursorCase {
+  const char* name;
+  bool cleared;
+  bool finger_lifted;
+};
+void PrintTo(const HandCursorCase& c, std::ostream* out) { *out << c.name; }
+
+class HubTutorialHandCursor : public HubTutorial, public ::testing::WithParamInterface<HandCursorCase> {
+ protected:
+  void touch(engine::TouchPhase phase) {
+    if (phase == engine::TouchPhase::began) scene.input().press(0, {270, 300});
+    if (phase == engine::TouchPhase::ended) scene.input().release(0, {270, 300});
+    run_frames(1);
+  }
+  bool hand_visible() const { return hand_cursor->active_in_hierarchy(); }
+};
+
+TEST_P(HubTutorialHandCursor, EndsWithTheTutorialRun) {
+  const HandCursorCase& c = GetParam();
+  enter_tutorial();
+  gamemanager& h = hub();
+  touch(engine::TouchPhase::began);
+  EXPECT_FALSE(hand_visible()) << "the touch hides it";
+  if (c.finger_lifted) {
+    touch(engine::TouchPhase::ended);
+    ASSERT_TRUE(hand_visible()) << "the lift shows it again";
+  }
+  if (c.cleared) {
+    h.ClearLevel();
+  } else {
+    h.GameOver();
+  }
+  run_frames(1);
+  EXPECT_FALSE(hand_visible()) << "on the level panel";
+
+  press(c.cleared ? h.tutorial_prize_button_ClearlevelUI : h.tutorial_prize_button_gameoverUI);
+  h.StorePanelToMainPanel();
+  return_to_main_panel();
+  run_frames(1);
+  EXPECT_FALSE(hand_visible()) << "on the main panel";
+
+  press_start();
+  if (!c.finger_lifted) touch(engine::TouchPhase::ended);
+  touch(engine::TouchPhase::began);
+  touch(engine::TouchPhase::ended);
+  EXPECT_FALSE(hand_visible()) << "in the next run";
+}
+
+INSTANTIATE_TEST_SUITE_P(RunEnds, HubTutorialHandCursor,
+                         ::testing::Values(HandCursorCase{"ClearedFingerLifted", true, true},
+                                           HandCursorCase{"ClearedFingerDown", true, false},
+                                           HandCursorCase{"LostFingerLifted", false, true},
+                                           HandCursorCase{"LostFingerDown", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The prize, after a cleared (true) or a lost (false) tutorial run.
 class HubTutorialPrize : public HubTutorial, public ::testing::WithParamInterface<bool> {};
 

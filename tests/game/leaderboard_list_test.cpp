@@ -1,6 +1,8 @@
 // The leaderboard panel's rows: one per entry in the backend's order, name / rank / value cells,
-// the own row marked " (ME)" in red and remembered for the snap; only the page of the latest
-// refresh is shown; the snap scrolls the own row into view and leaves a thrown-away row alone.
+// the own row marked " (ME)" in red and remembered for the snap; the page of the latest refresh
+// answered wins and the rows stay until a newer page replaces them (a failed refresh keeps them);
+// a refresh after each "ducks" write shows the new value however the earlier reads answered; the
+// snap scrolls the own row into view and leaves a thrown-away row alone.
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -118,50 +120,77 @@ TEST_F(LeaderboardList, PagesWithoutTheOwnEntryLeaveTheSnapTargetAlone) {
   }
 }
 
-TEST_F(LeaderboardList, RefreshThrowsTheOldRowsAwayAtOnce) {
-  answer_page({entry("a", "A", 0, 1), entry("b", "B", 1, 1)});
-  ASSERT_EQ(live_rows_under_content(), 2u);
-
-  hub().ListLeaderboard();
-  EXPECT_TRUE(hub().leaderboardinstantiateditems.empty());
-  run_frames(1);
-  EXPECT_EQ(live_rows_under_content(), 0u);
-
-  // A failed page leaves the panel empty.
-  backend.fail_network(backend.last("leaderboard").index);
-  run_frames(1);
-  EXPECT_EQ(live_rows_under_content(), 0u);
-}
-
-TEST_F(LeaderboardList, OnlyThePageOfTheLatestRefreshIsShown) {
+// Refreshes answered in any order and some failing: the rows are always those of the latest
+// refresh that succeeded among those answered so far, never empty after a failure.
+TEST_F(LeaderboardList, RowsStayUntilAPageOfALaterRefreshReplacesThem) {
+  const Entries shown_page{entry("a", "A", 0, 1), entry("b", "B", 1, 1)};
+  const Entries first_page{entry("c", "First", 0, 5)};
+  const Entries second_page{entry("d", "Second", 0, 6), entry("e", "Second too", 1, 2)};
+  // Each answer: which of the case's two refreshes, and its page (none: it fails).
+  struct Answer {
+    size_t refresh;
+    std::optional<Entries> page;
+  };
   struct Case {
     const char* label;
-    bool by_level_clear;  // a level clear refreshes twice: after its "ducks" write and on its own
-    bool latest_answers_first;
+    std::vector<Answer> answers;
+    const Entries* expected;
   };
   const Case cases[] = {
-      {"two refreshes, latest answers first", false, true},
-      {"two refreshes, older answers first", false, false},
-      {"level clear, latest answers first", true, true},
-      {"level clear, older answers first", true, false},
+      {"both in flight", {}, &shown_page},
+      {"the latest fails, the first is still out", {{1, std::nullopt}}, &shown_page},
+      {"both fail", {{1, std::nullopt}, {0, std::nullopt}}, &shown_page},
+      {"the first answers after the latest failed", {{1, std::nullopt}, {0, first_page}}, &first_page},
+      {"the first answers, then the latest fails", {{0, first_page}, {1, std::nullopt}}, &first_page},
+      {"in order", {{0, first_page}, {1, second_page}}, &second_page},
+      {"the first answers after the latest", {{1, second_page}, {0, first_page}}, &second_page},
+  };
+  auto rows_of = [](const Entries& page) {
+    std::vector<Row> expected;
+    for (const platform::LeaderboardEntry& e : page)
+      expected.push_back({*e.display_name, std::to_string(e.position + 1), std::to_string(e.value), false});
+    return expected;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    if (c.by_level_clear) {
-      hub().ClearLevel();
-    } else {
-      hub().ListLeaderboard();
-      hub().ListLeaderboard();
+    hub().ListLeaderboard();
+    answer_page(shown_page);
+    ASSERT_EQ(rows(), rows_of(shown_page));
+
+    hub().ListLeaderboard();
+    hub().ListLeaderboard();
+    const std::vector<platform::FakeRequest> refreshes = requests_of(backend, "leaderboard");
+    const size_t sent[] = {refreshes[refreshes.size() - 2].index, refreshes.back().index};
+    run_frames(1);
+    for (const Answer& a : c.answers) {
+      if (a.page) {
+        answer_page(*a.page, sent[a.refresh]);
+      } else {
+        backend.fail_network(sent[a.refresh]);
+        run_frames(1);
+      }
     }
+    run_frames(1);
+
+    EXPECT_EQ(rows(), rows_of(*c.expected));
+    EXPECT_EQ(live_rows_under_content(), c.expected->size()) << "no rows of two pages together";
+  }
+}
+
+// A level clear refreshes twice at once (with the "ducks" write and on its own); the page that
+// wins is the latest answered, and a replaced page's own row is no snap target.
+TEST_F(LeaderboardList, OfALevelClearsRefreshesTheLatestAnsweredWins) {
+  for (bool latest_answers_first : {true, false}) {
+    SCOPED_TRACE(latest_answers_first ? "latest answers first" : "older answers first");
+    hub().ClearLevel();
     const std::vector<platform::FakeRequest> refreshes = requests_of(backend, "leaderboard");
     ASSERT_GE(refreshes.size(), 2u);
     const size_t older = refreshes[refreshes.size() - 2].index;
     const size_t latest = refreshes.back().index;
-    const engine::ObjectRef snap_before = hub().leaderboard_snapmyrect;
 
     const Entries old_page{entry("me-1", "Me", 0, 5), entry("x", "Old", 1, 4)};
     const Entries new_page{entry("y", "New", 0, 9), entry("z", "Newer", 1, 8), entry("w", "Newest", 2, 7)};
-    if (c.latest_answers_first) {
+    if (latest_answers_first) {
       answer_page(new_page, latest);
       answer_page(old_page, older);
     } else {
@@ -174,7 +203,76 @@ TEST_F(LeaderboardList, OnlyThePageOfTheLatestRefreshIsShown) {
               (std::vector<Row>{
                   {"New", "1", "9", false}, {"Newer", "2", "8", false}, {"Newest", "3", "7", false}}));
     EXPECT_EQ(live_rows_under_content(), 3u);
-    EXPECT_EQ(hub().leaderboard_snapmyrect, snap_before) << "the dropped page's own row is never the target";
+    EXPECT_FALSE(hub().leaderboard_snapmyrect) << "the old page's own row is gone with its page";
+  }
+}
+
+// The backend may answer the reads sent together with a "ducks" write before the write commits:
+// the refresh sent from the write's success shows the written value, in whatever order the
+// answers come. For a new player the written value is the first 0, for a clear the new total.
+TEST_F(LeaderboardList, TheRefreshAfterADucksWriteShowsTheWrittenValue) {
+  struct Case {
+    const char* label;
+    bool first_login;
+    bool stale_pages_answer_late;
+  };
+  const Case cases[] = {
+      {"first login, stale page first", true, false},
+      {"first login, stale page last", true, true},
+      {"level clear, stale pages first", false, false},
+      {"level clear, stale pages last", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const size_t first_refresh = requests_of(backend, "leaderboard").size();
+    if (c.first_login) {
+      hub().InitLeaderBoard();
+    } else {
+      hub().duckcount = 3;
+      hub().ClearLevel();
+    }
+    std::vector<size_t> stale;
+    for (size_t n = first_refresh; n < requests_of(backend, "leaderboard").size(); ++n)
+      stale.push_back(requests_of(backend, "leaderboard")[n].index);
+    ASSERT_EQ(stale.size(), c.first_login ? 1u : 2u) << "refreshes sent at once";
+
+    // The page the backend had before the write: without the player, or with the old total 4.
+    const Entries before = c.first_login ? Entries{entry("other", "Other", 0, 9)}
+                                         : Entries{entry("other", "Other", 0, 9), entry("me-1", "Me", 1, 4)};
+    const Entries after = c.first_login ? Entries{entry("other", "Other", 0, 9), entry("me-1", "Me", 1, 0)}
+                                        : Entries{entry("me-1", "Me", 0, 7), entry("other", "Other", 1, 9)};
+    if (!c.stale_pages_answer_late)
+      for (size_t index : stale) answer_page(before, index);
+    ASSERT_EQ(requests_of(backend, "leaderboard").size(), first_refresh + stale.size());
+    backend.succeed(statistic_writes(backend, "ducks").back().index);
+    run_frames(1);
+    ASSERT_EQ(requests_of(backend, "leaderboard").size(), first_refresh + stale.size() + 1)
+        << "one more refresh from the write's success";
+    answer_page(after);
+    if (c.stale_pages_answer_late)
+      for (size_t index : stale) answer_page(before, index);
+
+    const std::vector<Row> shown = rows();
+    ASSERT_EQ(shown.size(), after.size());
+    const size_t own = c.first_login ? 1 : 0;
+    EXPECT_TRUE(shown[own].red);
+    EXPECT_EQ(shown[own].value, c.first_login ? "0" : "7");
+  }
+}
+
+// A failed "ducks" write sends no second refresh: the one sent with it keeps the panel filled.
+TEST_F(LeaderboardList, AFailedDucksWriteSendsNoSecondRefresh) {
+  for (bool first_login : {true, false}) {
+    SCOPED_TRACE(first_login ? "first login" : "level clear");
+    if (first_login) {
+      hub().InitLeaderBoard();
+    } else {
+      hub().UpdateLeaderBoard(2);
+    }
+    const size_t refreshes = requests_of(backend, "leaderboard").size();
+    backend.fail_network(statistic_writes(backend, "ducks").back().index);
+    run_frames(2);
+    EXPECT_EQ(requests_of(backend, "leaderboard").size(), refreshes);
   }
 }
 
@@ -208,16 +306,16 @@ TEST_F(LeaderboardSnap, BringsTheOwnRowToTheViewsCentre) {
 }
 
 TEST_F(LeaderboardSnap, LeavesTheContentWhereItIsWithoutALiveOwnRow) {
+  enum class Then { nothing, newer_page_without_it, destroyed_this_frame };
   struct Case {
     const char* label;
     bool build_own_row;
-    bool refresh;
-    int frames_after_refresh;
+    Then then;
   };
   const Case cases[] = {
-      {"never listed", false, false, 0},
-      {"row thrown away by a refresh, same frame", true, true, 0},
-      {"row thrown away by a refresh, later frame", true, true, 1},
+      {"never listed", false, Then::nothing},
+      {"row replaced by a newer page without it", true, Then::newer_page_without_it},
+      {"row being destroyed in this frame", true, Then::destroyed_this_frame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -225,8 +323,11 @@ TEST_F(LeaderboardSnap, LeavesTheContentWhereItIsWithoutALiveOwnRow) {
     hub().ListLeaderboard();
     answer_page(c.build_own_row ? Entries{entry("a", "A", 0, 9), entry("me-1", "Me", 1, 7)}
                                 : Entries{entry("a", "A", 0, 9)});
-    if (c.refresh) hub().ListLeaderboard();
-    run_frames(c.frames_after_refresh);
+    if (c.then == Then::newer_page_without_it) {
+      hub().ListLeaderboard();
+      answer_page({entry("a", "A", 0, 9)});
+    }
+    if (c.then == Then::destroyed_this_frame) scene.destroy(hub().leaderboard_snapmyrect);
     content().anchored_position = {12.0f, -34.0f};
 
     hub().SnapToMyPlace_Leaderboard();

@@ -1,9 +1,11 @@
 // The "ducks" statistic: read after login (created with 0 when absent), one write per cleared
 // level with that level's count, a list refresh right after every write, and failed reads read
-// again at most five times, 1, 2, 4, 8 and 16 s apart on the frame clock.
+// again at most five times, 1, 2, 4, 8 and 16 s apart on the frame clock, one at a time, also
+// when the duck choice's failed read asks for them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/debug_log.h"
@@ -141,13 +143,82 @@ TEST_F(DucksStatistic, ASuccessfulReadStartsTheCountOfFailuresAfresh) {
   run_frames(1);
   ASSERT_EQ(hub().ducks_leaderboard, 2);
 
-  // A later failed read (here through a failed duck-choice read) waits 1 s again, not 4 s.
+  // A later failed read (here the duck choice's) waits 1 s again, not 4 s, and the next 2 s.
   backend.fail_network(latest_statistic_read(backend, "duckchoice"));
-  run_frames(1);
+  run_frames(44);
+  EXPECT_EQ(statistic_reads(backend, "ducks").size(), reads) << "paced, not read at once";
+  run_frames(2);
   ASSERT_EQ(statistic_reads(backend, "ducks").size(), reads + 1);
   backend.fail_network(latest_statistic_read(backend, "ducks"));
   run_frames(48);
+  EXPECT_EQ(statistic_reads(backend, "ducks").size(), reads + 1);
+  run_frames(46);
   EXPECT_EQ(statistic_reads(backend, "ducks").size(), reads + 2);
+}
+
+// Both start-up reads failing (the duck choice's error path asks for a "ducks" read too) still
+// give five re-reads in all, one at a time, each 1, 2, 4, 8, 16 s after the failure before it.
+TEST_F(DucksStatistic, BothFailedStartUpReadsShareOnePacerOfFiveRereads) {
+  enum class ChoiceFails { same_frame, before_ducks, after_ducks, while_first_reread_in_flight };
+  struct Case {
+    const char* label;
+    ChoiceFails when;
+  };
+  const Case cases[] = {
+      {"both fail in one frame", ChoiceFails::same_frame},
+      {"the duck choice fails first", ChoiceFails::before_ducks},
+      {"the duck choice fails a frame after ducks", ChoiceFails::after_ducks},
+      {"the duck choice fails while the first re-read is in flight",
+       ChoiceFails::while_first_reread_in_flight},
+  };
+  bool first_case = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!std::exchange(first_case, false)) {
+      // A fresh pair of reads, as after login, once a successful read has reset the count.
+      hub().GetLeaderBoardstat();
+      backend.succeed(latest_statistic_read(backend, "ducks"), std::vector<platform::StatisticValue>{});
+      run_frames(1);
+      hub().GetLeaderBoardstat();
+      hub().GetDuckChoice();
+    }
+    const size_t choice = latest_statistic_read(backend, "duckchoice");
+    const size_t ducks = latest_statistic_read(backend, "ducks");
+
+    if (c.when == ChoiceFails::before_ducks) backend.fail_network(choice), run_frames(1);
+    backend.fail_network(ducks);
+    if (c.when == ChoiceFails::same_frame) backend.fail_network(choice);
+    run_frames(1);
+    std::vector<double> failed_at{now()};
+    if (c.when == ChoiceFails::after_ducks) backend.fail_network(choice), run_frames(1);
+
+    // A minute of frames; each re-read fails in the frame after it went out.
+    std::vector<double> sent_at;
+    size_t reads_seen = statistic_reads(backend, "ducks").size();
+    const double end = now() + 60.0;
+    while (now() < end) {
+      run_frames(1);
+      const std::vector<platform::FakeRequest> reads = statistic_reads(backend, "ducks");
+      if (reads.size() == reads_seen) continue;
+      ASSERT_EQ(reads.size(), reads_seen + 1) << "one re-read at a time";
+      reads_seen = reads.size();
+      sent_at.push_back(now());
+      if (c.when == ChoiceFails::while_first_reread_in_flight && sent_at.size() == 1)
+        backend.fail_network(choice), run_frames(1);
+      backend.fail_network(reads.back().index);
+      run_frames(1);
+      failed_at.push_back(now());
+    }
+
+    const double frame = 1.0 / 45.0;
+    const double pauses[] = {1.0, 2.0, 4.0, 8.0, 16.0};
+    ASSERT_EQ(sent_at.size(), 5u);
+    for (size_t n = 0; n < 5; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_GE(sent_at[n] - failed_at[n], pauses[n] - 1e-6);
+      EXPECT_LT(sent_at[n] - failed_at[n], pauses[n] + frame + 1e-6);
+    }
+  }
 }
 
 }  // namespace

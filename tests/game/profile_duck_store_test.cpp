@@ -153,17 +153,32 @@ TEST_F(DuckStore, PlayerWithoutAChoiceGetsTenWrittenAndNothingApplied) {
                              "/statistics/update: 400 unknown_statistic: no such statistic"}));
 }
 
-TEST_F(DuckStore, FailedReadLogsAndReadsTheDucksStatisticAgain) {
+// The failed choice asks the "ducks" statistic's pacer for a read: not at all while the "ducks"
+// read of the login is still on its way (its answer decides), else 1 s later.
+TEST_F(DuckStore, FailedReadLogsAndAsksForAPacedReadOfTheDucksStatistic) {
   log_in("player-1");
   const size_t ducks_reads = statistic_reads(backend, "ducks").size();
-  const size_t mark = log_texts().size();
+  size_t mark = log_texts().size();
 
   backend.fail_network(latest_statistic_read(backend, "duckchoice"));
   run_frames(1);
-
   EXPECT_EQ(log_since(mark), std::vector<std::string>{"get leaderboard error"});
-  EXPECT_EQ(statistic_reads(backend, "ducks").size(), ducks_reads + 1);
+  run_frames(90);
+  EXPECT_EQ(statistic_reads(backend, "ducks").size(), ducks_reads) << "the login's read is in flight";
   EXPECT_EQ(statistic_reads(backend, "duckchoice").size(), 1u) << "the choice itself is not read again";
+
+  backend.succeed(latest_statistic_read(backend, "ducks"),
+                  std::vector<platform::StatisticValue>{{"ducks", 1}});
+  run_frames(1);
+  hub().GetDuckChoice();
+  mark = log_texts().size();
+  backend.fail_network(latest_statistic_read(backend, "duckchoice"));
+  run_frames(1);
+  EXPECT_EQ(log_since(mark), std::vector<std::string>{"get leaderboard error"});
+  EXPECT_EQ(statistic_reads(backend, "ducks").size(), ducks_reads) << "not at once";
+  run_frames(45);
+  EXPECT_EQ(statistic_reads(backend, "ducks").size(), ducks_reads + 1) << "1 s later";
+
   EXPECT_TRUE(duckchoice_values_written().empty());
   EXPECT_EQ(frames_shown(), std::vector<int>{10});
 }

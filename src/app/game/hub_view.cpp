@@ -32,7 +32,7 @@ class ActiveRefCollector : public FieldGrabber<bool> {
   ActiveRefCollector() : FieldGrabber<bool>("") {}
   std::vector<std::string> names;
   void field(const char* name, engine::ObjectRef& value) override {
-    if (value && value->active_self()) names.emplace_back(name);
+    if (value && value->active_in_hierarchy() && !value->is_template()) names.emplace_back(name);
   }
 };
 

@@ -42,9 +42,9 @@ inline std::vector<engine::ObjectRef> read_ref_list_field(engine::Component& c, 
   return read_field<std::vector<engine::ObjectRef>>(c, name);
 }
 
-// Names of the component's object-reference fields whose objects are active (their own flag,
-// as the game sets it: a store button stays "active" while the store panel is closed), in
-// field order.
+// Names of the component's object-reference fields whose objects are active in the scene (they
+// and all their parents, so what a player can see: a store button is not active while the store
+// panel is closed; a template lives outside the world and is never listed), in field order.
 std::vector<std::string> active_object_fields(engine::Component& component);
 
 // The named component type on an object, or nullptr.

@@ -2,7 +2,9 @@
 #include "app/game/input_replay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
+#include <system_error>
 
 #include "app/game/hub_view.h"
 #include "engine/core/component_registry.h"
@@ -19,6 +21,16 @@ std::optional<engine::TouchPhase> parse_phase(const std::string& word) {
   if (word == "ended") return TouchPhase::ended;
   if (word == "canceled") return TouchPhase::canceled;
   return std::nullopt;
+}
+
+constexpr int kLastFinger = 9;
+
+// A whole word that is a whole number, e.g. the finger of "12 touch 1 began 270 300".
+std::optional<long long> whole_number(const std::string& word) {
+  long long value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (error != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -45,6 +57,13 @@ engine::Result<ReplayScript> parse_replay(std::istream& in) {
     if (kind == "touch") {
       std::string phase_word;
       if (!(words >> phase_word)) return fail("expected a touch phase");
+      if (const std::optional<long long> finger = whole_number(phase_word)) {
+        // "<frame> touch <finger> <phase> <x> <y>"
+        if (*finger < 0 || *finger > kLastFinger)
+          return fail("finger " + phase_word + " is not one of 0 to " + std::to_string(kLastFinger));
+        event.finger = static_cast<int>(*finger);
+        if (!(words >> phase_word)) return fail("expected a touch phase after the finger");
+      }
       auto phase = parse_phase(phase_word);
       if (!phase) return fail("unknown touch phase \"" + phase_word + "\"");
       event.kind = ReplayEvent::Kind::touch;
@@ -89,18 +108,18 @@ void ReplayPlayer::before_frame(engine::Scene& scene) {
     engine::TouchInput& input = scene.input();
     switch (event.phase) {
       case engine::TouchPhase::began:
-        input.press(0, event.position);
+        input.press(event.finger, event.position);
         break;
       case engine::TouchPhase::moved:
-        input.move(0, event.position);
+        input.move(event.finger, event.position);
         break;
       case engine::TouchPhase::stationary:
         break;  // a finger that is down and still reads stationary
       case engine::TouchPhase::ended:
-        input.release(0, event.position);
+        input.release(event.finger, event.position);
         break;
       case engine::TouchPhase::canceled:
-        input.cancel(0, event.position);
+        input.cancel(event.finger, event.position);
         break;
     }
   }

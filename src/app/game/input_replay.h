@@ -1,8 +1,10 @@
 // `--replay FILE`: a script of input, one event a line, played into the frames it names:
-//   <frame> touch <began|moved|stationary|ended|canceled> <x> <y>
+//   <frame> touch <finger> <began|moved|stationary|ended|canceled> <x> <y>
+//   <frame> touch <began|moved|stationary|ended|canceled> <x> <y>      (finger 0)
 //   <frame> press <Operation>
-// Frames count from 0 (the first frame the game runs). Touch positions are screen pixels,
-// origin bottom left. `press` calls a public operation of the hub as its button would.
+// Frames count from 0 (the first frame the game runs). Fingers are numbered 0 to 9, as the
+// touch list indexes them. Touch positions are screen pixels, origin bottom left. `press` calls
+// a public operation of the hub as its button would.
 // Blank lines and lines starting with '#' are ignored.
 #pragma once
 
@@ -23,6 +25,7 @@ struct ReplayEvent {
   enum class Kind { touch, press };
   uint64_t frame = 0;
   Kind kind = Kind::touch;
+  int finger = 0;
   engine::TouchPhase phase = engine::TouchPhase::began;
   glm::vec2 position{0.0f};
   std::string operation;
