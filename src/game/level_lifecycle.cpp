@@ -3,7 +3,6 @@
 // the mother duck, her chain, the panels and the steering back for the next run.
 #include <cstdint>
 #include <glm/vec3.hpp>
-#include <limits>
 #include <string>
 
 #include "course/spawner.h"
@@ -64,9 +63,7 @@ void gamemanager::ClearLevel() {
   if (auto* follow = component_of<camera>(Camera)) follow->set_enabled(false);
   set_label_text(ClearlevelUI_duckscountUI, std::to_string(duckcount));
   GrantCurrency("CO", duckcount);
-  GrantCurrency("LA", 1);
-  // A mirror already at the top of the 32-bit range stays there rather than wrapping negative.
-  if (playerlevel_adjustment < std::numeric_limits<int32_t>::max()) playerlevel_adjustment += 1;
+  GrantCurrency("LA", 1);  // raises playerlevel_adjustment at once, like the coins
   UpdateLeaderBoard(duckcount);
   ListLeaderboard();
   set_object_active(ClearlevelUI, true);
