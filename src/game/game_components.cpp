@@ -6,6 +6,7 @@
 #include "course/course_components.h"
 #include "engine/core/component_registry.h"
 #include "game/gamemanager.h"
+#include "game/saving_marker.h"
 #include "gameplay/gameplay_components.h"
 
 namespace game {
@@ -71,6 +72,8 @@ void register_gamemanager() {
 
 void register_game_components() {
   register_gamemanager();
+  if (engine::ComponentRegistry::instance().find("saving_marker") == nullptr)
+    engine::ComponentRegistry::instance().add<saving_marker>("saving_marker");
   register_course_components();
   register_gameplay_components();
   register_ads_components();

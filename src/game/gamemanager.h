@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,6 +209,14 @@ class gamemanager : public engine::Component {
 
   // ==== [profile and currencies] private ====
   void OnGetInventory(const platform::Inventory& inventory);
+  // Per currency, the local changes whose requests have no answer yet. Writes are answered in
+  // order, so a balance in an answer predates exactly these: the local copy becomes the balance
+  // plus them (profile/currency_changes.cpp).
+  std::map<std::string, int64_t> unanswered_changes_;
+  int32_t* local_copy_of(const std::string& currency);
+  int64_t change_local_copy(const std::string& currency, int64_t change);
+  void settle_currency_change(const std::string& currency, int64_t local_change,
+                              std::optional<int32_t> balance);
 
   // ==== [duck ownership and store] private ====
   engine::ObjectRef m_Renderer;  // renderer of playercube, fetched at each store button press

@@ -4,7 +4,6 @@
 // the next run.
 #include <cstdint>
 #include <glm/vec3.hpp>
-#include <limits>
 #include <string>
 
 #include "course/spawner.h"
@@ -65,9 +64,7 @@ void gamemanager::ClearLevel() {
   if (auto* follow = component_of<camera>(Camera)) follow->set_enabled(false);
   set_label_text(ClearlevelUI_duckscountUI, std::to_string(duckcount));
   GrantCurrency("CO", duckcount);
-  GrantCurrency("LA", 1);
-  // A mirror already at the top of the 32-bit range stays there rather than wrapping negative.
-  if (playerlevel_adjustment < std::numeric_limits<int32_t>::max()) playerlevel_adjustment += 1;
+  GrantCurrency("LA", 1);  // raises playerlevel_adjustment at once, like the coins
   UpdateLeaderBoard(duckcount);
   ListLeaderboard();
   set_object_active(ClearlevelUI, true);

@@ -1,9 +1,12 @@
 // Adding to and subtracting from the player's virtual-currency balances at the backend. The
-// local mirrors (`coins` for "CO", `playerlevel` for "LV") change as the request is sent, never
-// on the answer, and nothing is rolled back when the backend refuses: the next start of the
-// game reads the real balances again.
+// local copies (`coins` for "CO", `playerlevel` for "LV", `playerlevel_adjustment` for "LA")
+// change as the request is sent, so the screen reacts at once, and then follow the backend's
+// answers: a success sets the copy to the balance it carries (plus the local changes still
+// waiting for their answers); an addition that finally fails is taken back. A subtraction only
+// lowers coins locally, and a failed one stays lowered until the next answer or profile load.
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "engine/core/scene.h"
@@ -24,39 +27,69 @@ int32_t clamped(int64_t value) {
 
 }  // namespace
 
+int32_t* gamemanager::local_copy_of(const std::string& currency) {
+  if (currency == "CO") return &coins;
+  if (currency == "LV") return &playerlevel;
+  if (currency == "LA") return &playerlevel_adjustment;
+  return nullptr;
+}
+
+// Returns the change actually made (less than asked at the ends of the range), which is what an
+// answer later settles or takes back.
+int64_t gamemanager::change_local_copy(const std::string& currency, int64_t change) {
+  int32_t* local = local_copy_of(currency);
+  if (local == nullptr) return 0;
+  const int32_t before = *local;
+  *local = clamped(int64_t{before} + change);
+  return int64_t{*local} - before;
+}
+
+void gamemanager::settle_currency_change(const std::string& currency, int64_t local_change,
+                                         std::optional<int32_t> balance) {
+  int32_t* local = local_copy_of(currency);
+  if (local == nullptr) return;
+  int64_t& unanswered = unanswered_changes_[currency];
+  unanswered -= local_change;
+  if (balance) *local = clamped(int64_t{*balance} + unanswered);
+}
+
 void gamemanager::GrantCurrency(const std::string& currency, int32_t amount) {
-  // The callbacks keep their own copy of code and amount: several grants can be in flight.
+  const int64_t raised = change_local_copy(currency, amount);
+  // The callbacks keep their own copy of code, amount and raise: several grants can be in flight.
   if (platform::BackendClient* client = backend()) {
+    unanswered_changes_[currency] += raised;
     client->add_currency(
         currency, amount,
         hub_callback(*this,
-                     [currency, amount](gamemanager& hub, const platform::CurrencyResult&) {
+                     [currency, amount, raised](gamemanager& hub, const platform::CurrencyResult& result) {
                        hub.scene().log().info("successfully added user currency name: " + currency +
                                               " amount " + std::to_string(amount));
+                       hub.settle_currency_change(currency, raised, result.balance);
                      }),
-        hub_callback(*this, [](gamemanager& hub, const platform::BackendError&) {
+        hub_callback(*this, [currency, raised](gamemanager& hub, const platform::BackendError&) {
           hub.scene().log().info("error at adding other currencies");
+          hub.settle_currency_change(currency, raised, std::nullopt);
+          hub.change_local_copy(currency, -raised);
         }));
-  }
-  if (currency == "CO") {
-    coins = clamped(int64_t{coins} + amount);
-  } else if (currency == "LV") {
-    playerlevel = clamped(int64_t{playerlevel} + amount);
   }
 }
 
 void gamemanager::SubtractCurrency(const std::string& currency, int32_t amount) {
   // Only coins have a local copy that a subtraction lowers; "LV" is never lowered locally.
-  if (currency == "CO") coins = clamped(int64_t{coins} - amount);
+  const int64_t lowered = currency == "CO" ? change_local_copy(currency, -int64_t{amount}) : 0;
   if (platform::BackendClient* client = backend()) {
+    unanswered_changes_[currency] += lowered;
     client->subtract_currency(
         currency, amount,
         hub_callback(*this,
-                     [currency, amount](gamemanager& hub, const platform::CurrencyResult&) {
+                     [currency, amount, lowered](gamemanager& hub, const platform::CurrencyResult& result) {
                        hub.scene().log().info("successfully decreased " + currency + " by " +
                                               std::to_string(amount));
+                       hub.settle_currency_change(currency, lowered, result.balance);
                      }),
-        [](const platform::BackendError&) {});
+        hub_callback(*this, [currency, lowered](gamemanager& hub, const platform::BackendError&) {
+          hub.settle_currency_change(currency, lowered, std::nullopt);
+        }));
   }
 }
 

@@ -1,10 +1,12 @@
 // Buying a random duck for 100 coins: the coins are taken by a subtraction, one of the ducks
 // 1 to 9 is drawn (owned ones included), obtained at the backend by a catalog purchase at price
-// 0, unlocked at once and shown turning on the grant screen. Closing that screen returns to the
-// main panel and also clears what the tutorial prize path may have left on screen.
+// 0, and shown turning on the grant screen at once; its store button is unlocked when the
+// purchase succeeds. Closing that screen returns to the main panel and also clears what the
+// tutorial prize path may have left on screen.
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/gamemanager.h"
+#include "game/hub_callback.h"
 #include "profile/duck_numbers.h"
 
 namespace game {
@@ -31,7 +33,6 @@ void gamemanager::GrantDuck() {
   s_Renderer = showcaseplayercube;
 
   GrantItem(duck_item_id(duck));
-  set_active(store_button_of(*this, duck), true);
   set_active(GrantDuckScreen, true);
   if (s_Renderer) {
     // material() gives the showcase its own copy, so the shared duck material keeps its skin.
@@ -41,10 +42,17 @@ void gamemanager::GrantDuck() {
 }
 
 void gamemanager::GrantItem(const std::string& itemid) {
-  // The price was paid by the subtraction; the purchase itself costs 0 and its answer is unused.
+  // The price was paid by the subtraction; the purchase itself costs 0. Only its success unlocks
+  // the duck: a failure, a purchase not sent behind a refused payment included, leaves the store
+  // as it was.
   if (platform::BackendClient* client = backend()) {
     client->purchase_item(
-        kDuckCatalogVersion, itemid, 0, "CO", [](const std::vector<platform::InventoryItem>&) {},
+        kDuckCatalogVersion, itemid, 0, "CO",
+        hub_callback(*this,
+                     [itemid](gamemanager& hub, const std::vector<platform::InventoryItem>&) {
+                       for (int32_t duck = kFirstBuyableDuck; duck <= kLastBuyableDuck; ++duck)
+                         if (duck_item_id(duck) == itemid) set_active(store_button_of(hub, duck), true);
+                     }),
         [](const platform::BackendError&) {});
   }
 }

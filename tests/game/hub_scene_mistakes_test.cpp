@@ -104,9 +104,10 @@ TEST_F(HubWithoutServices, LoginFailsCleanlyAndTheAdButtonShowsThePrompt) {
   fill_chain(1);
   run_frames(1);
   hub().ClearLevel();
+  EXPECT_EQ(hub().coins, 1) << "local copies change as the request is sent";
   run_frames(1);
   EXPECT_TRUE(shown(hub().ClearlevelUI));
-  EXPECT_EQ(hub().coins, 1) << "local mirrors change even when the request is refused";
+  EXPECT_EQ(hub().coins, 0) << "and the refused grant is taken back";
   EXPECT_EQ(log_texts().back(), "error at adding other currencies");
 
   hub().adx2_button->get_component<engine::Button>()->click();

@@ -108,10 +108,11 @@ TEST(ProfileEndToEnd, ASecondStartLoadsWhatTheFirstOneSet) {
     }));
 
     first.hub().BuyDuck();
-    bought = first.unlocked_duck();
-    ASSERT_NE(bought, 0);
+    EXPECT_EQ(first.unlocked_duck(), 0) << "unlocked only when the purchase succeeds";
     ASSERT_TRUE(first.run_until([&] { return first.logged("successfully decreased CO by 100"); }));
-    // The purchase answers nothing the game shows: read the inventory until it lists the duck.
+    ASSERT_TRUE(first.run_until([&] { return (bought = first.unlocked_duck()) != 0; }));
+    EXPECT_EQ(first.hub().coins, 150) << "the balance the server answered";
+    // The server holds the duck too: read the inventory until it lists it.
     ASSERT_TRUE(first.run_until([&] {
       if (first.owns("duck" + std::to_string(bought))) return true;
       if (first.scene.clock().frame_count() % 20 == 0) first.hub().GetPlayerInventory();

@@ -1,6 +1,7 @@
 // Buying a duck: 100 coins taken by a subtraction, a duck 1..9 drawn uniformly (owned ones
-// included), bought at the backend for price 0, unlocked and shown on the grant screen on the
-// showcase model's own material; and closing the grant screen back to the main panel.
+// included), bought at the backend for price 0 and shown on the grant screen on the showcase
+// model's own material; unlocked only when the purchase succeeds; and closing the grant screen
+// back to the main panel.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -30,6 +31,12 @@ class DuckOwnership : public HubFixture {
   static int duck_of(const platform::FakeRequest& purchase) {
     const std::string id = purchase.arguments.value("item_id", "");
     return id.rfind("duck", 0) == 0 ? std::stoi(id.substr(4)) : -1;
+  }
+  // Answers every purchase still waiting with success and runs a frame.
+  void purchases_succeed() {
+    for (size_t index : backend.pending("purchase"))
+      backend.succeed(index, std::vector<platform::InventoryItem>{});
+    run_frames(1);
   }
 };
 
@@ -76,22 +83,46 @@ TEST_F(DuckOwnership, PurchaseTakesCoinsThenBuysTheDrawnDuckAtPriceZero) {
                                                 {"item_id", "duck" + std::to_string(duck)},
                                                 {"price", 0},
                                                 {"currency", "CO"}}));
-  // Unlocked at once, before any answer; only that duck.
-  for (int n = 1; n <= 9; ++n) EXPECT_EQ(shown(store_button(n)), n == duck) << "duck " << n;
+  // Shown on the grant screen at once; nothing unlocked before the purchase's answer.
+  for (int n = 1; n <= 9; ++n) EXPECT_FALSE(shown(store_button(n))) << "duck " << n;
   EXPECT_TRUE(shown(hub().GrantDuckScreen));
   EXPECT_EQ(skin_of(hub().showcaseplayercube).name, "generated:skin" + std::to_string(duck));
   // The granted duck is not chosen: the player's model and frames keep their look.
   EXPECT_FALSE(hub().playercube->get_component<engine::MeshRenderer>()->has_own_material());
   EXPECT_TRUE(shown(hub().button_selected_frames[10]));
 
-  // Neither answer changes anything or logs, success or failure.
+  // The purchase's success unlocks that duck only, and logs nothing.
   const size_t mark = log_texts().size();
-  backend.fail_network(purchase.index);
-  backend.fail_network(backend.last("currency/subtract").index);
-  run_frames(1);
+  purchases_succeed();
   EXPECT_TRUE(log_since(mark).empty());
-  EXPECT_TRUE(shown(store_button(duck)));
+  for (int n = 1; n <= 9; ++n) EXPECT_EQ(shown(store_button(n)), n == duck) << "duck " << n;
   EXPECT_EQ(hub().coins, 0);
+}
+
+// Behind a subtraction the backend refuses, the purchase is not sent and ends "payment_refused";
+// any other final failure of the purchase ends the same way for the player: nothing unlocked.
+TEST_F(DuckOwnership, AFailedPurchaseLeavesTheDuckLocked) {
+  const platform::BackendError failures[] = {
+      {"", 0, "payment_refused", "not sent: the subtraction paying for it was refused"},
+      {"", 400, "item_not_found", "no such item"},
+  };
+  for (const platform::BackendError& failure : failures) {
+    SCOPED_TRACE(failure.code);
+    hub().GrantDuckScreen->set_active(false);
+    hub().coins = 100;
+    hub().BuyDuck();
+    const int duck = duck_of(backend.last("purchase"));
+    ASSERT_TRUE(shown(hub().GrantDuckScreen));
+
+    const size_t mark = log_texts().size();
+    backend.fail(backend.last("currency/subtract").index,
+                 platform::BackendError{"", 409, "insufficient_funds", "not enough CO"});
+    backend.fail(backend.last("purchase").index, failure);
+    run_frames(1);
+
+    EXPECT_TRUE(log_since(mark).empty());
+    EXPECT_FALSE(shown(store_button(duck))) << "duck " << duck << " was not bought";
+  }
 }
 
 TEST_F(DuckOwnership, TwoQuickPressesWithHundredFiftyCoinsBuyOnce) {
@@ -128,6 +159,7 @@ TEST_F(DuckOwnership, ShowcaseGetsItsOwnMaterialCopy) {
 TEST_F(DuckOwnership, NineDucksAreDrawnAboutEquallyAndNeverATen) {
   constexpr int kDraws = 9000;
   for (int i = 0; i < kDraws; ++i) hub().GrantDuck();
+  purchases_succeed();
 
   std::map<int, int> drawn;
   for (const platform::FakeRequest& purchase : requests_of(backend, "purchase")) ++drawn[duck_of(purchase)];
@@ -157,6 +189,7 @@ TEST_F(DuckOwnership, AnOwnedDuckDrawnAgainIsBoughtAndShownAgainForItsCoins) {
     EXPECT_EQ(skin_of(hub().showcaseplayercube).name, "generated:skin" + std::to_string(duck));
   }
   ASSERT_GT(repeated, 0);
+  purchases_succeed();
   const size_t bought = requests_of(backend, "purchase").size();
   EXPECT_EQ(hub().coins, 1000 - 100 * static_cast<int32_t>(bought));
   EXPECT_TRUE(shown(store_button(repeated)));
