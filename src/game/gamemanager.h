@@ -183,6 +183,7 @@ class gamemanager : public engine::Component {
   // ==== [hub and start-up] private ====
   // What gameplay components reach through the hub's object: game/hub_run_link.cpp.
   HubRunLink run_link_{*this};
+  // Pays an earned reward for the cleared level on screen, once per clear.
   // The backend client the app (or a test) installed before the hub started, or nullptr (said
   // once on the engine log; the request is then skipped).
   platform::BackendClient* backend();
@@ -212,6 +213,10 @@ class gamemanager : public engine::Component {
   // ==== [duck ownership and store] private ====
   engine::ObjectRef m_Renderer;  // renderer of playercube, fetched at each store button press
   engine::ObjectRef s_Renderer;  // renderer of showcaseplayercube
+  // ==== [level lifecycle] private ====
+  // A normal level has been cleared and its rewarded ad has not paid yet.
+  bool level_reward_open_ = false;
+
   // The store button handler of duck `duck` (0 to 10).
   void press_store_button(int32_t duck);
   const engine::TextureRef& duck_texture(int32_t duck) const;
