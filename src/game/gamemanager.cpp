@@ -78,6 +78,8 @@ void gamemanager::visit_fields(engine::FieldVisitor& v) {
   v.field("leaderboardcontentprefab", leaderboardcontentprefab);
   v.field("leaderboard_snapmyrect", leaderboard_snapmyrect);
   v.field("leaderboardinstantiateditems", leaderboardinstantiateditems);
+  v.field("leaderboard_emptystate", leaderboard_emptystate);
+  v.field("leaderboard_findme_text", leaderboard_findme_text);
   // Tutorial
   v.field("tutorial_prize_button_gameoverUI", tutorial_prize_button_gameoverUI);
   v.field("tutorial_prize_button_ClearlevelUI", tutorial_prize_button_ClearlevelUI);
@@ -115,6 +117,7 @@ void gamemanager::update() {
     duckcount = static_cast<int32_t>(mother->LittleDucks.size());
   set_label_text(duckscount_ingame, std::to_string(duckcount));
   set_label_text(mainUI_coin_text, std::to_string(coins));
+  clear_name_prompt_on_typing();
 }
 
 }  // namespace game

@@ -26,7 +26,8 @@ class gamemanager : public engine::Component {
   // ==== [hub and start-up] game/gamemanager.cpp ===============================================
   // Start: vsync off and 45 fps, Preload, then the backend login (see login.cpp).
   void start() override;
-  // Every frame: duckcount from the mother duck's chain, then the two counter labels.
+  // Every frame: duckcount from the mother duck's chain, the two counter labels, and the name
+  // prompt cleared once the player types again.
   void update() override;
   void visit_fields(engine::FieldVisitor& v) override;
   // Registers the hub's gameplay seam for its object (see hub_run_link.h).
@@ -108,6 +109,8 @@ class gamemanager : public engine::Component {
   engine::ObjectRef leaderboardcontentprefab;
   engine::ObjectRef leaderboard_snapmyrect;  // set by code: the player's own row
   std::vector<engine::ObjectRef> leaderboardinstantiateditems;
+  engine::ObjectRef leaderboard_emptystate;   // shown while the latest page has no rows
+  engine::ObjectRef leaderboard_findme_text;  // what "Find me" says when the own row is not listed
 
   // ---- Tutorial ----
   engine::ObjectRef tutorial_prize_button_gameoverUI;
@@ -177,13 +180,13 @@ class gamemanager : public engine::Component {
   void UpdateDisplayName_LeaderboardUI();
 
   // ==== [rewarded ads] game/rewarded_ad_payout.cpp ============================================
+  // Pays an earned reward for the cleared level on screen, once per clear.
   void AD_HandleRewardVideoResult();
 
  private:
   // ==== [hub and start-up] private ====
   // What gameplay components reach through the hub's object: game/hub_run_link.cpp.
   HubRunLink run_link_{*this};
-  // Pays an earned reward for the cleared level on screen, once per clear.
   // The backend client the app (or a test) installed before the hub started, or nullptr (said
   // once on the engine log; the request is then skipped).
   platform::BackendClient* backend();
@@ -207,16 +210,16 @@ class gamemanager : public engine::Component {
   // ==== [login] private ====
   void send_login();
 
+  // ==== [level lifecycle] private ====
+  // A normal level has been cleared and its rewarded ad has not paid yet.
+  bool level_reward_open_ = false;
+
   // ==== [profile and currencies] private ====
   void OnGetInventory(const platform::Inventory& inventory);
 
   // ==== [duck ownership and store] private ====
   engine::ObjectRef m_Renderer;  // renderer of playercube, fetched at each store button press
   engine::ObjectRef s_Renderer;  // renderer of showcaseplayercube
-  // ==== [level lifecycle] private ====
-  // A normal level has been cleared and its rewarded ad has not paid yet.
-  bool level_reward_open_ = false;
-
   // The store button handler of duck `duck` (0 to 10).
   void press_store_button(int32_t duck);
   const engine::TextureRef& duck_texture(int32_t duck) const;
@@ -230,8 +233,20 @@ class gamemanager : public engine::Component {
   // Each refresh is numbered; a page answering an older refresh is dropped.
   uint64_t leaderboard_refresh_ = 0;
   void OnListLeaderboard(uint64_t refresh, const std::vector<platform::LeaderboardEntry>& entries);
+  // After a page is shown (leaderboard_status.cpp): the empty-state line, and no stale "Find me".
+  void show_leaderboard_page_state(size_t rows, bool own_row_listed);
+  // What "Find me" says when the own row is not on the panel.
+  std::string own_place_text() const;
+  int64_t leaderboard_page_rows_ = -1;  // rows of the latest page shown; -1 before the first
+  bool leaderboard_page_lists_me_ = false;
   void OnGetPlayerName(const platform::Profile& profile);
   void OnUpdateDisplayName(const std::string& display_name);
+  void OnUpdateDisplayNameError(const platform::BackendError& error);
+  // The prompt line under the name field: green for a new name, red for a refusal.
+  void show_name_prompt(const std::string& text, bool success);
+  // Clears the prompt once the typed name differs from what it was when the prompt was set.
+  void clear_name_prompt_on_typing();
+  std::string name_at_prompt_;
 };
 
 }  // namespace game

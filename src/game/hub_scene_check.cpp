@@ -86,6 +86,8 @@ void gamemanager::report_scene_mistakes() {
       {&UIdisplayname, "UIdisplayname"},
       {&InputField_text, "InputField_text"},
       {&prompttext, "prompttext"},
+      {&leaderboard_emptystate, "leaderboard_emptystate"},
+      {&leaderboard_findme_text, "leaderboard_findme_text"},
   };
   for (const auto& [label, name] : labels) require<engine::Text>(*label, name, "Text", mistakes);
   if (button_selected_frames.size() != 11)

@@ -1,7 +1,8 @@
 // The game's own scene laid out on phone screens of three shapes (540x960, 720x1280 and the
-// tall 1080x2340): on the clear-level panel nothing that is on screen together overlaps (the
-// reward strip, the no-ad prompt, the watch-ad button, the menu and prize buttons), and
-// everything stays inside its card. Layout only: no window is needed.
+// tall 1080x2340): on the clear-level and leaderboard panels nothing that is on screen together
+// overlaps (on the clear-level panel: the reward strip, the no-ad prompt, the watch-ad button,
+// the menu and prize buttons), and everything stays inside its card. Layout only: no window is
+// needed.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -118,6 +119,21 @@ TEST_F(HubRealSceneLayout, ClearLevelPanelShowsEverythingSideBySideOnEveryScreen
       hub->tutorial_prize_button_ClearlevelUI->set_active(state.tutorial);
       expect_no_overlap_in(*card);
     }
+  }
+}
+
+TEST_F(HubRealSceneLayout, LeaderboardKeepsItsLinesApartOnEveryScreen) {
+  engine::GameObject* card = child_named(*hub->leaderboard_UI, "Card");
+  ASSERT_NE(card, nullptr);
+  ASSERT_TRUE(hub->leaderboard_emptystate) << "the panel has no empty-state line";
+  for (glm::vec2 screen : kScreens) {
+    SCOPED_TRACE(describe(screen));
+    scene.input().set_screen_size(screen);
+    hub->leaderboard_UI->set_active(true);
+    hub->UIdisplayname->set_active(true);
+    hub->leaderboard_emptystate->set_active(true);
+    // The empty-state line lies over the (empty) list.
+    expect_no_overlap_in(*card, {{"ScrollView", "EmptyState"}});
   }
 }
 

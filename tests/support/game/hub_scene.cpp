@@ -212,7 +212,8 @@ void HubScene::build_ui() {
   manager.GrantDuckScreen = ui_object(scene, "GrantDuckScreen", canvas, false);
   ui_button(scene, "CloseButton", manager.GrantDuckScreen, hub_object, "CloseGrantDuckScreen");
 
-  // Leaderboard panel: scroll view with its content area, name label, input text and prompt.
+  // Leaderboard panel: scroll view with its content area, name label, input text, prompt, the
+  // empty-state line and the find-me line.
   manager.leaderboard_UI = ui_object(scene, "LeaderboardPanel", canvas, false);
   manager.leaderboardpanel = ui_object(scene, "ScrollView", manager.leaderboard_UI);
   manager.leaderboardarea = ui_object(scene, "Content", manager.leaderboardpanel);
@@ -221,12 +222,16 @@ void HubScene::build_ui() {
   manager.UIdisplayname = ui_label(scene, "DisplayName", manager.leaderboard_UI, "", false);
   manager.InputField_text = ui_label(scene, "InputFieldText", manager.leaderboard_UI);
   manager.prompttext = ui_label(scene, "Prompt", manager.leaderboard_UI);
+  manager.leaderboard_emptystate = ui_label(scene, "EmptyState", manager.leaderboard_UI,
+                                            "No scores yet \u2014 clear a level to get on the board.", false);
+  manager.leaderboard_findme_text = ui_label(scene, "FindMeText", manager.leaderboard_UI);
   ui_button(scene, "LeaderboardHomeButton", manager.leaderboard_UI, hub_object,
             "LeaderboardPanelToMainPanel");
 
   // One leaderboard row: name, rank and value cells.
   leaderboard_row_template = scene.create_template("LeaderboardRow");
   leaderboard_row_template->add_component<engine::RectTransform>();
+  leaderboard_row_template->add_component<engine::Image>();
   for (const char* cell : {"Name", "Rank", "Value"}) {
     ObjectRef child = scene.create_template(cell, leaderboard_row_template);
     child->add_component<engine::RectTransform>();
