@@ -26,8 +26,8 @@ class gamemanager : public engine::Component {
   // ==== [hub and start-up] game/gamemanager.cpp ===============================================
   // Start: vsync off and 45 fps, Preload, then the backend login (see login.cpp).
   void start() override;
-  // Every frame: duckcount from the mother duck's chain, the two counter labels, and the name
-  // prompt cleared once the player types again.
+  // Every frame: duckcount from the mother duck's chain, the counter labels, the store's balance
+  // and buy button, and the name prompt cleared once the player types again.
   void update() override;
   void visit_fields(engine::FieldVisitor& v) override;
   // Registers the hub's gameplay seam for its object (see hub_run_link.h).
@@ -88,6 +88,9 @@ class gamemanager : public engine::Component {
   engine::ObjectRef storebutton_duck7;
   engine::ObjectRef storebutton_duck8;
   engine::ObjectRef storebutton_duck9;
+  engine::ObjectRef storepanel_coin_text;  // the balance on the store panel
+  engine::ObjectRef storebuybutton;        // "Random duck 100", off while coins are short
+  engine::ObjectRef storebuybutton_text;
   std::vector<engine::ObjectRef> button_selected_frames;
   engine::ObjectRef playercube;
   engine::ObjectRef showcaseplayercube;
@@ -225,6 +228,8 @@ class gamemanager : public engine::Component {
   const engine::TextureRef& duck_texture(int32_t duck) const;
   void OnGetDuckChoice(const std::vector<platform::StatisticValue>& values);
   void OnGetDuckChoiceError(const platform::BackendError& error);
+  // The store's balance label and buy button follow `coins` (store_balance.cpp).
+  void refresh_store_balance();
 
   // ==== [leaderboard and name] private ====
   void OnGetLeaderBoardstat(const std::vector<platform::StatisticValue>& values);

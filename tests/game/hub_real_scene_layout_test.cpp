@@ -1,8 +1,8 @@
 // The game's own scene laid out on phone screens of three shapes (540x960, 720x1280 and the
-// tall 1080x2340): on the clear-level and leaderboard panels nothing that is on screen together
-// overlaps (on the clear-level panel: the reward strip, the no-ad prompt, the watch-ad button,
-// the menu and prize buttons), and everything stays inside its card. Layout only: no window is
-// needed.
+// tall 1080x2340): on the clear-level, store and leaderboard panels nothing that is on screen
+// together overlaps (on the clear-level panel: the reward strip, the no-ad prompt, the watch-ad
+// button, the menu and prize buttons), everything stays inside its card, and the tutorial's hand
+// in the store points at the buy button, not at a duck. Layout only: no window is needed.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -119,6 +119,34 @@ TEST_F(HubRealSceneLayout, ClearLevelPanelShowsEverythingSideBySideOnEveryScreen
       hub->tutorial_prize_button_ClearlevelUI->set_active(state.tutorial);
       expect_no_overlap_in(*card);
     }
+  }
+}
+
+TEST_F(HubRealSceneLayout, StoreShowsItsBalanceAndTheTutorialsHandOnTheBuyButton) {
+  engine::GameObject* card = child_named(*hub->storepanel_UI, "Card");
+  ASSERT_NE(card, nullptr);
+  engine::GameObject* grid = child_named(*card, "Grid");
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(hub->storepanel_coin_text) << "the store has no balance";
+  ASSERT_TRUE(hub->storebuybutton);
+  for (glm::vec2 screen : kScreens) {
+    SCOPED_TRACE(describe(screen));
+    scene.input().set_screen_size(screen);
+    hub->StorePanelToMainPanel();
+    hub->OpenStorePanel();
+    expect_no_overlap_in(*card);
+    EXPECT_TRUE(hub->storepanel_coin_text->active_in_hierarchy());
+
+    // The tutorial's prize: the cover over the ducks, the balance and the buy button left free.
+    hub->tutorial_prizebutton_pressed();
+    expect_no_overlap_in(*card, {{"Grid", "PrizeCover"}});
+    const engine::Rect hand = rect_of(*hub->tutorial_handcursorgroup);
+    ASSERT_TRUE(hub->tutorial_handcursorgroup->active_in_hierarchy());
+    EXPECT_FALSE(hand.intersect(rect_of(*hub->storebuybutton)).empty())
+        << "the hand is not on the buy button";
+    for (engine::Transform* cell : grid->transform().children())
+      EXPECT_TRUE(hand.intersect(rect_of(cell->object())).empty())
+          << "the hand is on " << cell->object().name();
   }
 }
 

@@ -1,6 +1,7 @@
 // The game's own scene drawn in a real window (Xvfb + Mesa) with stepped frames of 1/45 s over the
-// unit-test services: a long name stays inside the name field, off the "Set name" button.
-// Checked by the pixels of screen regions.
+// unit-test services: the grant screen hides whatever it opens over (the store's title, the
+// tutorial's cover and hand under the new duck), and a long name stays inside the name field,
+// off the "Set name" button. Checked by the pixels of whole frames and of screen regions.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,29 @@ class GameScreens : public ::testing::Test {
 
   static inline engine::Window* window_ = nullptr;
 };
+
+// Opened over the tutorial's store (its title, the cover, the hand) or over the main panel, the
+// grant screen draws the same frame: nothing behind it shows through.
+TEST_F(GameScreens, GrantScreenHidesWhatItOpensOver) {
+  RgbaImage over_store, over_menu;
+  {
+    GameScreen screen(*window_);
+    ASSERT_TRUE(screen.load());
+    screen.hub->tutorial_prizebutton_pressed();  // the store under its cover, 100 coins to spend
+    screen.draw(2);
+    screen.hub->BuyDuck();
+    ASSERT_TRUE(screen.hub->GrantDuckScreen->active_self());
+    over_store = screen.draw(3);
+  }
+  {
+    GameScreen screen(*window_);
+    ASSERT_TRUE(screen.load());
+    screen.draw(2);
+    screen.hub->GrantDuck();
+    over_menu = screen.draw(3);
+  }
+  EXPECT_EQ(differing_pixels(over_store, over_menu), 0);
+}
 
 // 25 of the widest letter: cut at the field's edge while shown and while edited, none of it on
 // the "Set name" button beside the field.

@@ -181,7 +181,8 @@ void HubScene::build_ui() {
   manager.Disable_on_tutorial_Gameoverpanel = panel_elements(scene, "GameOverExtra", manager.gameover_UI);
   ui_button(scene, "HomeButton", manager.gameover_UI, hub_object, "GameOverPanelToMainPanel");
 
-  // Store panel: eleven duck buttons (1 to 9 locked), their frames, the buy button, the cover.
+  // Store panel: the balance, eleven duck buttons (1 to 9 locked), their frames, the buy button
+  // with its label, the cover.
   manager.storepanel_UI = ui_object(scene, "StorePanel", canvas, false);
   ObjectRef* owned_buttons[] = {nullptr,
                                 &manager.storebutton_duck1,
@@ -203,7 +204,9 @@ void HubScene::build_ui() {
     manager.button_selected_frames.push_back(
         ui_object(scene, "SelectedFrame" + std::to_string(n), manager.storepanel_UI, n == 10));
   }
-  ui_button(scene, "BuyButton", manager.storepanel_UI, hub_object, "BuyDuck");
+  manager.storepanel_coin_text = ui_label(scene, "StoreCoinText", manager.storepanel_UI, "0");
+  manager.storebuybutton = ui_button(scene, "BuyButton", manager.storepanel_UI, hub_object, "BuyDuck");
+  manager.storebuybutton_text = ui_label(scene, "Label", manager.storebuybutton, "Random duck  100");
   ui_button(scene, "StoreHomeButton", manager.storepanel_UI, hub_object, "StorePanelToMainPanel");
   manager.Disable_on_tutorial_Storepanel = panel_elements(scene, "StoreExtra", manager.storepanel_UI);
   manager.storepanel_cover_tutorial_prize = ui_object(scene, "StoreCover", manager.storepanel_UI, false);
