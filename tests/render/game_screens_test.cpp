@@ -1,13 +1,15 @@
 // The game's own scene drawn in a real window (Xvfb + Mesa) with stepped frames of 1/45 s over the
 // unit-test services: the grant screen hides whatever it opens over (the store's title, the
-// tutorial's cover and hand under the new duck), and a long name stays inside the name field,
-// off the "Set name" button. Checked by the pixels of whole frames and of screen regions.
+// tutorial's cover and hand under the new duck), and a long name stays inside the name field
+// (off the "Set name" button), its label (off "Find me") and its row of the list (off the
+// value). Checked by the pixels of whole frames and of screen regions.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/game_object.h"
@@ -158,6 +160,39 @@ TEST_F(GameScreens, ALongNameStaysInsideTheNameField) {
   screen.scene.system<engine::UiSystem>()->focus(field);
   const RgbaImage editing = screen.draw(2);
   EXPECT_EQ(changed_right_of_field(editing), 0) << "the name runs out of its field while edited";
+  screen.scene.system<engine::UiSystem>()->focus(nullptr);
+
+  // Accepted: the name label beside "Find me", and the own row of the list.
+  screen.hub->UpdateDisplayName_LeaderboardUI();
+  screen.backend.succeed(screen.backend.last("profile/display-name").index, field->text());
+  screen.draw(1);
+  screen.backend.succeed(screen.backend.last("leaderboard").index,
+                         std::vector<platform::LeaderboardEntry>{{"player", field->text(), 0, 7}});
+  const RgbaImage named = screen.draw(3);
+  ASSERT_TRUE(screen.hub->leaderboard_snapmyrect);
+  // Ink of a name (dark, or the own row's red) on the light panel, the orange button, the
+  // highlighted row.
+  const auto dark_in = [&](const RgbaImage& image, engine::Rect box) {
+    int dark = 0;
+    for (int y = static_cast<int>(box.min.y) + 2; y < static_cast<int>(box.max.y) - 2; ++y)
+      for (int x = static_cast<int>(box.min.x) + 2; x < static_cast<int>(box.max.x) - 2; ++x)
+        if (image.pixel(x, y).g < 0.45f) ++dark;  // the names: dark or red ink
+    return dark;
+  };
+  const auto rect_of = [](engine::GameObject& object) {
+    return object.get_component<engine::RectTransform>()->world_rect();
+  };
+  engine::ObjectRef find_me = screen.scene.find("FindMeButton");
+  ASSERT_TRUE(find_me);
+  EXPECT_GT(dark_in(named, rect_of(*screen.hub->UIdisplayname)), 200) << "the name label is drawn";
+  EXPECT_EQ(dark_in(named, rect_of(*find_me)), 0) << "the name label runs into Find me";
+  engine::GameObject& row = *screen.hub->leaderboard_snapmyrect;
+  const engine::Rect name_cell = rect_of(row.transform().child(0).object());
+  const engine::Rect value_cell = rect_of(row.transform().child(2).object());
+  const engine::Rect between{{name_cell.max.x, value_cell.min.y},
+                             {value_cell.max.x - value_cell.size().x * 0.4f, value_cell.max.y}};
+  EXPECT_GT(dark_in(named, name_cell), 200) << "the own row's name is drawn";
+  EXPECT_EQ(dark_in(named, between), 0) << "the own row's name runs into its value";
 }
 
 }  // namespace

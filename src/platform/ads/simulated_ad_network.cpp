@@ -286,7 +286,7 @@ engine::Text& label(engine::GameObject& object, const std::string& text, float s
 // A rounded button under `parent` that calls the overlay's `operation`, with a caption.
 engine::ObjectRef button(engine::Scene& scene, const char* name, engine::ObjectRef parent,
                          engine::ObjectRef overlay, const char* operation, const std::string& caption,
-                         engine::Color face_color, engine::Color caption_color) {
+                         engine::Color face_color, engine::Color caption_color, float caption_size = 56.0f) {
   engine::ObjectRef object = scene.create_object(name, parent);
   auto& face = object->add_component<engine::Image>();
   face.color = face_color;
@@ -296,7 +296,7 @@ engine::ObjectRef button(engine::Scene& scene, const char* name, engine::ObjectR
   control.operation = operation;
   engine::ObjectRef text = scene.create_object("Label", object);
   place(*text, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
-  label(*text, caption, 56.0f, caption_color);
+  label(*text, caption, caption_size, caption_color);
   return object;
 }
 
@@ -347,13 +347,13 @@ void SimulatedAdNetwork::State::build_overlay(const std::shared_ptr<State>& self
   card.corner_radius = 48.0f;
   card.raycast_target = true;
   engine::ObjectRef message = scene.create_object("Message", close_question);
-  place(*message, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -170.0f}, {820.0f, 260.0f});
+  place(*message, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {820.0f, 260.0f});
   label(*message, "Close the ad?\nYou will not get the reward.", 56.0f, dark).wrap = true;
   engine::ObjectRef keep = button(scene, "KeepWatchingButton", close_question, overlay, "KeepWatching",
-                                  "Keep watching", yellow, dark);
+                                  "Keep watching", yellow, dark, 46.0f);
   place(*keep, {0.5f, 0.0f}, {0.5f, 0.0f}, {-205.0f, 130.0f}, {390.0f, 150.0f});
   engine::ObjectRef confirm = button(scene, "ConfirmCloseButton", close_question, overlay, "Close", "Close",
-                                     engine::Color{0.85f, 0.87f, 0.9f, 1.0f}, dark);
+                                     engine::Color{0.85f, 0.87f, 0.9f, 1.0f}, dark, 46.0f);
   place(*confirm, {0.5f, 0.0f}, {0.5f, 0.0f}, {205.0f, 130.0f}, {390.0f, 150.0f});
   close_question->set_active(false);
 }
