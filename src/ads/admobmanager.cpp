@@ -71,11 +71,29 @@ void admobmanager::RequestRewardedAd() {
 void admobmanager::UserChoseToWatchAd() {
   if (rewardedAd && rewardedAd->is_loaded()) {
     rewardedAd->show();
-  } else if (noadstoshow_prompt) {
-    noadstoshow_prompt->set_active(true);
+  } else {
+    show_no_ad_prompt();
   }
   // The next ad starts loading at once, while the shown one is still on screen.
   RequestRewardedAd();
+}
+
+void admobmanager::show_no_ad_prompt() {
+  if (!noadstoshow_prompt) return;
+  noadstoshow_prompt->set_active(true);
+  prompt_hide_at_ = scene().clock().time() + kNoAdPromptSeconds;
+  prompt_shown_frame_ = scene().clock().frame_count();
+}
+
+void admobmanager::update() {
+  if (!noadstoshow_prompt || !noadstoshow_prompt->active_self()) return;
+  const engine::Clock& clock = scene().clock();
+  bool tapped = false;
+  if (clock.frame_count() > prompt_shown_frame_) {
+    for (const engine::Touch& touch : scene().input().frame_events())
+      tapped |= touch.phase == engine::TouchPhase::began;
+  }
+  if (tapped || clock.time() >= prompt_hide_at_) noadstoshow_prompt->set_active(false);
 }
 
 void admobmanager::HandleUserEarnedReward(platform::RewardedAd& /*sender*/, const platform::Reward& args) {

@@ -32,7 +32,7 @@ void WindowLoop::install(Scene& scene) {
 
 InputTargets WindowLoop::input_targets(Scene& scene) {
   return InputTargets{scene.input(), scene.extension<TextInput>(), scene.extension<WheelInput>(),
-                      scene.extension<DebugInput>()};
+                      scene.extension<DebugInput>(), scene.extension<KeyInput>()};
 }
 
 bool WindowLoop::take(const PollReport& report, Scene& scene) {

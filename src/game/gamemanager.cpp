@@ -58,6 +58,9 @@ void gamemanager::visit_fields(engine::FieldVisitor& v) {
   v.field("storebutton_duck7", storebutton_duck7);
   v.field("storebutton_duck8", storebutton_duck8);
   v.field("storebutton_duck9", storebutton_duck9);
+  v.field("storepanel_coin_text", storepanel_coin_text);
+  v.field("storebuybutton", storebuybutton);
+  v.field("storebuybutton_text", storebuybutton_text);
   v.field("button_selected_frames", button_selected_frames);
   v.field("playercube", playercube);
   v.field("showcaseplayercube", showcaseplayercube);
@@ -78,6 +81,8 @@ void gamemanager::visit_fields(engine::FieldVisitor& v) {
   v.field("leaderboardcontentprefab", leaderboardcontentprefab);
   v.field("leaderboard_snapmyrect", leaderboard_snapmyrect);
   v.field("leaderboardinstantiateditems", leaderboardinstantiateditems);
+  v.field("leaderboard_emptystate", leaderboard_emptystate);
+  v.field("leaderboard_findme_text", leaderboard_findme_text);
   // Tutorial
   v.field("tutorial_prize_button_gameoverUI", tutorial_prize_button_gameoverUI);
   v.field("tutorial_prize_button_ClearlevelUI", tutorial_prize_button_ClearlevelUI);
@@ -115,6 +120,8 @@ void gamemanager::update() {
     duckcount = static_cast<int32_t>(mother->LittleDucks.size());
   set_label_text(duckscount_ingame, std::to_string(duckcount));
   set_label_text(mainUI_coin_text, std::to_string(coins));
+  refresh_store_balance();
+  clear_name_prompt_on_typing();
 }
 
 }  // namespace game

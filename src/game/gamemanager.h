@@ -27,7 +27,8 @@ class gamemanager : public engine::Component {
   // ==== [hub and start-up] game/gamemanager.cpp ===============================================
   // Start: vsync off and 45 fps, Preload, then the backend login (see login.cpp).
   void start() override;
-  // Every frame: duckcount from the mother duck's chain, then the two counter labels.
+  // Every frame: duckcount from the mother duck's chain, the counter labels, the store's balance
+  // and buy button, and the name prompt cleared once the player types again.
   void update() override;
   void visit_fields(engine::FieldVisitor& v) override;
   // Registers the hub's gameplay seam for its object (see hub_run_link.h).
@@ -88,6 +89,9 @@ class gamemanager : public engine::Component {
   engine::ObjectRef storebutton_duck7;
   engine::ObjectRef storebutton_duck8;
   engine::ObjectRef storebutton_duck9;
+  engine::ObjectRef storepanel_coin_text;  // the balance on the store panel
+  engine::ObjectRef storebuybutton;        // "Random duck 100", off while coins are short
+  engine::ObjectRef storebuybutton_text;
   std::vector<engine::ObjectRef> button_selected_frames;
   engine::ObjectRef playercube;
   engine::ObjectRef showcaseplayercube;
@@ -109,6 +113,8 @@ class gamemanager : public engine::Component {
   engine::ObjectRef leaderboardcontentprefab;
   engine::ObjectRef leaderboard_snapmyrect;  // set by code: the player's own row
   std::vector<engine::ObjectRef> leaderboardinstantiateditems;
+  engine::ObjectRef leaderboard_emptystate;   // shown while the latest page has no rows
+  engine::ObjectRef leaderboard_findme_text;  // what "Find me" says when the own row is not listed
 
   // ---- Tutorial ----
   engine::ObjectRef tutorial_prize_button_gameoverUI;
@@ -178,6 +184,7 @@ class gamemanager : public engine::Component {
   void UpdateDisplayName_LeaderboardUI();
 
   // ==== [rewarded ads] game/rewarded_ad_payout.cpp ============================================
+  // Pays an earned reward for the cleared level on screen, once per clear.
   void AD_HandleRewardVideoResult();
 
  private:
@@ -207,6 +214,10 @@ class gamemanager : public engine::Component {
   // ==== [login] private ====
   void send_login();
 
+  // ==== [level lifecycle] private ====
+  // A normal level has been cleared and its rewarded ad has not paid yet.
+  bool level_reward_open_ = false;
+
   // ==== [profile and currencies] private ====
   void OnGetInventory(const platform::Inventory& inventory);
   // Per currency, the local changes whose requests have no answer yet. Writes are answered in
@@ -226,6 +237,8 @@ class gamemanager : public engine::Component {
   const engine::TextureRef& duck_texture(int32_t duck) const;
   void OnGetDuckChoice(const std::vector<platform::StatisticValue>& values);
   void OnGetDuckChoiceError(const platform::BackendError& error);
+  // The store's balance label and buy button follow `coins` (store_balance.cpp).
+  void refresh_store_balance();
 
   // ==== [leaderboard and name] private ====
   void OnGetLeaderBoardstat(const std::vector<platform::StatisticValue>& values);
@@ -241,8 +254,20 @@ class gamemanager : public engine::Component {
   uint64_t leaderboard_refresh_ = 0;
   uint64_t leaderboard_shown_refresh_ = 0;  // the refresh whose page the rows show
   void OnListLeaderboard(uint64_t refresh, const std::vector<platform::LeaderboardEntry>& entries);
+  // After a page is shown (leaderboard_status.cpp): the empty-state line, and no stale "Find me".
+  void show_leaderboard_page_state(size_t rows, bool own_row_listed);
+  // What "Find me" says when the own row is not on the panel.
+  std::string own_place_text() const;
+  int64_t leaderboard_page_rows_ = -1;  // rows of the latest page shown; -1 before the first
+  bool leaderboard_page_lists_me_ = false;
   void OnGetPlayerName(const platform::Profile& profile);
   void OnUpdateDisplayName(const std::string& display_name);
+  void OnUpdateDisplayNameError(const platform::BackendError& error);
+  // The prompt line under the name field: green for a new name, red for a refusal.
+  void show_name_prompt(const std::string& text, bool success);
+  // Clears the prompt once the typed name differs from what it was when the prompt was set.
+  void clear_name_prompt_on_typing();
+  std::string name_at_prompt_;
 };
 
 }  // namespace game

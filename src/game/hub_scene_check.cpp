@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
@@ -78,6 +79,7 @@ void gamemanager::report_scene_mistakes() {
   require<engine::MeshRenderer>(showcaseplayercube, "showcaseplayercube", "MeshRenderer", mistakes);
   require<engine::ScrollView>(leaderboardpanel, "leaderboardpanel", "ScrollView", mistakes);
   require<engine::RectTransform>(leaderboardarea, "leaderboardarea", "RectTransform", mistakes);
+  require<engine::Button>(storebuybutton, "storebuybutton", "Button", mistakes);
   const std::pair<const engine::ObjectRef*, const char*> labels[] = {
       {&mainUI_coin_text, "mainUI_coin_text"},
       {&duckscount_ingame, "duckscount_ingame"},
@@ -86,6 +88,10 @@ void gamemanager::report_scene_mistakes() {
       {&UIdisplayname, "UIdisplayname"},
       {&InputField_text, "InputField_text"},
       {&prompttext, "prompttext"},
+      {&storepanel_coin_text, "storepanel_coin_text"},
+      {&storebuybutton_text, "storebuybutton_text"},
+      {&leaderboard_emptystate, "leaderboard_emptystate"},
+      {&leaderboard_findme_text, "leaderboard_findme_text"},
   };
   for (const auto& [label, name] : labels) require<engine::Text>(*label, name, "Text", mistakes);
   if (button_selected_frames.size() != 11)

@@ -57,6 +57,7 @@ void gamemanager::Clearlevel_restart() {
   if (auto* body = component_of<engine::BoxCollider>(player)) body->set_enabled(true);
   set_object_active(touchmanager, true);
   set_object_active(Reward_UIGroup, false);
+  level_reward_open_ = false;
 }
 
 void gamemanager::ClearLevel() {
@@ -68,12 +69,14 @@ void gamemanager::ClearLevel() {
   UpdateLeaderBoard(duckcount);
   ListLeaderboard();
   set_object_active(ClearlevelUI, true);
+  level_reward_open_ = true;
 
   // The end of the tutorial run: a prize in place of part of the panel, and the first level.
   auto* steering = component_of<game::touchmanager>(touchmanager);
   if (steering == nullptr || !steering->tutorialmode) return;
   set_object_active(tutorial_prize_button_ClearlevelUI, true);
   set_object_active(adx2_button, false);  // the tutorial run offers no coin doubling
+  level_reward_open_ = false;
   set_all_active(Disable_on_tutorial_Clearlevelpanel, false);
   GrantCurrency("LV", 1);
   steering->tutorialmode = false;

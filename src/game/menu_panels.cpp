@@ -42,6 +42,7 @@ void gamemanager::LeaderboardPanelToMainPanel() {
   set_object_active(leaderboard_UI, false);
   set_object_active(mainpanel_UI, true);
   set_label_text(prompttext, "");
+  set_label_text(leaderboard_findme_text, "");
 }
 
 }  // namespace game

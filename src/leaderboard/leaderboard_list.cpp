@@ -1,6 +1,7 @@
 // The leaderboard panel's list: the top 20 of the "ducks" statistic, one row per player with
 // name, rank (position + 1) and value; the player's own row shows their name plus " (ME)" in red
-// and can be scrolled into view.
+// on a highlighted background and can be scrolled into view ("Find me"), which says where the
+// player is instead when the own row is not on the page.
 //
 // Every refresh is numbered. The shown rows stay until a page answering a later refresh than
 // theirs arrives, which replaces them all; a page older than the shown one is dropped. So the
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "engine/core/scene.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layout.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int32_t kPageStart = 0;
 constexpr int32_t kPageSize = 20;
 const engine::Color kOwnRowColor{1.0f, 0.0f, 0.0f, 1.0f};
+const engine::Color kOwnRowBackground{1.0f, 0.9f, 0.52f, 1.0f};
 
 // The text label of child `index` of a row (0 name, 1 rank, 2 value), or null.
 engine::Text* cell(engine::GameObject& row, size_t index) {
@@ -61,6 +64,7 @@ void gamemanager::OnListLeaderboard(uint64_t refresh,
   leaderboardinstantiateditems.clear();
 
   engine::Transform& area = leaderboardarea->transform();
+  bool own_row_listed = false;
   for (const platform::LeaderboardEntry& entry : entries) {
     engine::ObjectRef row =
         scene().instantiate(leaderboardcontentprefab, area.position(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
@@ -72,7 +76,9 @@ void gamemanager::OnListLeaderboard(uint64_t refresh,
       if (entry.account_id == myid) {
         name->text = playername.value_or("") + " (ME)";
         name->color = kOwnRowColor;
+        if (auto* background = row->get_component<engine::Image>()) background->color = kOwnRowBackground;
         leaderboard_snapmyrect = row;
+        own_row_listed = true;
       } else {
         name->text = entry.display_name.value_or("unnamed player");
       }
@@ -81,12 +87,16 @@ void gamemanager::OnListLeaderboard(uint64_t refresh,
     if (engine::Text* value = cell(*row, 2)) value->text = std::to_string(entry.value);
     leaderboardinstantiateditems.push_back(row);
   }
+  show_leaderboard_page_state(entries.size(), own_row_listed);
 }
 
 void gamemanager::SnapToMyPlace_Leaderboard() {
   engine::force_update_canvases(scene());
-  // The own row may have been thrown away by a refresh: then the content stays where it is.
-  if (!is_live(leaderboard_snapmyrect) || !leaderboardarea || !leaderboardpanel) return;
+  // The own row may not be on the page, or thrown away by a refresh: then the content stays
+  // where it is and the panel says where the player is.
+  const bool own_row_listed = is_live(leaderboard_snapmyrect);
+  set_label_text(leaderboard_findme_text, own_row_listed ? std::string() : own_place_text());
+  if (!own_row_listed || !leaderboardarea || !leaderboardpanel) return;
   auto* content = leaderboardarea->get_component<engine::RectTransform>();
   auto* view = leaderboardpanel->get_component<engine::RectTransform>();
   auto* own_row = leaderboard_snapmyrect->get_component<engine::RectTransform>();

@@ -16,6 +16,8 @@ inline constexpr int32_t kFirstBuyableDuck = 1;
 inline constexpr int32_t kLastBuyableDuck = 9;
 inline constexpr int32_t kLastDuck = 10;
 inline constexpr const char* kDuckCatalogVersion = "1";
+// Coins for one random duck from the store.
+inline constexpr int32_t kDuckPrice = 100;
 
 // "duck" followed by the number, e.g. "duck3".
 std::string duck_item_id(int32_t duck);

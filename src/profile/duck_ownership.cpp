@@ -13,8 +13,6 @@ namespace game {
 
 namespace {
 
-constexpr int32_t kDuckPrice = 100;
-
 void set_active(const engine::ObjectRef& object, bool active) {
   if (object) object->set_active(active);
 }
@@ -34,6 +32,8 @@ void gamemanager::GrantDuck() {
 
   GrantItem(duck_item_id(duck));
   set_active(GrantDuckScreen, true);
+  // The tutorial's hand pointed at the buy button; with the duck bought its step is over.
+  set_active(tutorial_handcursorgroup, false);
   if (s_Renderer) {
     // material() gives the showcase its own copy, so the shared duck material keeps its skin.
     if (auto* renderer = s_Renderer->get_component<engine::MeshRenderer>())

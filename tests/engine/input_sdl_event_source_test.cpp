@@ -1,5 +1,5 @@
 // SDL's event source on SDL's dummy video driver: events pushed onto SDL's own queue reach the
-// touches, typed text, wheel and inspector input through poll(), in order; the window and app
+// touches, typed text, wheel, back key and inspector input through poll(), in order; the window and app
 // events pause, resume, resize and quit, and a pause cancels the touches held into it.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ class SdlEventSourceTest : public ::testing::Test {
   static void push(std::vector<SDL_Event> events) {
     for (SDL_Event& event : events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
   }
-  engine::InputTargets targets() { return {touches, text, wheel, debug}; }
+  engine::InputTargets targets() { return {touches, text, wheel, debug, keys}; }
   // The touch events the poll delivered, as the next frame sees them.
   const std::vector<engine::Touch>& frame_events() {
     touches.begin_frame();
@@ -47,6 +47,7 @@ class SdlEventSourceTest : public ::testing::Test {
   engine::TextInput text;
   engine::WheelInput wheel;
   engine::DebugInput debug;
+  engine::KeyInput keys;
 };
 
 SDL_Event mouse(Uint32 type, int x, int y) { return ducktrail::test_support::mouse_event(type, x, y); }
@@ -196,6 +197,24 @@ TEST_F(SdlEventSourceTest, InspectorSeesThePointerWithoutAPressAndCountsF1) {
   (void)source.poll(targets());
   EXPECT_FALSE(debug.button_down());
   EXPECT_FALSE(debug.pointer()) << "outside the window";
+}
+
+TEST_F(SdlEventSourceTest, EscapeAndThePhonesBackButtonAreBackPressesAlsoWhileTyping) {
+  engine::SdlEventSource source(window);
+  struct Case {
+    const char* name;
+    bool typing;
+  };
+  for (const Case c : {Case{"no field focused", false}, Case{"a field focused", true}}) {
+    SCOPED_TRACE(c.name);
+    text.set_wants_text(c.typing);
+    push({key(SDLK_ESCAPE), key(SDLK_ESCAPE, /*repeat=*/true), key(SDLK_AC_BACK), key(SDLK_a), key(SDLK_F1)});
+    (void)source.poll(targets());
+    EXPECT_EQ(keys.take_back_presses(), 2) << "Escape and back count, a held key's repeat does not";
+    EXPECT_EQ(keys.take_back_presses(), 0) << "taken once";
+    EXPECT_EQ(debug.take_inspector_key_presses(), 1);
+  }
+  text.set_wants_text(false);
 }
 
 TEST_F(SdlEventSourceTest, WaitingPollReturnsWithTheFirstEventOrEmptyHanded) {

@@ -1,7 +1,10 @@
 // Rewarded ads: the ad manager's start and requests, the watch-ad button with and without a
-// loaded ad, and the payout of each earned reward (also one paid by an ad no longer current).
+// loaded ad, the no-ad prompt's time on screen, and the payout: one reward per cleared level
+// (also one paid by an ad no longer current), nothing for a reward no cleared level waits for.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 
@@ -98,21 +101,104 @@ TEST_F(RewardedAds, RewardPaysTheLevelsCoinsAgainAndShowsTheDoubledCount) {
   }
 }
 
-TEST_F(RewardedAds, SecondRewardForTheSameLevelPaysAgainButTheLabelStays) {
+// One cleared level, one reward: the watch-ad button goes with the reward, and a further
+// reward for the same clear (an ad shown some other way) pays nothing; the next clear offers
+// the ad again.
+TEST_F(RewardedAds, AClearedLevelPaysOneRewardAndTheButtonComesBackAtTheNextClear) {
   ads.last_ad().finish_load();
   clear_level_with(7);
   press_watch_ad();
   ads.ad(0).earn_reward();
   run_frames(1);
+  EXPECT_FALSE(shown(hub().adx2_button)) << "the level's reward is paid";
+  EXPECT_EQ(hub().coins, 14);
+
   ads.last_ad().finish_load();
-  press_watch_ad();
+  ad_manager().UserChoseToWatchAd();  // as if the button could still be pressed
+  run_frames(1);
+  ASSERT_EQ(ads.ad(1).show_calls(), 1);
   const size_t sent = backend.requests().size();
   ads.ad(1).earn_reward();
   run_frames(1);
-
-  EXPECT_EQ(coin_adds_since(sent), std::vector<int>{7});
-  EXPECT_EQ(hub().coins, 21);
+  EXPECT_TRUE(coin_adds_since(sent).empty()) << "a second reward for the same clear paid again";
+  EXPECT_EQ(hub().coins, 14);
   EXPECT_EQ(text_of(hub().ClearlevelUI_RewardduckscountUI), "14");
+  EXPECT_EQ(log_texts().back(), "rewarded ad: no cleared level is waiting for a reward, nothing paid");
+
+  ads.last_ad().finish_load();
+  clear_level_with(2);
+  EXPECT_TRUE(shown(hub().adx2_button));
+  press_watch_ad();
+  const size_t next_sent = backend.requests().size();
+  ads.ad(2).earn_reward();
+  run_frames(1);
+  EXPECT_EQ(coin_adds_since(next_sent), std::vector<int>{2});
+  EXPECT_EQ(hub().coins, 14 + 4);
+}
+
+// A reward that arrives when no cleared level waits for one pays nothing: the next run has begun,
+// or has been lost, by the time the ad ends.
+TEST_F(RewardedAds, ARewardNoClearedLevelWaitsForPaysNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> then;
+  };
+  const Case cases[] = {
+      {"the next run began",
+       [&] {
+         return_to_main_panel();
+         press_start();
+         fill_chain(3);
+       }},
+      {"the next run was lost",
+       [&] {
+         return_to_main_panel();
+         press_start();
+         hub().GameOver();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ads.last_ad().finish_load();
+    clear_level_with(5);
+    press_watch_ad();
+    c.then();
+    run_frames(1);
+    const size_t sent = backend.requests().size();
+    const int32_t coins = hub().coins;
+    ads.ad(ads.ad_count() - 2).earn_reward();
+    run_frames(1);
+    EXPECT_TRUE(coin_adds_since(sent).empty());
+    EXPECT_EQ(hub().coins, coins);
+    EXPECT_FALSE(shown(hub().Reward_UIGroup));
+    if (!shown(hub().gameover_UI)) hub().GameOver();  // the run in progress ends
+  }
+}
+
+TEST_F(RewardedAds, NoAdPromptGoesAfterAFewSecondsOrAtTheNextTap) {
+  clear_level_with(2);
+  press_watch_ad();
+  ASSERT_TRUE(shown(noads_prompt));
+  run_frames(static_cast<int>(admobmanager::kNoAdPromptSeconds * 45) - 3);
+  EXPECT_TRUE(shown(noads_prompt)) << "up long enough to be read";
+  run_frames(4);
+  EXPECT_FALSE(shown(noads_prompt));
+
+  // The release of the tap that asked again does not take the prompt away; the next tap does.
+  const glm::vec2 somewhere{100.0f, 100.0f};
+  scene.input().press(0, somewhere);
+  run_frames(1);
+  ad_manager().UserChoseToWatchAd();  // as the button does at the release
+  scene.input().release(0, somewhere);
+  run_frames(1);
+  ASSERT_TRUE(shown(noads_prompt));
+  run_frames(10);
+  EXPECT_TRUE(shown(noads_prompt));
+  scene.input().press(0, somewhere);
+  run_frames(1);
+  EXPECT_FALSE(shown(noads_prompt)) << "the next tap takes it away";
+  scene.input().release(0, somewhere);
+  run_frames(1);
 }
 
 TEST_F(RewardedAds, RewardTypeAndAmountOnlyChangeTheLogLine) {
@@ -125,14 +211,14 @@ TEST_F(RewardedAds, RewardTypeAndAmountOnlyChangeTheLogLine) {
       {{"coins", 2.5}, "HandleRewardedAdRewarded event received for 2.5 coins"},
       {{"gems", 1000000.0}, "HandleRewardedAdRewarded event received for 1000000 gems"},
   };
-  ads.last_ad().finish_load();
-  clear_level_with(4);
-  press_watch_ad();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
+    ads.last_ad().finish_load();
+    clear_level_with(4);
+    press_watch_ad();
     const size_t sent = backend.requests().size();
     const int32_t coins = hub().coins;
-    ads.ad(0).earn_reward(c.reward);
+    ads.ad(ads.ad_count() - 2).earn_reward(c.reward);
     run_frames(1);
     EXPECT_EQ(log_texts().back(), c.line);
     EXPECT_EQ(coin_adds_since(sent), std::vector<int>{4});
@@ -159,10 +245,10 @@ TEST_F(RewardedAds, RestartHidesTheRewardGroupAndShowsTheAdButtonAgain) {
   ads.last_ad().finish_load();
   clear_level_with(1);
   press_watch_ad();
-  hub().adx2_button->set_active(false);  // the scene may hide the button once used
   ads.ad(0).earn_reward();
   run_frames(1);
   ASSERT_TRUE(shown(hub().Reward_UIGroup));
+  ASSERT_FALSE(shown(hub().adx2_button));
   return_to_main_panel();
   press_start();
   EXPECT_FALSE(shown(hub().Reward_UIGroup));

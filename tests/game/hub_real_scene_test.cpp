@@ -1,6 +1,7 @@
 // The game's own scene file with the hub in it: every reference the hub needs is there (the start
 // reports no mistake), the first course is laid out behind the main panel, the login goes out,
-// and a new account enters the tutorial run. Services are the unit-test fakes.
+// and a new account enters the tutorial run; the name field takes what the server takes, 25
+// UTF-16 code units (a character above U+FFFF counts two). Services are the unit-test fakes.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -15,6 +16,7 @@
 #include "engine/core/scene.h"
 #include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
+#include "engine/ui/input_field.h"
 #include "game/gamemanager.h"
 #include "gameplay/player.h"
 #include "gameplay/touchmanager.h"
@@ -49,8 +51,20 @@ class HubRealScene : public ::testing::Test, public game_test::FakeServiceScene 
     return nullptr;
   }
 
+  void load() {
+    const auto loaded =
+        engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/main.json");
+    ASSERT_TRUE(loaded) << loaded.error().text();
+  }
+
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
 };
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
   const auto loaded =
@@ -79,6 +93,34 @@ TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
   EXPECT_TRUE(hub->touchmanager->active_self());
   EXPECT_TRUE(hub->touchmanager->get_component<touchmanager>()->tutorialmode);
   EXPECT_FALSE(hub->player->get_component<player>()->enabled()) << "she waits for the first touch";
+}
+
+TEST_F(HubRealScene, NameFieldStopsAtTwentyFiveCodeUnitsAsTheServerCounts) {
+  load();
+  if (HasFatalFailure()) return;
+  engine::ObjectRef field_object = scene.find("NameField");
+  ASSERT_TRUE(field_object);
+  auto* field = field_object->get_component<engine::InputField>();
+  ASSERT_NE(field, nullptr);
+  const std::string duck = "\xF0\x9F\xA6\x86";  // U+1F986, two UTF-16 code units
+  struct Case {
+    const char* label;
+    std::vector<std::string> typed;  // one insertion each, as keystrokes or a paste
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"thirty letters pasted", {repeat("a", 30)}, repeat("a", 25)},
+      {"thirty letters typed", std::vector<std::string>(30, "b"), repeat("b", 25)},
+      {"an emoji that would be the 26th unit", {repeat("c", 24), duck}, repeat("c", 24)},
+      {"an emoji as the 24th and 25th units", {repeat("d", 23), duck, "e"}, repeat("d", 23) + duck},
+      {"twelve emoji and more", {repeat(duck, 12), duck, "f"}, repeat(duck, 12) + "f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    field->set_text("");
+    for (const std::string& piece : c.typed) (void)field->insert(piece);
+    EXPECT_EQ(field->text(), c.kept);
+  }
 }
 
 }  // namespace

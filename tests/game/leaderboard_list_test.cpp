@@ -1,8 +1,9 @@
 // The leaderboard panel's rows: one per entry in the backend's order, name / rank / value cells,
-// the own row marked " (ME)" in red and remembered for the snap; the page of the latest refresh
-// answered wins and the rows stay until a newer page replaces them (a failed refresh keeps them);
-// a refresh after each "ducks" write shows the new value however the earlier reads answered; the
-// snap scrolls the own row into view and leaves a thrown-away row alone.
+// the own row marked " (ME)" in red on a highlighted background and remembered for the snap; the
+// page of the latest refresh answered wins and the rows stay until a newer page replaces them (a
+// failed refresh keeps them); a refresh after each "ducks" write shows the new value however the
+// earlier reads answered; an empty page shows the empty-state line; the snap scrolls the own row
+// into view, leaves a thrown-away row alone, and says where the player is when it is not listed.
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/vertical_layout.h"
@@ -96,7 +98,25 @@ TEST_F(LeaderboardList, RowsShowNameRankAndValueWithTheOwnRowMarked) {
                                         {"Case twin", "4", "-2", false}}));
     EXPECT_EQ(hub().leaderboard_snapmyrect, hub().leaderboardinstantiateditems[1]);
     EXPECT_EQ(cell(hub().leaderboardinstantiateditems[0], 0).color, template_color);
+    const engine::Color plain = leaderboard_row_template->get_component<engine::Image>()->color;
+    for (size_t i = 0; i < hub().leaderboardinstantiateditems.size(); ++i) {
+      const engine::Color background =
+          hub().leaderboardinstantiateditems[i]->get_component<engine::Image>()->color;
+      EXPECT_EQ(background != plain, i == 1) << "row " << i << ": only the own row is highlighted";
+    }
   }
+}
+
+TEST_F(LeaderboardList, AnEmptyPageShowsTheEmptyStateLineUntilAPageHasRows) {
+  EXPECT_FALSE(shown(hub().leaderboard_emptystate)) << "not before any page answered";
+  answer_page({});
+  EXPECT_TRUE(shown(hub().leaderboard_emptystate));
+  EXPECT_EQ(text_of(hub().leaderboard_emptystate), "No scores yet \u2014 clear a level to get on the board.");
+
+  hub().ListLeaderboard();
+  EXPECT_TRUE(shown(hub().leaderboard_emptystate)) << "kept while the next page is on its way";
+  answer_page({entry("me-1", "Me", 0, 0)});
+  EXPECT_FALSE(shown(hub().leaderboard_emptystate));
 }
 
 TEST_F(LeaderboardList, EntriesKeepTheBackendsOrderAndPositions) {
@@ -303,6 +323,42 @@ TEST_F(LeaderboardSnap, BringsTheOwnRowToTheViewsCentre) {
 
   EXPECT_LT(glm::distance(own_row_centre(), view_centre()), 1e-3f);
   EXPECT_GT(glm::length(content().anchored_position), 1.0f) << "the content had to move";
+}
+
+// "Find me" without the own row on the panel says why: the list has not come yet, the player is
+// below a full page, or not on the board at all; with the own row it says nothing. A new page
+// takes an old message away.
+TEST_F(LeaderboardSnap, SaysWhereThePlayerIsWhenTheOwnRowIsNotListed) {
+  Entries full_page;
+  for (int32_t i = 0; i < 20; ++i) full_page.push_back(entry("other-" + std::to_string(i), "O", i, 90 - i));
+  struct Case {
+    const char* label;
+    std::optional<Entries> page;  // none: no page has answered yet
+    bool refresh_after;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"no page yet", std::nullopt, false, "The list is still loading."},
+      {"below a full page", full_page, false, "You are not in the top 20 yet."},
+      {"not on the board", Entries{entry("a", "A", 0, 9), entry("b", "B", 1, 5)}, false,
+       "You are not on the board yet: clear a level to get on it."},
+      // The rows stay until a newer page answers, so the own row is still there to snap to.
+      {"own row kept while a refresh is on its way", Entries{entry("me-1", "Me", 0, 9)}, true, ""},
+      {"own row listed", Entries{entry("a", "A", 0, 9), entry("me-1", "Me", 1, 7)}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.page) {
+      hub().ListLeaderboard();
+      answer_page(*c.page);
+      EXPECT_EQ(text_of(hub().leaderboard_findme_text), "") << "a new page clears the old message";
+    }
+    if (c.refresh_after) hub().ListLeaderboard();
+    hub().SnapToMyPlace_Leaderboard();
+    EXPECT_EQ(text_of(hub().leaderboard_findme_text), c.says);
+  }
+  hub().LeaderboardPanelToMainPanel();
+  EXPECT_EQ(text_of(hub().leaderboard_findme_text), "");
 }
 
 TEST_F(LeaderboardSnap, LeavesTheContentWhereItIsWithoutALiveOwnRow) {

@@ -1,7 +1,7 @@
 // Buying a duck: 100 coins taken by a subtraction, a duck 1..9 drawn uniformly (owned ones
 // included), bought at the backend for price 0 and shown on the grant screen on the showcase
-// model's own material; unlocked only when the purchase succeeds; and closing the grant screen
-// back to the main panel.
+// model's own material; unlocked only when the purchase succeeds; the store's balance and its buy
+// button, disabled while coins are short; and closing the grant screen back to the main panel.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -125,9 +125,57 @@ TEST_F(DuckOwnership, AFailedPurchaseLeavesTheDuckLocked) {
   }
 }
 
+TEST_F(DuckOwnership, StoreShowsTheBalanceAndTheBuyButtonSaysWhatIsMissing) {
+  struct Case {
+    int32_t coins;
+    bool can_buy;
+    const char* button;
+  };
+  const Case cases[] = {{0, false, "Need 100 more coins"},
+                        {37, false, "Need 63 more coins"},
+                        {99, false, "Need 1 more coins"},
+                        {100, true, "Random duck  100"},
+                        {250, true, "Random duck  100"}};
+  hub().OpenStorePanel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coins);
+    hub().GrantDuckScreen->set_active(false);
+    hub().coins = c.coins;
+    run_frames(1);
+    EXPECT_EQ(text_of(hub().storepanel_coin_text), std::to_string(c.coins));
+    EXPECT_EQ(text_of(hub().storebuybutton_text), c.button);
+    auto* buy = hub().storebuybutton->get_component<engine::Button>();
+    EXPECT_EQ(buy->interactable, c.can_buy);
+
+    const size_t requests = backend.requests().size();
+    EXPECT_EQ(buy->click(), c.can_buy);
+    EXPECT_EQ(shown(hub().GrantDuckScreen), c.can_buy);
+    if (!c.can_buy) {
+      EXPECT_EQ(backend.requests().size(), requests) << "a short balance sends nothing";
+      EXPECT_EQ(hub().coins, c.coins);
+    }
+  }
+}
+
+// The tutorial's store: its hand points at the buy button until the duck is bought, and is gone
+// from under the new duck on the grant screen.
+TEST_F(DuckOwnership, TheTutorialsHandGoesOnceTheDuckIsBought) {
+  log_in("new");
+  answer_inventory({});
+  hub().GameOver();
+  hub().tutorial_prizebutton_pressed();
+  run_frames(1);
+  ASSERT_TRUE(shown(hub().storepanel_cover_tutorial_prize));
+  ASSERT_TRUE(hub().tutorial_handcursorgroup->active_in_hierarchy());
+  ASSERT_TRUE(hub().storebuybutton->get_component<engine::Button>()->click());
+  EXPECT_TRUE(shown(hub().GrantDuckScreen));
+  EXPECT_FALSE(hub().tutorial_handcursorgroup->active_in_hierarchy());
+}
+
 TEST_F(DuckOwnership, TwoQuickPressesWithHundredFiftyCoinsBuyOnce) {
   hub().coins = 150;
   hub().storepanel_UI->set_active(true);
+  run_frames(1);  // the store is on screen before a tap can reach it
   engine::ObjectRef buy = scene.find("BuyButton");
   ASSERT_TRUE(buy);
   buy->get_component<engine::Button>()->click();

@@ -1,16 +1,23 @@
-// The simulated ad network in a headless scene: fill, load time, the overlay's countdown and
-// Close button, one reward for an ad watched to the end, none for one closed early, and a
-// reward that still reaches its handler after the game replaced the handle.
+// The simulated ad network in a headless scene: fill, load time, the overlay's countdown, its
+// close control and Close button, one reward for an ad watched to the end, the close question
+// of an early close (by the control, Escape or the phone's back key as SDL reports them) that
+// pays nothing, and a reward that still reaches its handler after the game replaced the handle.
 #include "platform/ads/simulated_ad_network.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/core/component_registry.h"
 #include "engine/core/scene.h"
 #include "engine/engine_components.h"
+#include "engine/input/sdl_event_source.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -19,6 +26,8 @@
 #include "engine/ui/ui_components.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_system.h"
+#include "engine/window_loop.h"
+#include "platform/platform_log.h"
 
 namespace {
 
@@ -82,13 +91,33 @@ class SimulatedAdNetworkTest : public ::testing::Test {
       if (child->object().name() == "Countdown") return child->object().get_component<engine::Text>()->text;
     return "<no countdown>";
   }
-  engine::GameObject* close_button(SimulatedAdNetwork& ads) {
-    for (engine::Transform* child : ads.overlay()->transform().children())
-      if (child->object().name() == "CloseButton") return &child->object();
+  // The overlay's object of this name (searched through the whole overlay), or null.
+  static engine::GameObject* overlay_part(SimulatedAdNetwork& ads, const std::string& name) {
+    return ads.overlay() ? find(*ads.overlay(), name) : nullptr;
+  }
+  static engine::GameObject* find(engine::GameObject& object, const std::string& name) {
+    for (engine::Transform* child : object.transform().children()) {
+      if (child->object().name() == name) return &child->object();
+      if (engine::GameObject* found = find(child->object(), name)) return found;
+    }
     return nullptr;
+  }
+  engine::GameObject* close_button(SimulatedAdNetwork& ads) { return overlay_part(ads, "CloseButton"); }
+  // Clicks the overlay's button of this name as a tap would; false when it is not on screen.
+  static bool click(SimulatedAdNetwork& ads, const std::string& name) {
+    engine::GameObject* part = overlay_part(ads, name);
+    return part && part->active_in_hierarchy() && part->get_component<engine::Button>()->click();
+  }
+  // A key pressed on the keyboard or the phone, handed to SDL's event source as its poll would.
+  void press_key(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    events.handle(event, engine::WindowLoop::input_targets(scene));
   }
 
   engine::Scene scene;
+  engine::SdlEventSource events{nullptr};
 };
 
 TEST_F(SimulatedAdNetworkTest, AnAdLoadsAfterTheLoadTimeUnlessThereIsNoFill) {
@@ -125,6 +154,8 @@ TEST_F(SimulatedAdNetworkTest, AnAdWatchedToTheEndPaysOnceAndThenOffersClose) {
   scene.run_headless_frames(3);
   EXPECT_EQ(countdown_text(ads), "Reward in 2");
   EXPECT_FALSE(close_button(ads)->active_self());
+  EXPECT_TRUE(overlay_part(ads, "EarlyCloseButton")->active_self()) << "an ad can be closed early";
+  EXPECT_FALSE(overlay_part(ads, "CloseQuestion")->active_self());
 
   scene.run_headless_frames(frames_for(2.0));
   ASSERT_EQ(rewards.paid.size(), 1u);
@@ -133,6 +164,7 @@ TEST_F(SimulatedAdNetworkTest, AnAdWatchedToTheEndPaysOnceAndThenOffersClose) {
   EXPECT_EQ(rewards.senders[0], ad.get());
   EXPECT_EQ(countdown_text(ads), "Reward earned");
   ASSERT_TRUE(close_button(ads)->active_self());
+  EXPECT_FALSE(overlay_part(ads, "EarlyCloseButton")->active_self()) << "the Close button takes its place";
 
   scene.run_headless_frames(frames_for(3.0));  // staying on the ad pays nothing more
   EXPECT_EQ(rewards.paid.size(), 1u);
@@ -154,6 +186,103 @@ TEST_F(SimulatedAdNetworkTest, AnAdClosedBeforeTheEndPaysNothing) {
   scene.run_headless_frames(frames_for(3.0));
   EXPECT_TRUE(rewards.paid.empty());
   EXPECT_FALSE(ads.close_current_ad());
+}
+
+// An early close asks first, whichever way it is asked for; "Close" then ends the ad without
+// its reward and says so in one line.
+TEST_F(SimulatedAdNetworkTest, ClosingEarlyAsksThenPaysNothingAndSaysTheRewardWasSkipped) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+  platform::platform_log().sinks().push_back(sink);
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+  };
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  const Case cases[] = {
+      {"the close control", [&] { ASSERT_TRUE(click(ads, "EarlyCloseButton")); }},
+      {"Escape", [&] { press_key(SDLK_ESCAPE); }},
+      {"the phone's back key", [&] { press_key(SDLK_AC_BACK); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rewards rewards;
+    auto ad = loaded_ad(ads, rewards);
+    ad->show();
+    scene.run_headless_frames(frames_for(1.0));
+    c.ask();
+    scene.run_headless_frames(1);
+    ASSERT_TRUE(ads.close_question_showing());
+    engine::GameObject* question = overlay_part(ads, "CloseQuestion");
+    ASSERT_TRUE(question && question->active_self());
+    EXPECT_EQ(find(*question, "Message")->get_component<engine::Text>()->text,
+              "Close the ad?\nYou will not get the reward.");
+    EXPECT_EQ(find(*question, "KeepWatchingButton")->get_component<engine::Button>()->operation,
+              "KeepWatching");
+
+    const size_t lines_before = sink->last_formatted().size();
+    ASSERT_TRUE(click(ads, "ConfirmCloseButton"));
+    EXPECT_FALSE(ads.ad_showing());
+    scene.run_headless_frames(frames_for(3.0));
+    EXPECT_TRUE(rewards.paid.empty());
+    const auto lines = sink->last_formatted();
+    ASSERT_EQ(lines.size(), lines_before + 1);
+    EXPECT_NE(lines.back().find("the ad was closed before its end; its reward is skipped"),
+              std::string::npos);
+  }
+  auto& sinks = platform::platform_log().sinks();
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+// "Keep watching" (or the back key once more) takes the question away; the countdown stood
+// still while it was up, so the ad still pays after its whole length, once.
+TEST_F(SimulatedAdNetworkTest, KeepWatchingResumesTheCountdownWhereItStood) {
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  struct Case {
+    const char* name;
+    std::function<void()> resume;
+  };
+  const Case cases[] = {
+      {"Keep watching", [&] { ASSERT_TRUE(click(ads, "KeepWatchingButton")); }},
+      {"the back key again", [&] { press_key(SDLK_AC_BACK); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rewards rewards;
+    auto ad = loaded_ad(ads, rewards);
+    ad->show();
+    scene.run_headless_frames(frames_for(1.0));  // a little over 1 s of the 2 s watched
+    press_key(SDLK_ESCAPE);
+    scene.run_headless_frames(frames_for(5.0));
+    EXPECT_TRUE(rewards.paid.empty()) << "no reward while the question is up";
+    EXPECT_EQ(countdown_text(ads), "Reward in 1");
+
+    c.resume();
+    scene.run_headless_frames(1);
+    EXPECT_FALSE(ads.close_question_showing());
+    EXPECT_FALSE(overlay_part(ads, "CloseQuestion")->active_self());
+    scene.run_headless_frames(frames_for(1.0) - 8);
+    EXPECT_TRUE(rewards.paid.empty()) << "the countdown went on from where it stood";
+    scene.run_headless_frames(10);
+    EXPECT_EQ(rewards.paid.size(), 1u);
+    press_key(SDLK_ESCAPE);  // once earned, the back key closes the ad at once
+    scene.run_headless_frames(1);
+    EXPECT_FALSE(ads.ad_showing());
+    EXPECT_EQ(rewards.paid.size(), 1u);
+  }
+}
+
+TEST_F(SimulatedAdNetworkTest, BackPressesWhileNoAdShowsAreDropped) {
+  SimulatedAdNetwork ads(scene, settings(1.0));
+  Rewards rewards;
+  auto ad = loaded_ad(ads, rewards);
+  press_key(SDLK_AC_BACK);
+  press_key(SDLK_ESCAPE);
+  scene.run_headless_frames(1);
+  ad->show();
+  scene.run_headless_frames(1);
+  EXPECT_FALSE(ads.close_question_showing()) << "an older press closed nothing";
+  scene.run_headless_frames(frames_for(2.0));
+  EXPECT_EQ(rewards.paid.size(), 1u);
 }
 
 TEST_F(SimulatedAdNetworkTest, TheRewardReachesItsHandlerAfterTheHandleWasReplaced) {

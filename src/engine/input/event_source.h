@@ -1,11 +1,12 @@
 // Where the platform's events enter the engine. An event source turns them into the scene's
-// input (touches, typed text, wheel turns, the inspector's pointer and key) and keeps what they
+// input (touches, typed text, wheel turns, the back key, the inspector's pointer and key) and keeps what they
 // say about the app itself: asked to quit, gone to the background or minimised, resized. The
 // window loop polls it at the start of every frame (frame step 1 reads what it delivered).
 // SdlEventSource (sdl_event_source.h) is the implementation for every platform SDL serves.
 #pragma once
 
 #include "engine/input/debug_input.h"
+#include "engine/input/key_input.h"
 #include "engine/input/text_input.h"
 #include "engine/input/touch_input.h"
 #include "engine/input/wheel_input.h"
@@ -18,6 +19,7 @@ struct InputTargets {
   TextInput& text;
   WheelInput& wheel;
   DebugInput& debug;
+  KeyInput& keys;
 };
 
 // What happened to the app since the previous poll, besides input.

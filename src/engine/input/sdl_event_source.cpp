@@ -210,6 +210,8 @@ void SdlEventSource::handle(const SDL_Event& event, const InputTargets& targets)
     case SDL_KEYDOWN: {
       const SDL_Keycode key = event.key.keysym.sym;
       if (key == SDLK_F1 && !event.key.repeat) targets.debug.press_inspector_key();
+      // Platforms: Android's back button arrives as SDLK_AC_BACK; desktops use Escape for it.
+      if ((key == SDLK_AC_BACK || key == SDLK_ESCAPE) && !event.key.repeat) targets.keys.press_back();
       TextInput& text = targets.text;
       const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
       if (!text.wants_text()) break;

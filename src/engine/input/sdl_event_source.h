@@ -1,8 +1,9 @@
 // The event source on SDL2: mouse and fingers become touches (y up, drawable pixels), text-input
-// events, Backspace, Enter and paste become typed text, the wheel goes to the scroll views, and
-// the pointer and F1 to the inspector. Quitting, minimising and the app lifecycle events pause
-// and resume. SDL serves the desktop, Android (SDL's activity) and the browser (Emscripten's SDL
-// port) alike; the places where a platform's events differ are marked in the .cpp.
+// events, Backspace, Enter and paste become typed text, the wheel goes to the scroll views, Escape
+// and the phone's back button are the back key, and the pointer and F1 go to the inspector.
+// Quitting, minimising and the app lifecycle events pause and resume. SDL serves the desktop,
+// Android (SDL's activity) and the browser (Emscripten's SDL port) alike; the places where a
+// platform's events differ are marked in the .cpp.
 #pragma once
 
 #include <glm/vec2.hpp>

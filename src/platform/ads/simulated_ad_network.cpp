@@ -9,6 +9,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
+#include "engine/input/key_input.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
@@ -30,9 +31,12 @@ class SimulatedAdDriver : public engine::Component {
   std::weak_ptr<SimulatedAdNetwork::State> state;
 };
 
-// On the overlay's root; its Close button calls "Close".
+// On the overlay's root: the early close control calls "AskToClose", the question's buttons
+// "KeepWatching" and "Close", the Close button after the reward "Close".
 class SimulatedAdOverlay : public engine::Component {
  public:
+  void AskToClose();
+  void KeepWatching();
   void Close();
   std::weak_ptr<SimulatedAdNetwork::State> state;
 };
@@ -59,15 +63,29 @@ struct SimulatedAdNetwork::State {
   std::shared_ptr<SimulatedRewardedAd> showing;
   double shown_at = 0.0;
   bool paid = false;
+  // The close question is on screen since asked_at; the countdown stands still meanwhile, and
+  // paused_for adds up the time it stood still before.
+  bool asking = false;
+  double asked_at = 0.0;
+  double paused_for = 0.0;
   engine::ObjectRef overlay;
   engine::ObjectRef countdown;
+  engine::ObjectRef early_close_button;
+  engine::ObjectRef close_question;
   engine::ObjectRef close_button;
 
   double now() const { return scene.clock().time(); }
+  // Seconds of the ad watched so far, without the time the close question was up.
+  double watched() const;
   void ensure_driver(const std::shared_ptr<State>& self);
   void tick();
   void show(const std::shared_ptr<SimulatedRewardedAd>& ad, const std::shared_ptr<State>& self);
+  bool ask_to_close();
+  bool keep_watching();
   bool close();
+  // The back key: the question while the countdown runs, "Keep watching" while the question is
+  // up (as a dialog's back does), the close itself once the reward is earned.
+  void back();
   void build_overlay(const std::shared_ptr<State>& self);
   void set_countdown_text(const std::string& text);
 };
@@ -139,6 +157,14 @@ void SimulatedAdDriver::update() {
   if (auto shared = state.lock()) shared->tick();
 }
 
+void SimulatedAdOverlay::AskToClose() {
+  if (auto shared = state.lock()) shared->ask_to_close();
+}
+
+void SimulatedAdOverlay::KeepWatching() {
+  if (auto shared = state.lock()) shared->keep_watching();
+}
+
 void SimulatedAdOverlay::Close() {
   if (auto shared = state.lock()) shared->close();
 }
@@ -152,20 +178,29 @@ void SimulatedAdNetwork::State::ensure_driver(const std::shared_ptr<State>& self
   driver->add_component<SimulatedAdDriver>().state = self;
 }
 
+double SimulatedAdNetwork::State::watched() const {
+  return now() - shown_at - paused_for - (asking ? now() - asked_at : 0.0);
+}
+
 void SimulatedAdNetwork::State::tick() {
   const double time = now();
   std::erase_if(loading, [time](const std::weak_ptr<SimulatedRewardedAd>& weak) {
     auto ad = weak.lock();
     return !ad || ad->finish_load_if_due(time);
   });
-  if (!showing || paid) return;
-  const double remaining = settings.ad_length - (time - shown_at);
+  // Presses made while no ad is on screen are dropped, so they cannot close a later ad.
+  for (int presses = scene.extension<engine::KeyInput>().take_back_presses(); presses > 0 && showing;
+       --presses)
+    back();
+  if (!showing || paid || asking) return;
+  const double remaining = settings.ad_length - watched();
   if (remaining > 0.0) {
     set_countdown_text("Reward in " + std::to_string(static_cast<int>(std::ceil(remaining))));
     return;
   }
   paid = true;
   set_countdown_text("Reward earned");
+  if (early_close_button) early_close_button->set_active(false);
   if (close_button) close_button->set_active(true);
   showing->pay(Reward{settings.reward_type, settings.reward_amount});
 }
@@ -176,17 +211,46 @@ void SimulatedAdNetwork::State::show(const std::shared_ptr<SimulatedRewardedAd>&
   showing = ad;
   shown_at = now();
   paid = false;
+  asking = false;
+  paused_for = 0.0;
   build_overlay(self);
   set_countdown_text("Reward in " + std::to_string(static_cast<int>(std::ceil(settings.ad_length))));
 }
 
+bool SimulatedAdNetwork::State::ask_to_close() {
+  if (!showing || paid || asking) return false;
+  asking = true;
+  asked_at = now();
+  if (close_question) close_question->set_active(true);
+  return true;
+}
+
+bool SimulatedAdNetwork::State::keep_watching() {
+  if (!showing || !asking) return false;
+  asking = false;
+  paused_for += now() - asked_at;
+  if (close_question) close_question->set_active(false);
+  return true;
+}
+
 bool SimulatedAdNetwork::State::close() {
   if (!showing) return false;
-  if (!paid) platform_log().info("ads: closed before the end, no reward");
+  if (!paid) platform_log().info("ads: the ad was closed before its end; its reward is skipped");
   showing.reset();
+  asking = false;
   if (overlay) scene.destroy(overlay);
-  overlay = countdown = close_button = engine::ObjectRef{};
+  overlay = countdown = early_close_button = close_question = close_button = engine::ObjectRef{};
   return true;
+}
+
+void SimulatedAdNetwork::State::back() {
+  if (paid) {
+    close();
+  } else if (asking) {
+    keep_watching();
+  } else {
+    ask_to_close();
+  }
 }
 
 void SimulatedAdNetwork::State::set_countdown_text(const std::string& text) {
@@ -219,6 +283,23 @@ engine::Text& label(engine::GameObject& object, const std::string& text, float s
   return label;
 }
 
+// A rounded button under `parent` that calls the overlay's `operation`, with a caption.
+engine::ObjectRef button(engine::Scene& scene, const char* name, engine::ObjectRef parent,
+                         engine::ObjectRef overlay, const char* operation, const std::string& caption,
+                         engine::Color face_color, engine::Color caption_color, float caption_size = 56.0f) {
+  engine::ObjectRef object = scene.create_object(name, parent);
+  auto& face = object->add_component<engine::Image>();
+  face.color = face_color;
+  face.corner_radius = 40.0f;
+  auto& control = object->add_component<engine::Button>();
+  control.target = overlay;
+  control.operation = operation;
+  engine::ObjectRef text = scene.create_object("Label", object);
+  place(*text, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
+  label(*text, caption, caption_size, caption_color);
+  return object;
+}
+
 }  // namespace
 
 void SimulatedAdNetwork::State::build_overlay(const std::shared_ptr<State>& self) {
@@ -245,18 +326,36 @@ void SimulatedAdNetwork::State::build_overlay(const std::shared_ptr<State>& self
   place(*countdown, centre, centre, {0.0f, 0.0f}, {900.0f, 160.0f});
   label(*countdown, "", 72.0f, white);
 
-  close_button = scene.create_object("CloseButton", overlay);
+  const engine::Color yellow{0.98f, 0.82f, 0.22f, 1.0f};
+  const engine::Color dark{0.15f, 0.15f, 0.15f, 1.0f};
+
+  // The close control of a running ad, in the top right corner as ads have it: it asks first.
+  early_close_button = button(scene, "EarlyCloseButton", overlay, overlay, "AskToClose", "\u2715",
+                              engine::Color{1.0f, 1.0f, 1.0f, 0.22f}, white);
+  place(*early_close_button, {1.0f, 1.0f}, {1.0f, 1.0f}, {-120.0f, -120.0f}, {150.0f, 150.0f});
+  early_close_button->get_component<engine::Image>()->corner_radius = 75.0f;
+
+  close_button = button(scene, "CloseButton", overlay, overlay, "Close", "Close", yellow, dark);
   place(*close_button, {0.5f, 0.0f}, {0.5f, 0.0f}, {0.0f, 320.0f}, {520.0f, 170.0f});
-  auto& face = close_button->add_component<engine::Image>();
-  face.color = engine::Color{0.98f, 0.82f, 0.22f, 1.0f};
-  face.corner_radius = 40.0f;
-  auto& button = close_button->add_component<engine::Button>();
-  button.target = overlay;
-  button.operation = "Close";
-  engine::ObjectRef caption = scene.create_object("Label", close_button);
-  place(*caption, {0.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
-  label(*caption, "Close", 64.0f, engine::Color{0.15f, 0.15f, 0.15f, 1.0f});
   close_button->set_active(false);  // offered once the countdown completes
+
+  // The question an early close asks; the countdown stands still while it is up.
+  close_question = scene.create_object("CloseQuestion", overlay);
+  place(*close_question, centre, centre, {0.0f, 0.0f}, {900.0f, 620.0f});
+  auto& card = close_question->add_component<engine::Image>();
+  card.color = engine::Color{0.97f, 0.97f, 0.98f, 1.0f};
+  card.corner_radius = 48.0f;
+  card.raycast_target = true;
+  engine::ObjectRef message = scene.create_object("Message", close_question);
+  place(*message, {0.5f, 1.0f}, {0.5f, 1.0f}, {0.0f, -200.0f}, {820.0f, 260.0f});
+  label(*message, "Close the ad?\nYou will not get the reward.", 56.0f, dark).wrap = true;
+  engine::ObjectRef keep = button(scene, "KeepWatchingButton", close_question, overlay, "KeepWatching",
+                                  "Keep watching", yellow, dark, 46.0f);
+  place(*keep, {0.5f, 0.0f}, {0.5f, 0.0f}, {-205.0f, 130.0f}, {390.0f, 150.0f});
+  engine::ObjectRef confirm = button(scene, "ConfirmCloseButton", close_question, overlay, "Close", "Close",
+                                     engine::Color{0.85f, 0.87f, 0.9f, 1.0f}, dark, 46.0f);
+  place(*confirm, {0.5f, 0.0f}, {0.5f, 0.0f}, {205.0f, 130.0f}, {390.0f, 150.0f});
+  close_question->set_active(false);
 }
 
 // ============================================================================================
@@ -268,7 +367,10 @@ void register_simulated_ad_components() {
   auto& registry = engine::ComponentRegistry::instance();
   if (registry.find("SimulatedAdDriver") != nullptr) return;
   registry.add<SimulatedAdDriver>("SimulatedAdDriver");
-  registry.add<SimulatedAdOverlay>("SimulatedAdOverlay").operation("Close", &SimulatedAdOverlay::Close);
+  registry.add<SimulatedAdOverlay>("SimulatedAdOverlay")
+      .operation("AskToClose", &SimulatedAdOverlay::AskToClose)
+      .operation("KeepWatching", &SimulatedAdOverlay::KeepWatching)
+      .operation("Close", &SimulatedAdOverlay::Close);
 }
 
 SimulatedAdNetwork::SimulatedAdNetwork(engine::Scene& scene, SimulatedAdSettings settings)
@@ -294,6 +396,8 @@ std::shared_ptr<RewardedAd> SimulatedAdNetwork::create_rewarded_ad(const std::st
 bool SimulatedAdNetwork::ad_showing() const { return state_->showing != nullptr; }
 engine::ObjectRef SimulatedAdNetwork::overlay() const { return state_->overlay; }
 bool SimulatedAdNetwork::close_current_ad() { return state_->close(); }
+bool SimulatedAdNetwork::ask_to_close_current_ad() { return state_->ask_to_close(); }
+bool SimulatedAdNetwork::close_question_showing() const { return state_->asking; }
 const std::string& SimulatedAdNetwork::application_id() const { return state_->application_id; }
 
 }  // namespace platform

@@ -1,12 +1,16 @@
 // A rewarded-ad network simulated inside the game, for the desktop. A load is filled with the
 // chance `fill_rate` after `load_time` seconds of frame time. Showing a loaded ad opens a
-// full-screen UI overlay (a dark backdrop, an "Ad" title and a countdown of `ad_length`
-// seconds); when the countdown completes the ad pays its reward and a Close button appears.
-// Closing the ad before the end (close_current_ad(), e.g. the back key) pays nothing.
+// full-screen UI overlay (a dark backdrop, an "Ad" title, a countdown of `ad_length` seconds and
+// a close control in the corner); when the countdown completes the ad pays its reward and a Close
+// button takes the control's place. The close control, or the back key (Escape, the phone's back
+// button), asks "Close the ad? You will not get the reward." with "Keep watching" and "Close";
+// the countdown stands still while it asks. An ad closed before the end pays nothing, and the
+// platform log says its reward was skipped.
 //
 // Timing runs on the scene's frame clock from a small driver object the network adds to the
-// scene; reward handlers are posted to the scene's main-thread queue, so they run at step 2 of
-// the frame after the countdown completes. Everything here is main-thread only. A handle on
+// scene, which also takes the back key's presses every frame (step 5); reward handlers are
+// posted to the scene's main-thread queue, so they run at step 2 of the frame after the
+// countdown completes. Everything here is main-thread only. A handle on
 // screen is kept alive by the network until its overlay closes, so its subscriptions still
 // pay after the game has replaced the handle with a new one.
 #pragma once
@@ -46,10 +50,15 @@ class SimulatedAdNetwork : public AdNetwork {
   // ---- The ad on screen ----
   bool ad_showing() const;
   // The overlay's root object while an ad shows (its children: "Backdrop", "Title",
-  // "Countdown", "CloseButton"); empty otherwise.
+  // "Countdown", "EarlyCloseButton", "CloseButton", "CloseQuestion" with "Message",
+  // "KeepWatchingButton" and "ConfirmCloseButton"); empty otherwise.
   engine::ObjectRef overlay() const;
   // Closes the ad on screen; before the countdown ended it pays nothing. False when none shows.
   bool close_current_ad();
+  // What the close control does: puts up the close question while the countdown runs. False
+  // when no ad shows, its reward is already earned or the question is up.
+  bool ask_to_close_current_ad();
+  bool close_question_showing() const;
 
   const std::string& application_id() const;
 
@@ -60,7 +69,8 @@ class SimulatedAdNetwork : public AdNetwork {
 };
 
 // Registers the network's own component types ("SimulatedAdDriver", "SimulatedAdOverlay" with
-// its "Close" operation). Idempotent; the network calls it itself.
+// its "AskToClose", "KeepWatching" and "Close" operations). Idempotent; the network calls it
+// itself.
 void register_simulated_ad_components();
 
 }  // namespace platform

@@ -181,7 +181,8 @@ void HubScene::build_ui() {
   manager.Disable_on_tutorial_Gameoverpanel = panel_elements(scene, "GameOverExtra", manager.gameover_UI);
   ui_button(scene, "HomeButton", manager.gameover_UI, hub_object, "GameOverPanelToMainPanel");
 
-  // Store panel: eleven duck buttons (1 to 9 locked), their frames, the buy button, the cover.
+  // Store panel: the balance, eleven duck buttons (1 to 9 locked), their frames, the buy button
+  // with its label, the cover.
   manager.storepanel_UI = ui_object(scene, "StorePanel", canvas, false);
   ObjectRef* owned_buttons[] = {nullptr,
                                 &manager.storebutton_duck1,
@@ -203,7 +204,9 @@ void HubScene::build_ui() {
     manager.button_selected_frames.push_back(
         ui_object(scene, "SelectedFrame" + std::to_string(n), manager.storepanel_UI, n == 10));
   }
-  ui_button(scene, "BuyButton", manager.storepanel_UI, hub_object, "BuyDuck");
+  manager.storepanel_coin_text = ui_label(scene, "StoreCoinText", manager.storepanel_UI, "0");
+  manager.storebuybutton = ui_button(scene, "BuyButton", manager.storepanel_UI, hub_object, "BuyDuck");
+  manager.storebuybutton_text = ui_label(scene, "Label", manager.storebuybutton, "Random duck  100");
   ui_button(scene, "StoreHomeButton", manager.storepanel_UI, hub_object, "StorePanelToMainPanel");
   manager.Disable_on_tutorial_Storepanel = panel_elements(scene, "StoreExtra", manager.storepanel_UI);
   manager.storepanel_cover_tutorial_prize = ui_object(scene, "StoreCover", manager.storepanel_UI, false);
@@ -212,7 +215,8 @@ void HubScene::build_ui() {
   manager.GrantDuckScreen = ui_object(scene, "GrantDuckScreen", canvas, false);
   ui_button(scene, "CloseButton", manager.GrantDuckScreen, hub_object, "CloseGrantDuckScreen");
 
-  // Leaderboard panel: scroll view with its content area, name label, input text and prompt.
+  // Leaderboard panel: scroll view with its content area, name label, input text, prompt, the
+  // empty-state line and the find-me line.
   manager.leaderboard_UI = ui_object(scene, "LeaderboardPanel", canvas, false);
   manager.leaderboardpanel = ui_object(scene, "ScrollView", manager.leaderboard_UI);
   manager.leaderboardarea = ui_object(scene, "Content", manager.leaderboardpanel);
@@ -221,12 +225,16 @@ void HubScene::build_ui() {
   manager.UIdisplayname = ui_label(scene, "DisplayName", manager.leaderboard_UI, "", false);
   manager.InputField_text = ui_label(scene, "InputFieldText", manager.leaderboard_UI);
   manager.prompttext = ui_label(scene, "Prompt", manager.leaderboard_UI);
+  manager.leaderboard_emptystate = ui_label(scene, "EmptyState", manager.leaderboard_UI,
+                                            "No scores yet \u2014 clear a level to get on the board.", false);
+  manager.leaderboard_findme_text = ui_label(scene, "FindMeText", manager.leaderboard_UI);
   ui_button(scene, "LeaderboardHomeButton", manager.leaderboard_UI, hub_object,
             "LeaderboardPanelToMainPanel");
 
   // One leaderboard row: name, rank and value cells.
   leaderboard_row_template = scene.create_template("LeaderboardRow");
   leaderboard_row_template->add_component<engine::RectTransform>();
+  leaderboard_row_template->add_component<engine::Image>();
   for (const char* cell : {"Name", "Rank", "Value"}) {
     ObjectRef child = scene.create_template(cell, leaderboard_row_template);
     child->add_component<engine::RectTransform>();
