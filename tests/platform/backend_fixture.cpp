@@ -32,7 +32,7 @@ BackendServer::BackendServer(std::chrono::milliseconds session_lifetime) {
   options.database_path = dir_.path() / "backend.db";
   options.title_config_path = std::filesystem::path(DUCKTRAIL_SOURCE_DIR) / "assets" / "title.toml";
   options.session_lifetime = session_lifetime;
-  options.worker_threads = 32;
+  options.handler_threads = 32;
   options.durability = ducktrail::server::Durability::normal;
   options.log_level = "warn";
   server_ = std::make_unique<ducktrail::server::Server>(options);

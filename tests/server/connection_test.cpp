@@ -58,7 +58,8 @@ class RawConnection {
 
 TEST(Connections, StalledConnectionsAreClosed) {
   ServerOptions options;
-  options.read_timeout = std::chrono::seconds(1);
+  options.header_timeout = std::chrono::seconds(1);
+  options.body_timeout = std::chrono::seconds(1);
   options.keep_alive_timeout = std::chrono::seconds(1);
   TestServer server(options);
 

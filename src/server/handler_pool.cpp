@@ -1,28 +1,32 @@
-// A plain fixed-size thread pool with a FIFO queue.
-#include "server/worker_pool.h"
+// A fixed set of threads taking tasks from a bounded FIFO queue.
+#include "server/handler_pool.h"
+
+#include <algorithm>
 
 namespace ducktrail::server {
 
-WorkerPool::WorkerPool(std::size_t threads, Metrics& metrics) : metrics_(metrics) {
+HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity)
+    : capacity_(std::max<std::size_t>(queue_capacity, 1)) {
+  threads = std::max<std::size_t>(threads, 1);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
-WorkerPool::~WorkerPool() { shutdown(); }
+HandlerPool::~HandlerPool() { shutdown(); }
 
-void WorkerPool::enqueue(std::function<void()> task) {
-  metrics_.connection_opened();
+bool HandlerPool::try_submit(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_ || tasks_.size() >= capacity_) return false;
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
+  return true;
 }
 
-void WorkerPool::shutdown() {
+void HandlerPool::shutdown() {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ && threads_.empty()) return;
     stopping_ = true;
   }
   wake_.notify_all();
@@ -32,7 +36,7 @@ void WorkerPool::shutdown() {
   threads_.clear();
 }
 
-void WorkerPool::work() {
+void HandlerPool::work() {
   while (true) {
     std::function<void()> task;
     {
@@ -43,7 +47,6 @@ void WorkerPool::work() {
       tasks_.pop_front();
     }
     task();
-    metrics_.connection_closed();
   }
 }
 
