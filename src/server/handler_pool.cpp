@@ -5,9 +5,9 @@
 
 namespace ducktrail::server {
 
-HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity)
-    : capacity_(std::max<std::size_t>(queue_capacity, 1)) {
+HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity) {
   threads = std::max<std::size_t>(threads, 1);
+  capacity_ = threads + std::max<std::size_t>(queue_capacity, 1);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -17,7 +17,9 @@ HandlerPool::~HandlerPool() { shutdown(); }
 bool HandlerPool::try_submit(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || tasks_.size() >= capacity_) return false;
+    // Counting the running tasks too, a task offered to an idle thread that has not woken yet
+    // does not take a place in the queue.
+    if (stopping_ || tasks_.size() + running_ >= capacity_) return false;
     tasks_.push_back(std::move(task));
   }
   wake_.notify_one();
@@ -45,8 +47,12 @@ void HandlerPool::work() {
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
+      ++running_;
     }
     task();
+    task = nullptr;  // what it holds goes before it counts as done
+    std::lock_guard lock(mutex_);
+    --running_;
   }
 }
 

@@ -31,10 +31,11 @@ class HandlerPool {
  private:
   void work();
 
-  const std::size_t capacity_;
+  std::size_t capacity_;  // threads plus queue places
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
+  std::size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
