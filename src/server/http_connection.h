@@ -1,7 +1,7 @@
 // One client connection on Asio: waits for a request (idle timeout), reads its header and its
 // body each under one deadline for the whole of it, checks the framing, hands the request to
-// the handler pool and writes the answer. All of a connection's work runs on its own strand, so
-// no two of its steps run at once on the I/O threads.
+// the handler pool and writes the answer. All of a connection's work runs on the one I/O thread
+// whose io_context its socket belongs to, so no two of its steps ever run at once.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
@@ -64,9 +64,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   boost::asio::any_io_executor executor() { return socket_.get_executor(); }
 
   // Serves the connection, or, when the limits refused it, answers 503 and closes. On the
-  // connection's strand.
+  // connection's I/O thread.
   void start(ConnectionLimits::Verdict verdict);
-  // The server stops: close unless a request is being answered. On the connection's strand.
+  // The server stops: close unless a request is being answered. On the connection's I/O thread.
   void server_stopping();
 
  private:

@@ -1,6 +1,8 @@
-// The listening socket, the I/O threads and the accept loop. Each accepted connection gets its
-// own strand; the connection limits are applied as it is accepted (a trusted proxy's
-// connections count per client once their requests name one).
+// The listening socket, the I/O threads and the accept loop. Each I/O thread runs its own
+// io_context, and each accepted connection lives on one of them (in turn), so that all of a
+// connection's steps run on one thread and no two I/O threads hand work to each other. The
+// connection limits are applied as a connection is accepted (a trusted proxy's connections count
+// per client once their requests name one).
 #include "server/http_server.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -8,7 +10,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <future>
 #include <optional>
 #include <stdexcept>
@@ -41,7 +42,17 @@ struct Running {
         handlers(settings.handler_threads, settings.handler_queue),
         context{settings, service, handlers, limits, proxies, metrics, registry},
         logger(logger),
-        io(static_cast<int>(std::max<std::size_t>(settings.io_threads, 1))) {}
+        io(contexts(settings.io_threads)) {
+    for (auto& context : io) work.emplace_back(context->get_executor());
+  }
+
+  static std::vector<std::unique_ptr<asio::io_context>> contexts(std::size_t count) {
+    std::vector<std::unique_ptr<asio::io_context>> list;
+    // Each is run by one thread, so it need not be ready for several.
+    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
+      list.push_back(std::make_unique<asio::io_context>(1));
+    return list;
+  }
 
   void accept();
   void on_accept(error_code error, tcp::socket socket);
@@ -54,21 +65,21 @@ struct Running {
   ConnectionContext context;
   spdlog::logger& logger;
 
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-  asio::strand<asio::io_context::executor_type> accept_strand{io.get_executor()};
-  tcp::acceptor acceptor{accept_strand};
-  asio::steady_timer accept_retry{accept_strand};
-  bool accepting = true;  // on the accept strand
+  std::vector<std::unique_ptr<asio::io_context>> io;  // one per I/O thread
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  tcp::acceptor acceptor{*io.front()};  // on the first I/O thread
+  asio::steady_timer accept_retry{*io.front()};
+  std::size_t next_io = 0;
+  bool accepting = true;  // on the first I/O thread
   std::chrono::steady_clock::time_point last_warning{};
   std::vector<std::thread> threads;
 };
 
 void Running::accept() {
   if (!accepting) return;
-  acceptor.async_accept(asio::make_strand(io), [this](error_code error, tcp::socket socket) {
-    on_accept(error, std::move(socket));
-  });
+  asio::io_context& serving = *io[next_io++ % io.size()];
+  acceptor.async_accept(
+      serving, [this](error_code error, tcp::socket socket) { on_accept(error, std::move(socket)); });
 }
 
 void Running::on_accept(error_code error, tcp::socket socket) {
@@ -125,7 +136,7 @@ int HttpServer::start() {
   }
   const std::string where = settings.host + ":" + std::to_string(settings.port);
   error_code error;
-  tcp::resolver resolver(running->io);
+  tcp::resolver resolver(*running->io.front());
   const auto endpoints = resolver.resolve(settings.host, std::to_string(settings.port),
                                           tcp::resolver::passive | tcp::resolver::numeric_service, error);
   if (error || endpoints.empty())
@@ -140,9 +151,8 @@ int HttpServer::start() {
   const int port = acceptor.local_endpoint().port();
 
   Running& serving = *running;
-  asio::post(serving.accept_strand, [&serving] { serving.accept(); });
-  const std::size_t io_threads = std::max<std::size_t>(settings.io_threads, 1);
-  for (std::size_t i = 0; i < io_threads; ++i) serving.threads.emplace_back([&serving] { serving.io.run(); });
+  asio::post(*serving.io.front(), [&serving] { serving.accept(); });
+  for (auto& io : serving.io) serving.threads.emplace_back([&io = *io] { io.run(); });
   impl_->running = std::move(running);
   return port;
 }
@@ -150,9 +160,9 @@ int HttpServer::start() {
 void HttpServer::stop() {
   if (!impl_->running) return;
   Running& serving = *impl_->running;
-  // The acceptor belongs to its strand: close it there, and wait until that is done.
+  // The acceptor belongs to the first I/O thread: close it there, and wait until that is done.
   std::promise<void> closed;
-  asio::post(serving.accept_strand, [&serving, &closed] {
+  asio::post(*serving.io.front(), [&serving, &closed] {
     serving.accepting = false;
     error_code ignored;
     serving.acceptor.close(ignored);
@@ -162,8 +172,8 @@ void HttpServer::stop() {
   closed.get_future().wait();
   serving.registry.close_all_and_wait();  // answers in progress go out first
   serving.handlers.shutdown();
-  serving.work.reset();
-  serving.io.stop();
+  serving.work.clear();
+  for (auto& io : serving.io) io->stop();
   for (auto& thread : serving.threads) thread.join();
   impl_->running.reset();
 }
