@@ -1,8 +1,10 @@
 // The listening socket, the I/O threads and the accept loop. Each I/O thread runs its own
 // io_context, and each accepted connection lives on one of them (in turn), so that all of a
-// connection's steps run on one thread and no two I/O threads hand work to each other. The
-// connection limits are applied as a connection is accepted (a trusted proxy's connections count
-// per client once their requests name one).
+// connection's steps run on one thread and no two I/O threads hand work to each other. Accepting
+// has a thread of its own, so that new connections are taken in at once however busy the I/O
+// threads are, and it takes every connection waiting at each wake-up. The connection limits are
+// applied as a connection is accepted (a trusted proxy's connections count per client once their
+// requests name one).
 #include "server/http_server.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -44,6 +46,7 @@ struct Running {
         logger(logger),
         io(contexts(settings.io_threads)) {
     for (auto& context : io) work.emplace_back(context->get_executor());
+    work.emplace_back(accepting_io.get_executor());
   }
 
   static std::vector<std::unique_ptr<asio::io_context>> contexts(std::size_t count) {
@@ -56,6 +59,7 @@ struct Running {
 
   void accept();
   void on_accept(error_code error, tcp::socket socket);
+  void take(tcp::socket socket);
 
   const HttpSettings& settings;
   TrustedProxies proxies;
@@ -66,11 +70,12 @@ struct Running {
   spdlog::logger& logger;
 
   std::vector<std::unique_ptr<asio::io_context>> io;  // one per I/O thread
+  asio::io_context accepting_io{1};                   // the accept thread's
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  tcp::acceptor acceptor{*io.front()};  // on the first I/O thread
-  asio::steady_timer accept_retry{*io.front()};
+  tcp::acceptor acceptor{accepting_io};
+  asio::steady_timer accept_retry{accepting_io};
   std::size_t next_io = 0;
-  bool accepting = true;  // on the first I/O thread
+  bool accepting = true;  // on the accept thread
   std::chrono::steady_clock::time_point last_warning{};
   std::vector<std::thread> threads;
 };
@@ -97,9 +102,22 @@ void Running::on_accept(error_code error, tcp::socket socket) {
     });
     return;
   }
+  take(std::move(socket));
+  // Take in the others already waiting before going back to the event loop (a burst of new
+  // connections would otherwise come in one per wake-up).
+  for (int more = 0; more < 256; ++more) {
+    tcp::socket next(*io[next_io++ % io.size()]);
+    acceptor.accept(next, error);
+    if (error) break;  // none left (would block), or an error the next async_accept reports
+    take(std::move(next));
+  }
+  accept();
+}
+
+void Running::take(tcp::socket socket) {
   error_code ignored;
   const auto peer_endpoint = socket.remote_endpoint(ignored);
-  if (ignored) return accept();  // gone already
+  if (ignored) return;  // gone already
   socket.set_option(tcp::no_delay(true), ignored);
   const std::string peer = canonical_address(peer_endpoint.address().to_string());
   auto connection = std::make_shared<HttpConnection>(std::move(socket), peer, context);
@@ -108,7 +126,6 @@ void Running::on_accept(error_code error, tcp::socket socket) {
   if (registry.add(connection)) {
     asio::post(connection->executor(), [connection, verdict] { connection->start(verdict); });
   }
-  accept();
 }
 
 struct HttpServer::Impl {
@@ -136,7 +153,7 @@ int HttpServer::start() {
   }
   const std::string where = settings.host + ":" + std::to_string(settings.port);
   error_code error;
-  tcp::resolver resolver(*running->io.front());
+  tcp::resolver resolver(running->accepting_io);
   const auto endpoints = resolver.resolve(settings.host, std::to_string(settings.port),
                                           tcp::resolver::passive | tcp::resolver::numeric_service, error);
   if (error || endpoints.empty())
@@ -147,12 +164,14 @@ int HttpServer::start() {
   if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor.bind(endpoint, error);
   if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (!error) acceptor.non_blocking(true, error);
   if (error) throw std::runtime_error("cannot listen on " + where + ": " + error.message());
   const int port = acceptor.local_endpoint().port();
 
   Running& serving = *running;
-  asio::post(*serving.io.front(), [&serving] { serving.accept(); });
+  asio::post(serving.accepting_io, [&serving] { serving.accept(); });
   for (auto& io : serving.io) serving.threads.emplace_back([&io = *io] { io.run(); });
+  serving.threads.emplace_back([&serving] { serving.accepting_io.run(); });
   impl_->running = std::move(running);
   return port;
 }
@@ -160,9 +179,9 @@ int HttpServer::start() {
 void HttpServer::stop() {
   if (!impl_->running) return;
   Running& serving = *impl_->running;
-  // The acceptor belongs to the first I/O thread: close it there, and wait until that is done.
+  // The acceptor belongs to the accept thread: close it there, and wait until that is done.
   std::promise<void> closed;
-  asio::post(*serving.io.front(), [&serving, &closed] {
+  asio::post(serving.accepting_io, [&serving, &closed] {
     serving.accepting = false;
     error_code ignored;
     serving.acceptor.close(ignored);
@@ -174,6 +193,7 @@ void HttpServer::stop() {
   serving.handlers.shutdown();
   serving.work.clear();
   for (auto& io : serving.io) io->stop();
+  serving.accepting_io.stop();
   for (auto& thread : serving.threads) thread.join();
   impl_->running.reset();
 }
