@@ -1,6 +1,9 @@
 // A fixed set of threads taking tasks from a bounded FIFO queue.
 #include "server/handler_pool.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 
 namespace ducktrail::server {
@@ -39,6 +42,14 @@ void HandlerPool::shutdown() {
 }
 
 void HandlerPool::work() {
+#if defined(__linux__) && defined(SCHED_BATCH)
+  // A woken handler waits for the running thread's turn to end instead of taking its core at
+  // once: the I/O threads, which read and refuse requests, are not pushed aside by every
+  // handler they wake (under overload that decides whether refusals stay prompt). Their share
+  // of the processor stays what it was.
+  sched_param batch{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
   while (true) {
     std::function<void()> task;
     {

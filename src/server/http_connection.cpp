@@ -281,7 +281,9 @@ void HttpConnection::on_request() {
   });
   if (!queued) {
     request_ = std::move(*request);
-    refuse(503, "overloaded", "the server is busy; try again shortly", true);
+    // Refusing must stay much cheaper than serving: the answer's text is made once.
+    static const std::string overloaded = error_body("overloaded", "the server is busy; try again shortly");
+    refuse_with(503, overloaded, true);
   }
 }
 
@@ -291,9 +293,13 @@ void HttpConnection::on_handled(const HttpResponse& response) {
 }
 
 void HttpConnection::refuse(int status, const char* code, const std::string& message, bool keep_open) {
+  refuse_with(status, error_body(code, message), keep_open);
+}
+
+void HttpConnection::refuse_with(int status, const std::string& body, bool keep_open) {
   HttpResponse response;
   response.status = status;
-  response.set_content(error_body(code, message), "application/json");
+  response.set_content(body, "application/json");
   if (status == 503)
     response.set_header("Retry-After", std::to_string(context_.settings.retry_after.count()));
   if (request_.received_at == std::chrono::steady_clock::time_point{})

@@ -84,6 +84,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   // Answers from the HTTP layer itself; `keep_open` only when the whole request was read.
   void refuse(int status, const char* code, const std::string& message, bool keep_open = false);
+  void refuse_with(int status, const std::string& body, bool keep_open);  // `body`: an error_body()
   void refuse_read_error(boost::system::error_code error);
   void send(const HttpResponse& response);
   void on_sent(boost::system::error_code error, bool close_after);
