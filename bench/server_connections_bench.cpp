@@ -122,9 +122,9 @@ std::string held_source(int index) {
 }
 
 const char* slow_start(int kind) {
-  return kind == 1
-             ? "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: bench\r\nX-Padding: "
-             : "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: bench\r\nContent-Length: 100000\r\n\r\n{";
+  return kind == 1 ? "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: bench\r\nX-Padding: "
+                   : "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: bench\r\nContent-Length: "
+                     "60000\r\n\r\n{";  // under the body limit: it trickles
 }
 
 bool open_held(Held& held, int port, int epoll_fd) {

@@ -59,7 +59,7 @@ TEST(ManyConnections, IdleAndTricklingClientsDoNotStarveTheOthers) {
     // Half never finish their header, half never finish their body.
     ASSERT_TRUE(slow.back().send_text(i % 2 ? "POST /v1/ducktrail/currency/add HTTP/1.1\r\nX-Padding: "
                                             : "POST /v1/ducktrail/currency/add HTTP/1.1\r\n"
-                                              "Content-Length: 100000\r\n\r\n{"));
+                                              "Content-Length: 60000\r\n\r\n{"));
   }
   std::atomic<bool> done{false};
   std::thread trickle([&] {
@@ -90,8 +90,11 @@ TEST(ManyConnections, IdleAndTricklingClientsDoNotStarveTheOthers) {
   const Answer login = client.login("crowded-device");
   EXPECT_EQ(login.status, 200) << login.body;
   EXPECT_EQ(client.get(Client::route("inventory")).status, 200);
-  // None was dropped to make room meanwhile.
-  EXPECT_GE(open_connections(client), idle_count + slow_count);
+  // And none of them was refused or cut to make room meanwhile.
+  int closed = 0;
+  for (auto& connection : idle) closed += connection.closed_now();
+  for (auto& connection : slow) closed += connection.closed_now();
+  EXPECT_EQ(closed, 0);
 }
 
 }  // namespace

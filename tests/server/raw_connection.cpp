@@ -97,9 +97,14 @@ bool RawConnection::closed_now() {
   if (::poll(&ready, 1, 0) <= 0) return false;
   if (ready.revents & (POLLHUP | POLLERR)) return true;
   char buffer[4096];
-  const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-  if (got > 0) pending_.append(buffer, static_cast<std::size_t>(got));
-  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  while (true) {  // an answer may have come just before the end
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) {
+      pending_.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    return got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
 }
 
 bool RawConnection::receive_until(const std::string& text, std::string& received) {
