@@ -143,11 +143,12 @@ void HttpConnection::on_header(error_code error) {
   if (state_ != State::header) return;
   if (error == http::error::body_limit) {
     // A declared Content-Length over the limit: refused before any of the body is read.
-    take_header();
+    copy_header();
     return refuse(413, "body_too_large", "the request body is over the size limit");
   }
   if (error) return refuse_read_error(error);
-  if (!take_header()) return;
+  copy_header();
+  if (!header_acceptable()) return;
   const auto& message = parser_->get();
   if (parser_->is_done()) return on_request();
   const auto expect = message.find(http::field::expect);
@@ -165,7 +166,7 @@ void HttpConnection::on_header(error_code error) {
   read_body();
 }
 
-bool HttpConnection::take_header() {
+void HttpConnection::copy_header() {
   const auto& message = parser_->get();
   request_.method = std::string(message.method_string());
   request_.target = std::string(message.target());
@@ -173,8 +174,10 @@ bool HttpConnection::take_header() {
     request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
   request_.parse_target();
-  if (!parser_->is_header_done()) return false;
+}
 
+bool HttpConnection::header_acceptable() {
+  const auto& message = parser_->get();
   if (message.version() != 10 && message.version() != 11) {
     refuse(400, "bad_request", "only HTTP/1.0 and HTTP/1.1 are served");
     return false;
@@ -191,7 +194,8 @@ bool HttpConnection::take_header() {
   // Framing: exactly one way to know where the body ends, or the request is refused.
   std::size_t lengths = 0;
   std::size_t transfer_codings = 0;
-  std::string_view content_length, transfer_encoding, content_encoding;
+  bool encoded = false;  // any Content-Encoding but identity, in any of its fields
+  std::string_view content_length, transfer_encoding;
   for (const auto& field : message) {
     if (field.name() == http::field::content_length) {
       ++lengths;
@@ -200,7 +204,7 @@ bool HttpConnection::take_header() {
       ++transfer_codings;
       transfer_encoding = field.value();
     } else if (field.name() == http::field::content_encoding) {
-      content_encoding = field.value();
+      encoded = encoded || !iequals(trimmed(field.value()), "identity");
     }
   }
   if (lengths > 1 || (lengths == 1 && !all_digits(trimmed(content_length)))) {
@@ -219,7 +223,7 @@ bool HttpConnection::take_header() {
     }
     return false;
   }
-  if (!content_encoding.empty() && !iequals(trimmed(content_encoding), "identity")) {
+  if (encoded) {
     refuse(415, "unsupported_encoding", "compressed request bodies are not accepted; send them plain");
     return false;
   }

@@ -76,7 +76,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void wait_for_request();
   void read_header();
   void on_header(boost::system::error_code error);
-  bool take_header();  // copies the header into request_ and checks it; false when refused
+  void copy_header();        // what the parser has of the header, into request_
+  bool header_acceptable();  // checks version, method, framing and limits; false when refused
   void read_body();
   void on_body(boost::system::error_code error);
   void on_request();
