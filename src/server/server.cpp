@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include "server/api.h"
+#include "server/client_address.h"
 #include "server/http_server.h"
 #include "server/metrics.h"
 #include "server/secret_file.h"
@@ -65,6 +66,11 @@ StartResult Server::start() {
                        "\" is not one of trace, debug, info, warn, error, critical, off"};
   }
   impl.logger->set_level(level);
+  try {
+    TrustedProxies{options.trusted_proxies};  // refused before anything is opened
+  } catch (const std::invalid_argument& error) {
+    return {false, error.what()};
+  }
 
   try {
     impl.config = options.title_config ? *options.title_config : load_title_config(options.title_config_path);
