@@ -25,8 +25,15 @@ overload_cpus=${OVERLOAD_CPUS:-2-9}
 overload_threads=${OVERLOAD_THREADS:-8}
 probes=${PROBES:-20}
 holder_pid=
-stop_holder() { [[ -n $holder_pid ]] && kill "$holder_pid" 2>/dev/null && wait "$holder_pid" 2>/dev/null; holder_pid=; }
-trap 'stop_holder; cleanup' EXIT
+stop_holder() {
+  [[ -n $holder_pid ]] && kill "$holder_pid" 2>/dev/null && wait "$holder_pid" 2>/dev/null
+  holder_pid=
+  for _ in $(seq 100); do  # until the server has let them go
+    [[ $(open_connections) -lt 100 ]] && break
+    sleep 0.1
+  done
+}
+trap '[[ -n $holder_pid ]] && kill "$holder_pid" 2>/dev/null; cleanup' EXIT
 
 open_connections() {
   curl -s "http://127.0.0.1:$port/metrics" | awk '/^ducktrail_open_connections / {print $2}'
@@ -42,37 +49,39 @@ seed_database
 start_server --max-connections 30000 --max-connections-per-address 20000
 fetch_tickets
 
-declare -A base_rps base_p99
-echo
-echo "##### without held connections"
-echo "probes (new connection each):"
-taskset -c "$hold_cpus" "$tool" probe "$port" "$probes"
-for scenario in $scenarios; do
-  run_scenario "$scenario"
-  base_rps[$scenario]=$scenario_rps
-  base_p99[$scenario]=$scenario_p99
-done
+start_holder() {
+  taskset -c "$hold_cpus" "$tool" hold "$port" "$idle" "$slow" 2> "$work/hold.err" &
+  holder_pid=$!
+  for _ in $(seq 300); do
+    [[ $(open_connections) -ge $((idle + slow)) ]] && break
+    sleep 0.1
+  done
+  echo "  (holding: $(open_connections) connections open on the server)"
+}
 
 echo
-echo "##### holding $idle idle and $slow slow-loris connections"
-taskset -c "$hold_cpus" "$tool" hold "$port" "$idle" "$slow" 2> "$work/hold.err" &
-holder_pid=$!
-for _ in $(seq 300); do
-  open=$(open_connections)
-  [[ ${open:-0} -ge $((idle + slow)) ]] && break
-  sleep 0.1
-done
-echo "open connections on the server: $(open_connections)"
-echo "probes (new connection each):"
+echo "##### probes without held connections (new connection each)"
 taskset -c "$hold_cpus" "$tool" probe "$port" "$probes"
-for scenario in $scenarios; do
-  run_scenario "$scenario"
-  awk -v s="$scenario" -v r="$scenario_rps" -v b="${base_rps[$scenario]}" -v p="$scenario_p99" -v q="${base_p99[$scenario]}" \
-    'BEGIN { printf "  %s against no held connections: requests/s %+.1f %%, p99 %.2f ms vs %.2f ms\n", s, (r / b - 1) * 100, p, q }'
-done
-echo "open connections on the server: $(open_connections)"
-tail -1 "$work/hold.err"
+start_holder
+echo "##### probes with $idle idle and $slow slow-loris connections held (new connection each)"
+taskset -c "$hold_cpus" "$tool" probe "$port" "$probes"
 stop_holder
+
+# Each scenario without, then with the held connections, so that other load on the machine
+# drifts less between the two; the server's CPU time per request is the steadiest figure.
+for scenario in $scenarios; do
+  echo
+  echo "##### $scenario: without, then with $idle idle and $slow slow-loris connections held"
+  run_scenario "$scenario"
+  base_rps=$scenario_rps base_p99=$scenario_p99 base_cpu=$scenario_cpu
+  start_holder
+  run_scenario "$scenario"
+  tail -1 "$work/hold.err"
+  stop_holder
+  awk -v s="$scenario" -v r="$scenario_rps" -v b="$base_rps" -v p="$scenario_p99" -v q="$base_p99" \
+    -v c="$scenario_cpu" -v d="$base_cpu" \
+    'BEGIN { printf "  %s held against not: requests/s %+.1f %%, server CPU per request %+.1f %%, p99 %.2f ms vs %.2f ms\n", s, (r / b - 1) * 100, (c / d - 1) * 100, p, q }'
+done
 
 echo
 # What the server can carry: inventory reads from enough connections to keep both cores busy

@@ -56,8 +56,9 @@ fetch_tickets() {
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 tick_rate=$(getconf CLK_TCK)
 
-# run_scenario <scenario>: one wrk run; prints its figures and leaves requests/s and the 99th
-# percentile (ms) in $scenario_rps and $scenario_p99.
+# run_scenario <scenario>: one wrk run; prints its figures and leaves requests/s, the 99th
+# percentile (ms) and the server's CPU time per request (us) in $scenario_rps, $scenario_p99
+# and $scenario_cpu.
 run_scenario() {
   local scenario=$1 before after requests
   echo
@@ -71,6 +72,8 @@ run_scenario() {
   # Server CPU per request: a figure that other load on the machine disturbs less than latency.
   awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" -v d="${duration%s}" \
     'BEGIN { if (r > 0) printf "  server CPU: %.1f us per request (%.2f cores busy)\n", t / hz * 1e6 / r, t / hz / d }'
+  scenario_cpu=$(awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" \
+    'BEGIN { if (r > 0) printf "%.1f", t / hz * 1e6 / r; else print 0 }')
   scenario_rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.out")
   scenario_p99=$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
     else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$work/wrk.out")
