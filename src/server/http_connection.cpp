@@ -372,25 +372,37 @@ void HttpConnection::discard() {
 void HttpConnection::close() {
   if (state_ == State::closed) return;
   state_ = State::closed;
-  disarm();
+  deadline_ = Clock::time_point::max();
+  ++timer_generation_;
+  timer_.cancel();  // lets go of the connection at once
   error_code ignored;
   socket_.close(ignored);
   parser_.reset();
   slot_.release();
 }
 
+// Deadlines move on with every step of every request, so the timer is not re-armed for each:
+// it stays set for the earliest deadline it was given, and when it fires before the current
+// deadline it is set again for what is left. Only a deadline earlier than the timer's moves it.
 void HttpConnection::arm(std::chrono::milliseconds timeout) {
-  const unsigned generation = ++timer_generation_;
-  timer_.expires_after(timeout);
-  timer_.async_wait([self = shared_from_this(), generation](error_code error) {
-    if (error || generation != self->timer_generation_) return;
-    self->close();
-  });
+  deadline_ = Clock::now() + timeout;
+  if (!timer_set_ || deadline_ < timer_at_) set_timer(deadline_);
 }
 
-void HttpConnection::disarm() {
-  ++timer_generation_;
-  timer_.cancel();
+void HttpConnection::disarm() { deadline_ = Clock::time_point::max(); }
+
+void HttpConnection::set_timer(Clock::time_point at) {
+  const unsigned generation = ++timer_generation_;
+  timer_set_ = true;
+  timer_at_ = at;
+  timer_.expires_at(at);
+  timer_.async_wait([self = shared_from_this(), generation](error_code error) {
+    if (generation != self->timer_generation_) return;  // replaced by an earlier one
+    self->timer_set_ = false;
+    if (error || self->state_ == State::closed || self->deadline_ == Clock::time_point::max()) return;
+    if (Clock::now() >= self->deadline_) return self->close();
+    self->set_timer(self->deadline_);
+  });
 }
 
 }  // namespace ducktrail::server

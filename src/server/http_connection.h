@@ -93,13 +93,18 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void discard();
   void close();
 
-  void arm(std::chrono::milliseconds timeout);
-  void disarm();
+  using Clock = std::chrono::steady_clock;
+  void arm(std::chrono::milliseconds timeout);  // the connection closes unless it moves on within this
+  void disarm();                                // no deadline (while a handler answers)
+  void set_timer(Clock::time_point at);
 
   ConnectionContext& context_;
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer timer_;
-  unsigned timer_generation_ = 0;
+  unsigned timer_generation_ = 0;  // of the one wait that counts
+  bool timer_set_ = false;
+  Clock::time_point timer_at_{};
+  Clock::time_point deadline_ = Clock::time_point::max();
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   HttpRequest request_;
