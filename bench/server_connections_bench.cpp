@@ -4,10 +4,10 @@
 //          each from its own 127.1.0.0/16 address; opens a new one for each the server closes.
 //   probe  <port> <count>                   times /healthz and a new player's login, each on a
 //          new connection from 127.2.0.1, <count> times; prints min, median and max.
-//   sample <port> <path> <ticket> <rate> <seconds>
-//          sends GET <path> with the ticket at <rate> a second over its own connections from
-//          127.3.0.0/24 while a load runs, and prints the latency of the 200 and 503 answers
-//          apart (wrk's figures mix the two).
+//   sample <port> <inventory|login_existing> <ticket> <rate> <seconds>
+//          sends an inventory read with the ticket, or a login of a seeded player, at <rate> a
+//          second over its own connections from 127.3.0.0/24 while a load runs, and prints the
+//          latency of the 200 and 503 answers apart (wrk's figures mix the two).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -248,14 +248,24 @@ int probe(int port, int count) {
 
 // ---- sample ----
 
-int sample(int port, const std::string& path, const std::string& ticket, int rate, int seconds) {
+std::string sample_request(const std::string& scenario, const std::string& ticket, int n) {
+  if (scenario == "inventory") {
+    return "GET /v1/ducktrail/inventory HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + ticket +
+           "\r\n\r\n";
+  }
+  const std::string body =
+      "{\"device_id\":\"seed-device-" + std::to_string(n) + "\",\"create_account\":false}";
+  return "POST /v1/ducktrail/login/device HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\n"
+         "Content-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+int sample(int port, const std::string& scenario, const std::string& ticket, int rate, int seconds) {
   std::mutex mutex;
   std::map<int, std::vector<double>> by_status;
   const int workers = std::max(8, rate / 10);  // each sends every 100 ms, late ones do not delay the rest
   const auto interval = std::chrono::microseconds(1000000L * workers / std::max(rate, 1));
   const auto end = Clock::now() + std::chrono::seconds(seconds);
-  const std::string request =
-      "GET " + path + " HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + ticket + "\r\n\r\n";
   std::vector<std::thread> threads;
   for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&, w] {
@@ -271,6 +281,8 @@ int sample(int port, const std::string& path, const std::string& ticket, int rat
           pending.clear();
           if (fd < 0) continue;
         }
+        const std::string request =
+            sample_request(scenario, ticket, static_cast<int>(next.time_since_epoch().count() % 1000));
         const auto start = Clock::now();
         const int status = send_all(fd, request) ? read_answer(fd, pending) : 0;
         const double took = ms_since(start);
@@ -312,7 +324,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: %s hold <port> <idle> <slow> [seconds] | probe <port> <count> |"
-               " sample <port> <path> <ticket> <rate> <seconds>\n",
+               " sample <port> <inventory|login_existing> <ticket> <rate> <seconds>\n",
                argv[0]);
   return 2;
 }
