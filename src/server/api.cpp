@@ -1,7 +1,6 @@
 // Routing and the steps every route shares. Request log lines and metrics are written once per
-// answer from httplib's logger hook, with the route name, account and start time that the
-// handler left in a thread-local trace (each connection is served on one worker thread).
-// Never logged: device ids, tickets, the secret, request bodies.
+// answer, on the thread that answered, with the route name and account that routing and the
+// handler found. Never logged: device ids, tickets, the secret, request bodies.
 #include "server/api.h"
 
 #include <cinttypes>
@@ -15,14 +14,6 @@
 
 namespace ducktrail::server {
 namespace {
-
-struct RequestTrace {
-  std::chrono::steady_clock::time_point started{};
-  const char* route = "-";
-  AccountId account = 0;
-};
-
-thread_local RequestTrace trace;
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -69,7 +60,7 @@ bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_vi
   return from_hex(secret, bytes);
 }
 
-void send_json(httplib::Response& response, int status, const std::string& body) {
+void send_json(HttpResponse& response, int status, const std::string& body) {
   response.status = status;
   response.set_content(body, "application/json");
 }
@@ -127,71 +118,43 @@ const std::vector<Api::Route>& Api::routes() {
   return list;
 }
 
-void Api::install(httplib::Server& server) {
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-    dispatch(request, response);
-  };
-  server.Get(".*", handler);
-  server.Post(".*", handler);
-  server.Put(".*", handler);
-  server.Patch(".*", handler);
-  server.Delete(".*", handler);
-  server.Options(".*", handler);
-
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    trace = RequestTrace{std::chrono::steady_clock::now(), "-", 0};
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-
-  // Answers that httplib makes itself (oversized body, unreadable request) get the API's error
-  // format; answers the handlers made already have a body and are left alone.
-  server.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        switch (response.status) {
-          case 413:
-            send_json(response, 413, error_body("body_too_large", "the request body is over the size limit"));
-            break;
-          case 414:
-            send_json(response, 414, error_body("uri_too_long", "the request line is too long"));
-            break;
-          case 404:
-            send_json(response, 404, error_body("unknown_route", "no such route"));
-            break;
-          default:
-            send_json(response, response.status, error_body("bad_request", "the request could not be read"));
-            break;
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-
-  server.set_exception_handler(
-      [this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        try {
-          if (error) std::rethrow_exception(error);
-        } catch (const std::exception& exception) {
-          logger_->error("unhandled exception in {}: {}", trace.route, exception.what());
-        } catch (...) {
-          logger_->error("unhandled exception in {}", trace.route);
-        }
-        send_json(response, 500, error_body("internal_error", "the server failed to answer"));
-      });
-
-  server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-    const auto started = trace.started == std::chrono::steady_clock::time_point{}
-                             ? std::chrono::steady_clock::now()
-                             : trace.started;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    metrics_.record(trace.route, response.status, seconds);
-    if (logger_->should_log(spdlog::level::info)) {
-      logger_->info("{} {} {} {:.3f}ms account={}", request.method, trace.route, response.status,
-                    seconds * 1000.0, trace.account ? account_ids_.text(trace.account) : std::string("-"));
-    }
-    trace = RequestTrace{};
-  });
+bool Api::answers_at_once(const HttpRequest& request) const {
+  return request.path == "/healthz" || request.path == "/metrics";
 }
 
-void Api::dispatch(const httplib::Request& request, httplib::Response& response) {
+void Api::handle(const HttpRequest& request, HttpResponse& response) {
+  Trace trace;
+  try {
+    dispatch(request, response, trace);
+  } catch (const std::exception& exception) {
+    logger_->error("unhandled exception in {}: {}", trace.route, exception.what());
+    response = HttpResponse{};
+    send_json(response, 500, error_body("internal_error", "the server failed to answer"));
+  } catch (...) {
+    logger_->error("unhandled exception in {}", trace.route);
+    response = HttpResponse{};
+    send_json(response, 500, error_body("internal_error", "the server failed to answer"));
+  }
+  log_answer(request, response, trace);
+}
+
+void Api::refused(const HttpRequest& request, const HttpResponse& response) {
+  log_answer(request, response, Trace{});
+}
+
+void Api::log_answer(const HttpRequest& request, const HttpResponse& response, const Trace& trace) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto started =
+      request.received_at == std::chrono::steady_clock::time_point{} ? now : request.received_at;
+  const double seconds = std::chrono::duration<double>(now - started).count();
+  metrics_.record(trace.route, response.status, seconds);
+  if (logger_->should_log(spdlog::level::info)) {
+    logger_->info("{} {} {} {:.3f}ms account={}", request.method, trace.route, response.status,
+                  seconds * 1000.0, trace.account ? account_ids_.text(trace.account) : std::string("-"));
+  }
+}
+
+void Api::dispatch(const HttpRequest& request, HttpResponse& response, Trace& trace) {
   const std::string& path = request.path;
   if (path == "/healthz" || path == "/metrics") {
     trace.route = path == "/healthz" ? "healthz" : "metrics";
@@ -245,15 +208,13 @@ void Api::dispatch(const httplib::Request& request, httplib::Response& response)
     return;
   }
   Call call{request, response, argument};
-  run(*found, call);
+  run(*found, call, trace);
 }
 
-void Api::run(const Route& route, Call& call) {
+void Api::run(const Route& route, Call& call, Trace& trace) {
   try {
     (this->*route.handler)(call);
-    trace.account = call.account;
   } catch (const ApiError& error) {
-    trace.account = call.account;
     if (error.status() == 401) call.response.set_header("WWW-Authenticate", "Bearer");
     send_json(call.response, error.status(), error_body(error));
   } catch (const StorageFailure& failure) {
@@ -264,6 +225,7 @@ void Api::run(const Route& route, Call& call) {
     logger_->error("failure in {}: {}", route.name, exception.what());
     send_json(call.response, 500, error_body("internal_error", "the server failed to answer"));
   }
+  trace.account = call.account;  // once authenticated, the line names the account whatever happened
 }
 
 // ---- Shared steps ----
@@ -284,7 +246,6 @@ void Api::authenticate(Call& call) {
   if (session->expires_at_ms <= now_ms())
     throw ApiError(401, "expired_ticket", "the session ticket has expired; log in again");
   call.account = session->account_id;
-  trace.account = session->account_id;
 }
 
 bool Api::idempotency_key(const Call& call, const char* route, const RequestBody& body,

@@ -3,7 +3,6 @@
 // statistics_routes.cpp). Every handler checks the whole request before it calls storage once.
 #pragma once
 
-#include <httplib.h>
 #include <spdlog/logger.h>
 
 #include <chrono>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "server/account_id_codec.h"
+#include "server/http_message.h"
+#include "server/http_server.h"
 #include "server/metrics.h"
 #include "server/storage.h"
 #include "server/title_config.h"
@@ -26,18 +27,21 @@ struct ApiSettings {
   std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
 };
 
-class Api {
+class Api final : public HttpService {
  public:
   Api(const TitleConfig& config, Storage& storage, Metrics& metrics, ApiSettings settings,
       std::shared_ptr<spdlog::logger> logger);
 
-  // Registers the routes, the error handler and the request logger on `server`.
-  void install(httplib::Server& server);
+  // HttpService: routes the request, answers it, and writes its log line and metrics.
+  bool answers_at_once(const HttpRequest& request) const override;  // /healthz and /metrics
+  void handle(const HttpRequest& request, HttpResponse& response) override;
+  void refused(const HttpRequest& request, const HttpResponse& response) override;
 
-  // What a handler gets: the request, the answer to fill, and what routing found.
+  // What a handler gets: the request (with the client's address), the answer to fill, and what
+  // routing found.
   struct Call {
-    const httplib::Request& request;
-    httplib::Response& response;
+    const HttpRequest& request;
+    HttpResponse& response;
     std::string argument;   // the {statistic} of the leaderboard route
     AccountId account = 0;  // set by authenticate()
   };
@@ -51,8 +55,14 @@ class Api {
     Handler handler;
   };
 
-  void dispatch(const httplib::Request& request, httplib::Response& response);
-  void run(const Route& route, Call& call);
+  // What the request log line says about a request besides its method and status.
+  struct Trace {
+    const char* route = "-";
+    AccountId account = 0;
+  };
+  void dispatch(const HttpRequest& request, HttpResponse& response, Trace& trace);
+  void run(const Route& route, Call& call, Trace& trace);
+  void log_answer(const HttpRequest& request, const HttpResponse& response, const Trace& trace);
 
   // ---- Shared steps ----
   void authenticate(Call& call);
@@ -95,7 +105,7 @@ bool parse_hex_id(std::string_view text, std::int64_t& id);  // positive ids onl
 // A ticket is the session id (16 hex digits) followed by its secret (64 hex digits, 256 bits).
 std::string session_ticket_text(SessionId id, const std::string& secret);
 bool parse_session_ticket(std::string_view ticket, SessionId& id, std::string_view& secret);
-void send_json(httplib::Response& response, int status, const std::string& body);
+void send_json(HttpResponse& response, int status, const std::string& body);
 StoredAnswer refusal_answer(const CommandResult& result);
 
 }  // namespace ducktrail::server

@@ -1,22 +1,18 @@
-// Server start-up and shut-down: title config, secret, storage, the HTTP server with its
-// worker pool, limits and timeouts, and the listening thread. start() binds before it returns,
-// so a caller can connect as soon as it has the port.
+// Server start-up and shut-down: title config, secret, storage, and the HTTP layer with its
+// threads, limits and timeouts. start() binds before it returns, so a caller can connect as
+// soon as it has the port.
 #include "server/server.h"
 
-#include <httplib.h>
 #include <spdlog/async.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
-#include <sys/socket.h>
-
-#include <thread>
 
 #include "server/api.h"
-#include "server/connection_sweep.h"
+#include "server/client_address.h"
 #include "server/device_secret.h"
+#include "server/http_server.h"
 #include "server/metrics.h"
 #include "server/secret_file.h"
-#include "server/worker_pool.h"
 
 namespace ducktrail::server {
 namespace {
@@ -24,7 +20,7 @@ namespace {
 constexpr const char* logger_name = "ducktrail.server";
 
 // The server's logger: an existing one of that name (set up by an embedding program) is used
-// as it is; otherwise an asynchronous stderr logger, so that request lines never make a worker
+// as it is; otherwise an asynchronous stderr logger, so that request lines never make a handler
 // wait for the terminal.
 std::shared_ptr<spdlog::logger> server_logger() {
   static std::mutex mutex;
@@ -49,8 +45,7 @@ struct Server::Impl {
   Metrics metrics;
   std::unique_ptr<SqliteStorage> storage;
   std::unique_ptr<Api> api;
-  std::unique_ptr<httplib::Server> http;
-  std::thread listener;
+  std::unique_ptr<HttpServer> http;
   std::atomic<int> port{0};
   std::atomic<bool> running{false};
 };
@@ -72,6 +67,11 @@ StartResult Server::start() {
                        "\" is not one of trace, debug, info, warn, error, critical, off"};
   }
   impl.logger->set_level(level);
+  try {
+    TrustedProxies{options.trusted_proxies};  // refused before anything is opened
+  } catch (const std::invalid_argument& error) {
+    return {false, error.what()};
+  }
 
   try {
     impl.config = options.title_config ? *options.title_config : load_title_config(options.title_config_path);
@@ -101,57 +101,30 @@ StartResult Server::start() {
 
   impl.api = std::make_unique<Api>(impl.config, *impl.storage, impl.metrics,
                                    ApiSettings{secret, options.session_lifetime}, impl.logger);
-  impl.http = std::make_unique<httplib::Server>();
-  httplib::Server& http = *impl.http;
-  const std::size_t threads = std::max<std::size_t>(options.worker_threads, 2);
-  Metrics& metrics = impl.metrics;
-  http.new_task_queue = [threads, &metrics] { return new WorkerPool(threads, metrics); };
-  http.set_keep_alive_max_count(options.keep_alive_max_requests);
-  http.set_keep_alive_timeout(options.keep_alive_timeout.count());
-  http.set_read_timeout(options.read_timeout.count(), 0);
-  http.set_write_timeout(options.write_timeout.count(), 0);
-  http.set_payload_max_length(options.max_body_bytes);
-  http.set_tcp_nodelay(true);
-  // The library's default listen backlog is 5; raise it so a burst of new connections is not
-  // dropped into SYN retries. Linux applies a second listen() to the socket already listening.
-  int listen_socket = -1;
-  http.set_socket_options([&listen_socket](int socket) {
-    int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listen_socket = socket;
-  });
-  impl.api->install(http);
-
-  int bound = -1;
-  if (options.port == 0) {
-    bound = http.bind_to_any_port(options.host);
-  } else if (http.bind_to_port(options.host, options.port)) {
-    bound = options.port;
-  }
-  if (bound <= 0) {
-    impl.api.reset();
+  impl.http = std::make_unique<HttpServer>(static_cast<const HttpSettings&>(options), *impl.api, impl.metrics,
+                                           impl.logger);
+  int bound = 0;
+  try {
+    bound = impl.http->start();
+  } catch (const std::exception& error) {
     impl.http.reset();
+    impl.api.reset();
     impl.storage.reset();
-    return {false, "cannot listen on " + options.host + ":" + std::to_string(options.port)};
+    return {false, error.what()};
   }
-  if (listen_socket >= 0) ::listen(listen_socket, 1024);
   impl.port = bound;
   impl.running = true;
-  impl.listener = std::thread([&impl] { impl.http->listen_after_bind(); });
-  // stop() only takes effect once the accept loop runs, so wait for it before handing over.
-  while (!http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  impl.logger->info("listening on {}:{} for title {} (database {}, {} workers)", options.host, bound,
-                    impl.config.title_id, options.database_path.string(), threads);
+  impl.logger->info(
+      "listening on {}:{} for title {} (database {}, {} I/O threads, {} handler threads, queue {})",
+      options.host, bound, impl.config.title_id, options.database_path.string(), options.io_threads,
+      options.handler_threads, options.handler_queue);
   return {true, {}};
 }
 
 void Server::stop() {
   Impl& impl = *impl_;
   if (!impl.running.exchange(false)) return;
-  impl.http->stop();
-  // The listening thread joins the workers before it returns; wake the idle ones first.
-  shut_down_accepted_connections(impl.port);
-  if (impl.listener.joinable()) impl.listener.join();
+  impl.http->stop();  // the answers of requests in progress go out first
   impl.http.reset();
   impl.api.reset();
   impl.storage.reset();  // the writer finishes what is queued before the database closes

@@ -13,8 +13,8 @@
 //   server.stop();                                     // also done by the destructor
 //
 // Threads: start(), stop() and the destructor are meant for one controlling thread; port(),
-// base_url() and running() may be called from any thread. Requests are served on the server's
-// own worker threads.
+// base_url() and running() may be called from any thread. Connections are served on the
+// server's own I/O threads and requests on its handler threads (http_settings.h).
 #pragma once
 
 #include <chrono>
@@ -24,16 +24,14 @@
 #include <optional>
 #include <string>
 
+#include "server/http_settings.h"
 #include "server/sqlite_storage.h"
 #include "server/title_config.h"
 
 namespace ducktrail::server {
 
-struct ServerOptions {
-  // ---- Where to listen ----
-  std::string host = "127.0.0.1";
-  int port = 8470;  // 0 picks a free port; read it back with Server::port() after start()
-
+// Where to listen, the threads and the limits of the HTTP layer come from HttpSettings.
+struct ServerOptions : HttpSettings {
   // ---- What to serve ----
   std::filesystem::path
       database_path;  // required; the SQLite file, created with its folder's files if missing
@@ -54,16 +52,6 @@ struct ServerOptions {
   Durability durability = Durability::full;
   // Level of the "ducktrail.server" spdlog logger: trace, debug, info, warn, error, critical, off.
   std::string log_level = "info";
-
-  // ---- Connection handling ----
-  // Each open connection holds one worker thread for as long as it stays open, so the pool is
-  // sized for the concurrent connections expected, not for the cores.
-  std::size_t worker_threads = 128;
-  std::size_t keep_alive_max_requests = 100000;
-  std::chrono::seconds keep_alive_timeout{5};  // idle time before a kept-alive connection closes
-  std::chrono::seconds read_timeout{5};        // a request must arrive within this
-  std::chrono::seconds write_timeout{5};
-  std::size_t max_body_bytes = 64 * 1024;  // larger bodies are answered 413 body_too_large
 };
 
 // Outcome of Server::start(): true when listening, else `error` says what stopped it (a bad

@@ -12,7 +12,7 @@ namespace ducktrail::server {
 namespace {
 
 // A decimal query parameter in [minimum, maximum], or `fallback` when absent.
-std::int64_t query_integer(const httplib::Request& request, const char* name, std::int64_t fallback,
+std::int64_t query_integer(const HttpRequest& request, const char* name, std::int64_t fallback,
                            std::int64_t minimum, std::int64_t maximum) {
   if (!request.has_param(name)) return fallback;
   const std::string text = request.get_param_value(name);

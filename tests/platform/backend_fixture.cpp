@@ -18,7 +18,7 @@ namespace {
 ducktrail::server::ServerOptions backend_options(std::chrono::milliseconds session_lifetime) {
   ducktrail::server::ServerOptions options;
   options.session_lifetime = session_lifetime;
-  options.worker_threads = 32;
+  options.handler_threads = 32;
   options.durability = ducktrail::server::Durability::normal;
   return options;
 }

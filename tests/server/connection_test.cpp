@@ -1,67 +1,24 @@
 // Connections that stop talking are closed by the server: an idle kept-alive connection after
-// the keep-alive timeout, a request whose headers or body never finish after the read timeout.
-// The server keeps answering everyone else meanwhile.
+// the keep-alive timeout, a request whose header or body never finishes at the deadline for the
+// whole header or body, however steadily its bytes trickle in. The server keeps answering
+// everyone else meanwhile.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "raw_connection.h"
 #include "test_support.h"
 
 namespace ducktrail::server::testing {
 namespace {
 
-// A raw TCP connection that reports whether the server closed it.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    timeval guard{10, 0};  // far beyond the server's timeouts: reaching it means the server never closed
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-  }
-  ~RawConnection() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  void send_text(const std::string& text) {
-    ASSERT_EQ(::send(fd_, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-  }
-  // Reads until `text` has arrived (true) or the connection ends or the guard runs out (false).
-  bool receive_until(const std::string& text, std::string& received) {
-    char buffer[4096];
-    while (received.find(text) == std::string::npos) {
-      const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (got <= 0) return false;
-      received.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
-  }
-  // Reads until the server closes (true) or the guard runs out (false); `received` gets the bytes.
-  bool closed_by_server(std::string& received) {
-    char buffer[4096];
-    while (true) {
-      const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (got == 0) return true;
-      if (got < 0) return errno == ECONNRESET;
-      received.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
 TEST(Connections, StalledConnectionsAreClosed) {
   ServerOptions options;
-  options.read_timeout = std::chrono::seconds(1);
-  options.keep_alive_timeout = std::chrono::seconds(1);
+  options.header_timeout = std::chrono::milliseconds(300);
+  options.body_timeout = std::chrono::milliseconds(300);
+  options.keep_alive_timeout = std::chrono::milliseconds(300);
   TestServer server(options);
 
   struct Stall {
@@ -81,7 +38,9 @@ TEST(Connections, StalledConnectionsAreClosed) {
   for (const Stall& stall : stalls) {
     connections.push_back(std::make_unique<RawConnection>(server.port()));
     ASSERT_TRUE(connections.back()->connected()) << stall.what;
-    if (!stall.sent.empty()) connections.back()->send_text(stall.sent);
+    if (!stall.sent.empty()) {
+      ASSERT_TRUE(connections.back()->send_text(stall.sent)) << stall.what;
+    }
   }
   // Others are served while these connections hang.
   EXPECT_EQ(server.client().get("/healthz").status, 200);
@@ -98,12 +57,59 @@ TEST(Connections, StalledConnectionsAreClosed) {
   }
 }
 
+TEST(Connections, TricklingRequestsAreCutAtTheWholeRequestDeadline) {
+  ServerOptions options;
+  options.header_timeout = std::chrono::milliseconds(300);
+  options.body_timeout = std::chrono::milliseconds(300);
+  options.keep_alive_timeout = std::chrono::seconds(10);
+  TestServer server(options);
+  Client player = server.player("trickle-device");
+  const std::string add = "POST /v1/ducktrail/currency/add HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " +
+                          player.ticket() + "\r\n";
+  struct Trickle {
+    const char* what;
+    std::string start;  // then one byte every 25 ms, which alone would never end the request
+    int sent = 0;
+    bool closed = false;
+    std::string received;
+  };
+  Trickle trickles[] = {
+      {"header", add + "X-Padding: ", 0, false, {}},
+      {"body",
+       add + "Content-Length: 1000\r\n\r\n{\"currency\":\"CO\",\"amount\":5,\"padding\":\"",
+       0,
+       false,
+       {}},
+  };
+  constexpr int most = 400;  // ten seconds of bytes: a server that waits per read waits for all of them
+  std::vector<std::thread> clients;
+  for (Trickle& trickle : trickles) {
+    clients.emplace_back([&server, &trickle] {
+      RawConnection connection(server.port());
+      if (!connection.send_text(trickle.start)) return;
+      while (trickle.sent < most && !connection.closed_now() && connection.send_text("x")) {
+        ++trickle.sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      trickle.closed = connection.closed_by_server(trickle.received);
+    });
+  }
+  EXPECT_EQ(server.client().get("/healthz").status, 200);
+  for (auto& client : clients) client.join();
+  for (const Trickle& trickle : trickles) {
+    EXPECT_LT(trickle.sent, most) << trickle.what << ": the server waited for the whole trickle";
+    EXPECT_TRUE(trickle.closed) << trickle.what;
+    EXPECT_EQ(trickle.received.find("HTTP/1.1 200"), std::string::npos) << trickle.what;
+  }
+  EXPECT_EQ(player.get(Client::route("inventory")).json["balances"]["CO"], 0);
+}
+
 TEST(Connections, StopEndsKeptAliveConnectionsAtOnce) {
   ServerOptions options;
   options.keep_alive_timeout = std::chrono::seconds(30);
   TestServer server(options);
   RawConnection connection(server.port());
-  connection.send_text("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n");
+  ASSERT_TRUE(connection.send_text("GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n"));
   std::string received;
   ASSERT_TRUE(connection.receive_until(R"({"status":"ok"})", received)) << received;
   // Now the connection idles in its worker, which would wait out the 30 s keep-alive timeout

@@ -107,6 +107,8 @@ TEST(Startup, BadCommandLineSecretOrDatabaseIsRefused) {
       {{"--listen", "127.0.0.1:99999", "--db", db, "--title-config", config}, "--listen must be host:port"},
       {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--log-level", "loud"},
        "log level \"loud\""},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--trusted-proxy", "10.0.0.300"},
+       "trusted proxy \"10.0.0.300\" is not an IP address"},
       {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", (dir.path() / "missing.toml").string()},
        "cannot read the title config"},
       {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--secret-file",

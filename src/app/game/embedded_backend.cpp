@@ -30,7 +30,7 @@ engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
   options.port = 0;
   options.database_path = folder / kDatabaseFile;
   options.title_config_path = title_config;
-  options.worker_threads = 16;
+  options.handler_threads = 4;  // the game sends at most a few requests at once
   options.log_level = "warn";
   auto server = std::make_unique<ducktrail::server::Server>(options);
   if (auto started = server->start(); !started) return engine::Error{started.error};

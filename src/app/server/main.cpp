@@ -1,5 +1,7 @@
 // ducktrail-server: the backend service as a program. Parses the command line and runs the
 // server library until SIGINT or SIGTERM; everything else lives in src/server/.
+#include <sys/resource.h>
+
 #include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +23,15 @@ bool split_listen(const std::string& text, std::string& host, int& port) {
     return used == text.size() - colon - 1 && port >= 0 && port <= 65535;
   } catch (const std::exception&) {
     return false;
+  }
+}
+
+// Every open connection is a file descriptor: take the hard limit, not the often small soft one.
+void raise_open_file_limit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
   }
 }
 
@@ -49,8 +60,55 @@ int main(int argc, char** argv) {
   app.add_option("--durability", durability, "full (survives power loss) or normal (survives a crash)")
       ->capture_default_str()
       ->check(CLI::IsMember({"full", "normal"}));
-  app.add_option("--threads", options.worker_threads, "worker threads (one per open connection)")
-      ->capture_default_str();
+  // Connection handling and limits (src/server/http_settings.h says what each one bounds).
+  long keep_alive_ms = options.keep_alive_timeout.count();
+  long header_ms = options.header_timeout.count();
+  long body_ms = options.body_timeout.count();
+  long write_ms = options.write_timeout.count();
+  long retry_after_seconds = options.retry_after.count();
+  app.add_option("--io-threads", options.io_threads, "threads that serve the connections")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  app.add_option("--handler-threads", options.handler_threads, "threads that run requests")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 4096));
+  app.add_option("--handler-queue", options.handler_queue,
+                 "requests waiting for a handler thread; beyond it 503 overloaded")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--retry-after", retry_after_seconds, "Retry-After seconds of 503 answers")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 3600));
+  app.add_option("--max-connections", options.max_connections, "open connections in all")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 10000000));
+  app.add_option("--max-connections-per-address", options.max_connections_per_address,
+                 "open connections from one client address")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 10000000));
+  app.add_option("--trusted-proxy", options.trusted_proxies,
+                 "address of a reverse proxy whose last X-Forwarded-For hop names the client (repeatable)");
+  app.add_option("--keep-alive-requests", options.keep_alive_max_requests, "requests on one connection")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 100000000));
+  app.add_option("--idle-timeout-ms", keep_alive_ms, "idle time before a connection is closed")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 86400000));
+  app.add_option("--header-timeout-ms", header_ms, "time for a whole request header")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600000));
+  app.add_option("--body-timeout-ms", body_ms, "time for a whole request body")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600000));
+  app.add_option("--write-timeout-ms", write_ms, "time for a whole answer")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600000));
+  app.add_option("--max-header-bytes", options.max_header_bytes, "request line and header fields")
+      ->capture_default_str()
+      ->check(CLI::Range(1024, 1048576));
+  app.add_option("--max-body-bytes", options.max_body_bytes, "request body, after de-chunking")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1073741824));
   app.add_option("--seed-players", seed_players, "add this many test players to the database and exit");
   // Every refusal is one line on stderr, as for a bad config.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
@@ -66,6 +124,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.session_lifetime = std::chrono::hours(session_hours);
+  options.keep_alive_timeout = std::chrono::milliseconds(keep_alive_ms);
+  options.header_timeout = std::chrono::milliseconds(header_ms);
+  options.body_timeout = std::chrono::milliseconds(body_ms);
+  options.write_timeout = std::chrono::milliseconds(write_ms);
+  options.retry_after = std::chrono::seconds(retry_after_seconds);
   options.durability =
       durability == "full" ? ducktrail::server::Durability::full : ducktrail::server::Durability::normal;
 
@@ -78,6 +141,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  raise_open_file_limit();
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);

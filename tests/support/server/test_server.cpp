@@ -17,7 +17,7 @@ TestServer::TestServer(server::ServerOptions overrides) : options_(std::move(ove
   if (!options_.title_config && options_.title_config_path.empty())
     options_.title_config_path = shipped_title_config();
   if (options_.log_level == "info") options_.log_level = "warn";
-  options_.worker_threads = std::min<std::size_t>(options_.worker_threads, 48);
+  options_.handler_threads = std::min<std::size_t>(options_.handler_threads, 16);
   restart();
 }
 

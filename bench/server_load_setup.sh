@@ -1,0 +1,85 @@
+# Shared by bench/server_load.sh and bench/server_connections.sh (sourced, not run): settings,
+# a seeded database, the server started pinned to its cores, session tickets of seeded players,
+# and one wrk run of a scenario of bench/server_load.lua.
+# Settings (environment): SERVER_CPUS (default 0,1), WRK_CPUS (default 2-5), DURATION (10s),
+# CONNECTIONS (64), THREADS (4), PLAYERS (100000), SCENARIOS (all five), DURABILITY (full), PORT.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+build_dir=${1:-build}
+server=$build_dir/bin/ducktrail-server
+[[ -x $server ]] || { echo "no $server: build the ducktrail-server target first" >&2; exit 1; }
+server_cpus=${SERVER_CPUS:-0,1}
+wrk_cpus=${WRK_CPUS:-2-5}
+duration=${DURATION:-10s}
+connections=${CONNECTIONS:-64}
+threads=${THREADS:-4}
+players=${PLAYERS:-100000}
+scenarios=${SCENARIOS:-leaderboard inventory currency_add login_new login_existing}
+durability=${DURABILITY:-full}
+port=${PORT:-18471}
+work=$(mktemp -d /tmp/ducktrail-load.XXXXXX)
+server_pid=
+cleanup() {
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+seed_database() {
+  echo "seeding $players players..."
+  local start
+  start=$(date +%s.%N)
+  "$server" --db "$work/load.db" --title-config assets/title.toml --seed-players "$players"
+  echo "seeded in $(echo "$(date +%s.%N) - $start" | bc) s"
+}
+
+# start_server [extra server options...]
+start_server() {
+  taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" --db "$work/load.db" \
+    --title-config assets/title.toml --log-level warn --durability "$durability" "$@" \
+    > "$work/server.out" 2> "$work/server.err" &
+  server_pid=$!
+  for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q listening "$work/server.out" || { cat "$work/server.err" >&2; exit 1; }
+}
+
+# Session tickets of 1,000 seeded players, logged in through one keep-alive curl process.
+fetch_tickets() {
+  for n in $(seq 0 999); do
+    [[ $n -gt 0 ]] && echo next
+    printf 'url = "http://127.0.0.1:%s/v1/ducktrail/login/device"\ndata = "{\\"device_id\\":\\"seed-device-%s\\",\\"create_account\\":false}"\nheader = "Content-Type: application/json"\n' "$port" "$n"
+  done > "$work/logins.curl"
+  curl -s -K "$work/logins.curl" | grep -o '"session_ticket":"[0-9A-Fa-f]*"' | cut -d'"' -f4 > "$work/tickets"
+  echo "$(wc -l < "$work/tickets") tickets"
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+tick_rate=$(getconf CLK_TCK)
+
+# run_scenario <scenario>: one wrk run; prints its figures and leaves requests/s, the 99th
+# percentile (ms) and the server's CPU time per request (us) in $scenario_rps, $scenario_p99
+# and $scenario_cpu.
+run_scenario() {
+  local scenario=$1 before after requests
+  echo
+  echo "== $scenario (server cores $server_cpus, wrk -t$threads -c$connections -d$duration on cores $wrk_cpus)"
+  before=$(cpu_ticks)
+  taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" --latency -s bench/server_load.lua \
+    "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" > "$work/wrk.out"
+  after=$(cpu_ticks)
+  grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors" "$work/wrk.out"
+  requests=$(awk '/requests in/ {print $1}' "$work/wrk.out")
+  # Server CPU per request: a figure that other load on the machine disturbs less than latency.
+  awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" -v d="${duration%s}" \
+    'BEGIN { if (r > 0) printf "  server CPU: %.1f us per request (%.2f cores busy)\n", t / hz * 1e6 / r, t / hz / d }'
+  scenario_cpu=$(awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" \
+    'BEGIN { if (r > 0) printf "%.1f", t / hz * 1e6 / r; else print 0 }')
+  scenario_rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.out")
+  scenario_p99=$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
+    else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$work/wrk.out")
+}
+
+print_memory() {
+  echo "server memory: $(grep -E 'VmHWM|RssAnon|RssFile' "/proc/$server_pid/status" | tr -s ' \t' ' ' | tr '\n' ' ')"
+  echo "(RssFile is the database file mapped by the writer, shared with the OS page cache)"
+}

@@ -1,0 +1,70 @@
+// A fixed set of threads taking tasks from a bounded FIFO queue.
+#include "server/handler_pool.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+
+namespace ducktrail::server {
+
+HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity) {
+  threads = std::max<std::size_t>(threads, 1);
+  capacity_ = threads + std::max<std::size_t>(queue_capacity, 1);
+  threads_.reserve(threads);
+  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+HandlerPool::~HandlerPool() { shutdown(); }
+
+bool HandlerPool::try_submit(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    // Counting the running tasks too, a task offered to an idle thread that has not woken yet
+    // does not take a place in the queue.
+    if (stopping_ || tasks_.size() + running_ >= capacity_) return false;
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void HandlerPool::shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  threads_.clear();
+}
+
+void HandlerPool::work() {
+#if defined(__linux__) && defined(SCHED_BATCH)
+  // A woken handler waits for the running thread's turn to end instead of taking its core at
+  // once: the I/O threads, which read and refuse requests, are not pushed aside by every
+  // handler they wake (under overload that decides whether refusals stay prompt). Their share
+  // of the processor stays what it was.
+  sched_param batch{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
+  while (true) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+      ++running_;
+    }
+    task();
+    task = nullptr;  // what it holds goes before it counts as done
+    std::lock_guard lock(mutex_);
+    --running_;
+  }
+}
+
+}  // namespace ducktrail::server

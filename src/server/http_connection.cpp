@@ -1,0 +1,408 @@
+// The life of one connection: idle -> header -> body -> handling -> writing -> idle ..., with
+// one timer for whichever deadline applies. A refused request is answered with
+// Connection: close, after which the connection lingers briefly, discarding what the client
+// still sends, so that the client reads the answer instead of a reset.
+#include "server/http_connection.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include "server/api_error.h"
+#include "server/http_answer_text.h"
+
+namespace ducktrail::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using boost::system::error_code;
+
+// How long a connection that is being closed keeps reading what its client still sends.
+constexpr std::chrono::milliseconds linger_time{1000};
+// Request lines longer than this are answered 414, as they always were.
+constexpr std::size_t max_target_bytes = 8192;
+const std::string continue_text = "HTTP/1.1 100 Continue\r\n\r\n";
+
+bool known_method(const std::string& method) {
+  static const char* const methods[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+  for (const char* known : methods) {
+    if (method == known) return true;
+  }
+  return false;
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool is_http_error(const error_code& error) {
+  return &error.category() == &http::make_error_code(http::error::bad_method).category();
+}
+
+}  // namespace
+
+// ---- Registry ----
+
+bool ConnectionRegistry::add(const std::shared_ptr<HttpConnection>& connection) {
+  std::lock_guard lock(mutex_);
+  if (closing_) return false;
+  open_.emplace(connection.get(), connection);
+  return true;
+}
+
+void ConnectionRegistry::remove(const HttpConnection* connection) {
+  std::lock_guard lock(mutex_);
+  open_.erase(connection);
+  if (open_.empty()) emptied_.notify_all();
+}
+
+void ConnectionRegistry::close_all_and_wait() {
+  std::vector<std::shared_ptr<HttpConnection>> open;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    for (const auto& [pointer, weak] : open_) {
+      if (auto connection = weak.lock()) open.push_back(std::move(connection));
+    }
+  }
+  for (auto& connection : open) {
+    asio::post(connection->executor(), [connection] { connection->server_stopping(); });
+  }
+  open.clear();  // the connections must be free to end
+  std::unique_lock lock(mutex_);
+  emptied_.wait(lock, [this] { return open_.empty(); });
+}
+
+// ---- Connection ----
+
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context)
+    : context_(context), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {}
+
+HttpConnection::~HttpConnection() {
+  if (counted_) context_.metrics.connection_closed();
+  context_.registry.remove(this);
+}
+
+void HttpConnection::start(ConnectionLimits::Verdict verdict) {
+  if (verdict == ConnectionLimits::Verdict::admitted) {
+    counted_ = true;
+    context_.metrics.connection_opened();
+    wait_for_request();
+    return;
+  }
+  request_.client_address = peer_;
+  refuse(503, "too_many_connections",
+         verdict == ConnectionLimits::Verdict::over_total ? "the server has too many open connections"
+                                                          : "too many open connections from this address");
+}
+
+void HttpConnection::server_stopping() {
+  stopping_ = true;
+  if (state_ == State::idle || state_ == State::header || state_ == State::body) close();
+}
+
+void HttpConnection::wait_for_request() {
+  state_ = State::idle;
+  if (stopping_) return close();
+  if (buffer_.size() > 0) return read_header();  // pipelined: the next request is already here
+  buffer_.shrink_to_fit();                       // an idle connection holds no buffer
+  arm(context_.settings.keep_alive_timeout);
+  socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
+    if (self->state_ != State::idle) return;
+    if (error) return self->close();
+    self->read_header();
+  });
+}
+
+void HttpConnection::read_header() {
+  state_ = State::header;
+  request_ = HttpRequest{};
+  request_.client_address = peer_;
+  parser_.emplace();
+  parser_->header_limit(static_cast<std::uint32_t>(context_.settings.max_header_bytes));
+  parser_->body_limit(context_.settings.max_body_bytes);
+  arm(context_.settings.header_timeout);  // for the whole header, however it trickles in
+  http::async_read_header(
+      socket_, buffer_, *parser_,
+      [self = shared_from_this()](error_code error, std::size_t) { self->on_header(error); });
+}
+
+void HttpConnection::on_header(error_code error) {
+  if (state_ != State::header) return;
+  if (error == http::error::body_limit) {
+    // A declared Content-Length over the limit: refused before any of the body is read.
+    copy_header();
+    return refuse(413, "body_too_large", "the request body is over the size limit");
+  }
+  if (error) return refuse_read_error(error);
+  copy_header();
+  if (!header_acceptable()) return;
+  const auto& message = parser_->get();
+  if (parser_->is_done()) return on_request();
+  const auto expect = message.find(http::field::expect);
+  if (expect != message.end() && iequals(trimmed(expect->value()), "100-continue")) {
+    state_ = State::writing;
+    arm(context_.settings.write_timeout);
+    asio::async_write(socket_, asio::buffer(continue_text),
+                      [self = shared_from_this()](error_code error, std::size_t) {
+                        if (self->state_ != State::writing) return;
+                        if (error) return self->close();
+                        self->read_body();
+                      });
+    return;
+  }
+  read_body();
+}
+
+void HttpConnection::copy_header() {
+  const auto& message = parser_->get();
+  request_.method = std::string(message.method_string());
+  request_.target = std::string(message.target());
+  for (const auto& field : message) {
+    request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  }
+  request_.parse_target();
+}
+
+bool HttpConnection::header_acceptable() {
+  const auto& message = parser_->get();
+  if (message.version() != 10 && message.version() != 11) {
+    refuse(400, "bad_request", "only HTTP/1.0 and HTTP/1.1 are served");
+    return false;
+  }
+  if (!known_method(request_.method)) {
+    refuse(400, "bad_request", "the request could not be read: unknown method \"" + request_.method + "\"");
+    return false;
+  }
+  if (request_.target.size() > max_target_bytes) {
+    refuse(414, "uri_too_long", "the request line is too long");
+    return false;
+  }
+
+  // Framing: exactly one way to know where the body ends, or the request is refused.
+  std::size_t lengths = 0;
+  std::size_t transfer_codings = 0;
+  bool encoded = false;  // any Content-Encoding but identity, in any of its fields
+  std::string_view content_length, transfer_encoding;
+  for (const auto& field : message) {
+    if (field.name() == http::field::content_length) {
+      ++lengths;
+      content_length = field.value();
+    } else if (field.name() == http::field::transfer_encoding) {
+      ++transfer_codings;
+      transfer_encoding = field.value();
+    } else if (field.name() == http::field::content_encoding) {
+      encoded = encoded || !iequals(trimmed(field.value()), "identity");
+    }
+  }
+  if (lengths > 1 || (lengths == 1 && !all_digits(trimmed(content_length)))) {
+    refuse(400, "bad_request", "Content-Length must be given once, as one decimal number");
+    return false;
+  }
+  if (lengths == 1 && transfer_codings > 0) {
+    refuse(400, "bad_request", "Content-Length and Transfer-Encoding may not come together");
+    return false;
+  }
+  if (transfer_codings > 1 || (transfer_codings == 1 && !iequals(trimmed(transfer_encoding), "chunked"))) {
+    if (parser_->chunked()) {
+      refuse(415, "unsupported_encoding", "compressed request bodies are not accepted; send them plain");
+    } else {
+      refuse(400, "bad_request", "the body's length is unknown: Transfer-Encoding must end in chunked");
+    }
+    return false;
+  }
+  if (encoded) {
+    refuse(415, "unsupported_encoding", "compressed request bodies are not accepted; send them plain");
+    return false;
+  }
+
+  // Behind a trusted proxy the client is the hop the proxy added; its connections count there.
+  if (!context_.proxies.empty() && context_.proxies.contains(peer_)) {
+    std::vector<std::string_view> forwarded;
+    for (const auto& [name, value] : request_.headers) {
+      if (iequals(name, "X-Forwarded-For")) forwarded.push_back(value);
+    }
+    request_.client_address = context_.proxies.client_of(peer_, forwarded);
+    if (slot_.move_to(request_.client_address) != ConnectionLimits::Verdict::admitted) {
+      refuse(503, "too_many_connections", "too many open connections from this address");
+      return false;
+    }
+  }
+  return true;
+}
+
+void HttpConnection::read_body() {
+  state_ = State::body;
+  arm(context_.settings.body_timeout);  // for the whole body, however it trickles in
+  http::async_read(socket_, buffer_, *parser_,
+                   [self = shared_from_this()](error_code error, std::size_t) { self->on_body(error); });
+}
+
+void HttpConnection::on_body(error_code error) {
+  if (state_ != State::body) return;
+  if (error == http::error::body_limit) {
+    // Counted on the bytes after de-chunking: a chunked body is refused as soon as it passes.
+    return refuse(413, "body_too_large", "the request body is over the size limit");
+  }
+  if (error) return refuse_read_error(error);
+  on_request();
+}
+
+void HttpConnection::on_request() {
+  auto& message = parser_->get();
+  request_.body = std::move(message.body());
+  request_.received_at = std::chrono::steady_clock::now();
+  omit_body_ = request_.method == "HEAD";
+  ++served_;
+  close_after_ = !message.keep_alive() || served_ >= context_.settings.keep_alive_max_requests;
+  parser_.reset();
+  disarm();
+
+  if (context_.service.answers_at_once(request_)) {
+    HttpResponse response;
+    context_.service.handle(request_, response);
+    return send(response);
+  }
+  state_ = State::handling;
+  auto request = std::make_shared<HttpRequest>(std::move(request_));
+  auto self = shared_from_this();
+  const bool queued = context_.handlers.try_submit([self, request] {
+    auto response = std::make_shared<HttpResponse>();
+    self->context_.service.handle(*request, *response);
+    asio::post(self->socket_.get_executor(), [self, response] { self->on_handled(*response); });
+  });
+  if (!queued) {
+    request_ = std::move(*request);
+    // Refusing must stay much cheaper than serving: the answer's text is made once.
+    static const std::string overloaded = error_body("overloaded", "the server is busy; try again shortly");
+    refuse_with(503, overloaded, true);
+  }
+}
+
+void HttpConnection::on_handled(const HttpResponse& response) {
+  if (state_ != State::handling) return;
+  send(response);
+}
+
+void HttpConnection::refuse(int status, const char* code, const std::string& message, bool keep_open) {
+  refuse_with(status, error_body(code, message), keep_open);
+}
+
+void HttpConnection::refuse_with(int status, const std::string& body, bool keep_open) {
+  HttpResponse response;
+  response.status = status;
+  response.set_content(body, "application/json");
+  if (status == 503)
+    response.set_header("Retry-After", std::to_string(context_.settings.retry_after.count()));
+  if (request_.received_at == std::chrono::steady_clock::time_point{})
+    request_.received_at = std::chrono::steady_clock::now();
+  omit_body_ = request_.method == "HEAD";
+  if (!keep_open) close_after_ = true;
+  parser_.reset();
+  context_.service.refused(request_, response);
+  send(response);
+}
+
+void HttpConnection::refuse_read_error(error_code error) {
+  if (error == http::error::header_limit || error == http::error::buffer_overflow) {
+    return refuse(431, "header_too_large", "the request header is over the size limit");
+  }
+  // The client went away, or a deadline closed the connection: nobody to answer.
+  if (!is_http_error(error) || error == http::error::end_of_stream || error == http::error::partial_message ||
+      error == http::error::short_read) {
+    return close();
+  }
+  refuse(400, "bad_request", "the request could not be read: " + error.message());
+}
+
+void HttpConnection::send(const HttpResponse& response) {
+  const bool close_after = close_after_ || stopping_;
+  AnswerFraming framing;
+  framing.close = close_after;
+  framing.omit_body = omit_body_;
+  framing.keep_alive_seconds = static_cast<long>((context_.settings.keep_alive_timeout.count() + 999) / 1000);
+  framing.keep_alive_max = context_.settings.keep_alive_max_requests;
+  output_ = answer_text(response, framing);
+  state_ = State::writing;
+  arm(context_.settings.write_timeout);
+  asio::async_write(socket_, asio::buffer(output_),
+                    [self = shared_from_this(), close_after](error_code error, std::size_t) {
+                      self->on_sent(error, close_after);
+                    });
+}
+
+void HttpConnection::on_sent(error_code error, bool close_after) {
+  if (state_ != State::writing) return;
+  if (error) return close();
+  output_ = std::string();
+  if (close_after || stopping_) return linger();
+  wait_for_request();
+}
+
+void HttpConnection::linger() {
+  state_ = State::lingering;
+  error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+  parser_.reset();
+  buffer_.consume(buffer_.size());
+  arm(linger_time);  // once: a client that keeps sending does not keep the connection
+  discard();
+}
+
+void HttpConnection::discard() {
+  socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](error_code error, std::size_t) {
+    if (self->state_ != State::lingering) return;
+    if (error) return self->close();
+    self->discard();  // until the client closes or the time is up
+  });
+}
+
+void HttpConnection::close() {
+  if (state_ == State::closed) return;
+  state_ = State::closed;
+  deadline_ = Clock::time_point::max();
+  ++timer_generation_;
+  timer_.cancel();  // lets go of the connection at once
+  error_code ignored;
+  socket_.close(ignored);
+  parser_.reset();
+  slot_.release();
+}
+
+// Deadlines move on with every step of every request, so the timer is not re-armed for each:
+// it stays set for the earliest deadline it was given, and when it fires before the current
+// deadline it is set again for what is left. Only a deadline earlier than the timer's moves it.
+void HttpConnection::arm(std::chrono::milliseconds timeout) {
+  deadline_ = Clock::now() + timeout;
+  if (!timer_set_ || deadline_ < timer_at_) set_timer(deadline_);
+}
+
+void HttpConnection::disarm() { deadline_ = Clock::time_point::max(); }
+
+void HttpConnection::set_timer(Clock::time_point at) {
+  const unsigned generation = ++timer_generation_;
+  timer_set_ = true;
+  timer_at_ = at;
+  timer_.expires_at(at);
+  timer_.async_wait([self = shared_from_this(), generation](error_code error) {
+    if (generation != self->timer_generation_) return;  // replaced by an earlier one
+    self->timer_set_ = false;
+    if (error || self->state_ == State::closed || self->deadline_ == Clock::time_point::max()) return;
+    if (Clock::now() >= self->deadline_) return self->close();
+    self->set_timer(self->deadline_);
+  });
+}
+
+}  // namespace ducktrail::server

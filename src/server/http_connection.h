@@ -1,0 +1,122 @@
+// One client connection on Asio: waits for a request (idle timeout), reads its header and its
+// body each under one deadline for the whole of it, checks the framing, hands the request to
+// the handler pool and writes the answer. All of a connection's work runs on the one I/O thread
+// whose io_context its socket belongs to, so no two of its steps ever run at once.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "server/client_address.h"
+#include "server/connection_limits.h"
+#include "server/handler_pool.h"
+#include "server/http_server.h"
+
+namespace ducktrail::server {
+
+class HttpConnection;
+
+// The connections that are open, so that stop() can tell each to finish and wait for them.
+class ConnectionRegistry {
+ public:
+  // False once close_all() has begun: the connection is to be dropped.
+  bool add(const std::shared_ptr<HttpConnection>& connection);
+  void remove(const HttpConnection* connection);
+  // Tells every open connection that the server stops, then waits until all have closed.
+  void close_all_and_wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable emptied_;
+  bool closing_ = false;
+  std::unordered_map<const HttpConnection*, std::weak_ptr<HttpConnection>> open_;
+};
+
+// What every connection of one server shares.
+struct ConnectionContext {
+  const HttpSettings& settings;
+  HttpService& service;
+  HandlerPool& handlers;
+  ConnectionLimits& limits;
+  const TrustedProxies& proxies;
+  Metrics& metrics;
+  ConnectionRegistry& registry;
+};
+
+class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+ public:
+  // `peer` is the canonical text of the peer's address.
+  HttpConnection(boost::asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context);
+  ~HttpConnection();
+  HttpConnection(const HttpConnection&) = delete;
+  HttpConnection& operator=(const HttpConnection&) = delete;
+
+  ConnectionLimits::Slot& slot() { return slot_; }
+  boost::asio::any_io_executor executor() { return socket_.get_executor(); }
+
+  // Serves the connection, or, when the limits refused it, answers 503 and closes. On the
+  // connection's I/O thread.
+  void start(ConnectionLimits::Verdict verdict);
+  // The server stops: close unless a request is being answered. On the connection's I/O thread.
+  void server_stopping();
+
+ private:
+  enum class State { idle, header, body, handling, writing, lingering, closed };
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+
+  void wait_for_request();
+  void read_header();
+  void on_header(boost::system::error_code error);
+  void copy_header();        // what the parser has of the header, into request_
+  bool header_acceptable();  // checks version, method, framing and limits; false when refused
+  void read_body();
+  void on_body(boost::system::error_code error);
+  void on_request();
+  void on_handled(const HttpResponse& response);
+
+  // Answers from the HTTP layer itself; `keep_open` only when the whole request was read.
+  void refuse(int status, const char* code, const std::string& message, bool keep_open = false);
+  void refuse_with(int status, const std::string& body, bool keep_open);  // `body`: an error_body()
+  void refuse_read_error(boost::system::error_code error);
+  void send(const HttpResponse& response);
+  void on_sent(boost::system::error_code error, bool close_after);
+  void linger();
+  void discard();
+  void close();
+
+  using Clock = std::chrono::steady_clock;
+  void arm(std::chrono::milliseconds timeout);  // the connection closes unless it moves on within this
+  void disarm();                                // no deadline (while a handler answers)
+  void set_timer(Clock::time_point at);
+
+  ConnectionContext& context_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer timer_;
+  unsigned timer_generation_ = 0;  // of the one wait that counts
+  bool timer_set_ = false;
+  Clock::time_point timer_at_{};
+  Clock::time_point deadline_ = Clock::time_point::max();
+  boost::beast::flat_buffer buffer_;
+  std::optional<Parser> parser_;
+  HttpRequest request_;
+  std::string output_;
+  const std::string peer_;
+  ConnectionLimits::Slot slot_;
+  State state_ = State::idle;
+  bool counted_ = false;  // in the open-connections metric
+  bool stopping_ = false;
+  bool close_after_ = false;
+  bool omit_body_ = false;
+  std::size_t served_ = 0;
+};
+
+}  // namespace ducktrail::server
