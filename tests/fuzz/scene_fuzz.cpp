@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     document = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/true,
                                      /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error&) {
+  } catch (const nlohmann::json::exception&) {  // bad JSON, or a number beyond a double
     return 0;
   }
 

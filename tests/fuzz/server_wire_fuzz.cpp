@@ -34,8 +34,23 @@ struct Fixture {
 
 Fixture* fixture = nullptr;
 
-[[noreturn]] void fault(const std::string& what) {
-  std::fprintf(stderr, "server_wire_fuzz: %s\n", what.c_str());
+// Answers may hold any bytes: printed with C escapes, cut after a few hundred.
+std::string printable(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes.substr(0, 400)) {
+    if (c >= 0x20 && c < 0x7f && c != '\\') {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      text += escaped;
+    }
+  }
+  return bytes.size() > 400 ? text + "..." : text;
+}
+
+[[noreturn]] void fault(const std::string& what, const std::string& bytes = {}) {
+  std::fprintf(stderr, "server_wire_fuzz: %s%s\n", what.c_str(), printable(bytes).c_str());
   std::abort();
 }
 
@@ -62,7 +77,7 @@ void log_in(Fixture& f) {
       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   const std::string received = fuzz_wire::exchange(f.port, request, kClosingProbe);
   const auto answers = fuzz_wire::read_answers(received);
-  if (answers.empty() || answers[0].status != 200) fault("the fixture's login failed: " + received);
+  if (answers.empty() || answers[0].status != 200) fault("the fixture's login failed: ", received);
   const auto answer = nlohmann::json::parse(answers[0].body, nullptr, false);
   if (!answer.is_object() || !answer.contains("session_ticket") || !answer.contains("account_id"))
     fault("the fixture's login answer lacks the ticket");
@@ -108,16 +123,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto answers = fuzz_wire::read_answers(received);
   for (const auto& answer : answers) {
     if (answer.status == 500 || answer.status > 503)
-      fault("answer " + std::to_string(answer.status) + ": " + answer.body);
+      fault("answer " + std::to_string(answer.status) + ": ", answer.body);
   }
-  // The first answer's body is its own (a HEAD answer has none, whatever its length says).
+  // The first answer's body is its own (a HEAD answer has none, whatever its length says); it
+  // is whole JSON unless it is compressed or only a range of it was sent (a Range header).
   if (!answers.empty() && request.rfind("HEAD", 0) != 0) {
     const auto& first = answers[0];
-    if (first.content_type.rfind("application/json", 0) == 0) {
+    const bool plain = first.content_encoding.empty() || first.content_encoding == "identity";
+    if (plain && !first.partial && first.content_type.rfind("application/json", 0) == 0) {
       const auto body = nlohmann::json::parse(first.body, nullptr, false);
-      if (body.is_discarded()) fault("a JSON answer is not JSON: " + first.body);
+      if (body.is_discarded()) fault("a JSON answer is not JSON: ", first.body);
       if (first.status >= 400 && !(body.contains("error") && body["error"].contains("code")))
-        fault("an error answer without an error code: " + first.body);
+        fault("an error answer without an error code: ", first.body);
     }
   }
   return 0;

@@ -141,6 +141,10 @@ std::vector<Answer> read_answers(const std::string& bytes) {
           length = std::strtoull(value.c_str(), nullptr, 10);
         } else if (name == "content-type") {
           answer.content_type = lower(value);
+        } else if (name == "content-encoding") {
+          answer.content_encoding = lower(value);
+        } else if (name == "content-range") {
+          answer.partial = true;
         }
       }
       line = line_end + 2;

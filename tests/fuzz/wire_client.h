@@ -20,7 +20,9 @@ std::string exchange(int port, const std::string& request, const std::string& cl
 
 struct Answer {
   int status = 0;
-  std::string content_type;  // lower case, parameters kept
+  std::string content_type;      // lower case, parameters kept
+  std::string content_encoding;  // lower case; a compressed body is left as it came
+  bool partial = false;          // a Content-Range header: the body is a part of the answer
   std::string body;
 };
 
