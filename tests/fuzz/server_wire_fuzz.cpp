@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -117,8 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   replace_all(request, "@ACCOUNT@", fixture->account);
 
   bool connected = false;
-  const std::string received = fuzz_wire::exchange(fixture->port, request, kClosingProbe, &connected);
-  if (!connected) fault("the server stopped accepting connections");
+  int connect_error = 0;
+  const std::string received =
+      fuzz_wire::exchange(fixture->port, request, kClosingProbe, &connected, &connect_error);
+  if (!connected) fault(std::string("cannot connect to the server: ") + std::strerror(connect_error));
 
   const auto answers = fuzz_wire::read_answers(received);
   for (const auto& answer : answers) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -92,8 +93,8 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-std::string exchange(int port, const std::string& request, const std::string& closing_probe,
-                     bool* connected) {
+std::string exchange(int port, const std::string& request, const std::string& closing_probe, bool* connected,
+                     int* connect_error) {
   const auto deadline = std::chrono::steady_clock::now() + kWholeExchange;
   if (connected) *connected = false;
   Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -102,7 +103,12 @@ std::string exchange(int port, const std::string& request, const std::string& cl
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
+  const linger reset_on_close{1, 0};
+  ::setsockopt(socket.fd(), SOL_SOCKET, SO_LINGER, &reset_on_close, sizeof reset_on_close);
+  if (::connect(socket.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (connect_error) *connect_error = errno;
+    return {};
+  }
   if (connected) *connected = true;
 
   std::string received;

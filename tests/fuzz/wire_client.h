@@ -14,9 +14,11 @@ namespace fuzz_wire {
 // cannot be made (`connected` says which). The probe goes in its own write, after the answers
 // to `request`: a server may not look at pipelined bytes it has already buffered until new
 // bytes arrive, and may drop a request whose client half-closed the connection, so neither
-// pipelining nor a half-close can end the exchange.
+// pipelining nor a half-close can end the exchange. The connection ends with a reset, so that
+// tens of thousands of them leave no TIME_WAIT entries to run the loopback ports out.
+// On a failed connection, `connect_error` gets the errno.
 std::string exchange(int port, const std::string& request, const std::string& closing_probe,
-                     bool* connected = nullptr);
+                     bool* connected = nullptr, int* connect_error = nullptr);
 
 struct Answer {
   int status = 0;
