@@ -24,6 +24,7 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
   scene_io_test::register_components();
   const Case cases[] = {
       {"broken_json.json", "broken_json.json", "", {"bad JSON", "line 1"}},
+      {"number_overflow.json", "number_overflow.json", "", {"bad JSON", "1e400"}},
       {"unknown_component.json",
        "unknown_component.json",
        "Canvas/Panel",
@@ -47,6 +48,7 @@ TEST(SceneLoadErrors, BadFilesAreRefusedWithAClearErrorAndChangeNothing) {
       {"missing_include.json", "missing_include.json", "", {"include \"nope.json\"", "cannot open"}},
       {"include_cycle.json", "sub/cycle_c.json", "B/C", {"include \"cycle_b.json\"", "includes itself"}},
       {"bad_json_in_include.json", "sub/broken.json", "", {"bad JSON"}},
+      {"number_overflow_in_include.json", "sub/number_overflow.json", "", {"bad JSON", "1e400"}},
       {"unknown_template.json", "unknown_template.json", "Spooky", {"unknown template \"Ghost\""}},
       {"instance_cycle.json", "instance_cycle.json", "", {"circle"}},
       {"duplicate_id.json", "duplicate_id.json", "B", {"duplicate id \"dup\"", "also used by A"}},

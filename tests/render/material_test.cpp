@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
@@ -129,6 +131,24 @@ TEST(RenderWorld, HoldsWorldRenderersNotTemplatesAndDropsDestroyedOnes) {
   world.prune();
   ASSERT_EQ(world.renderers.size(), 1u);
   EXPECT_EQ(world.renderers[0].object, keeper);
+}
+
+// A scene that is never drawn (headless runs, one course after another) does not keep an entry
+// for every renderer it ever made: the list stays within about twice the live renderers.
+TEST(RenderWorld, StaysBoundedWithoutDrawing) {
+  engine::register_render_components();
+  Scene scene;
+  auto& world = scene.extension<engine::RenderWorld>();
+  for (int course = 0; course < 100; ++course) {
+    std::vector<ObjectRef> made;
+    for (int i = 0; i < 50; ++i) {
+      made.push_back(scene.create_object("piece"));
+      made.back()->add_component<MeshRenderer>();
+    }
+    for (ObjectRef& object : made) scene.destroy(object);
+    scene.run_headless_frames(1);
+  }
+  EXPECT_LE(world.renderers.size(), 128u) << "5,000 renderers made, 50 alive at most";
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ void Camera::visit_fields(FieldVisitor& visitor) {
 
 void Camera::on_created() {
   if (object().is_template()) return;
-  scene().extension<RenderWorld>().cameras.push_back({object().ref(), this});
+  RenderWorld& world = scene().extension<RenderWorld>();
+  world.add(world.cameras, object().ref(), this);
 }
 
 glm::mat4 Camera::view_matrix() const {

@@ -14,7 +14,8 @@ void DirectionalLight::visit_fields(FieldVisitor& visitor) {
 
 void DirectionalLight::on_created() {
   if (object().is_template()) return;
-  scene().extension<RenderWorld>().lights.push_back({object().ref(), this});
+  RenderWorld& world = scene().extension<RenderWorld>();
+  world.add(world.lights, object().ref(), this);
 }
 
 }  // namespace engine

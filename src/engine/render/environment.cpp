@@ -18,7 +18,8 @@ void Environment::visit_fields(FieldVisitor& visitor) {
 
 void Environment::on_created() {
   if (object().is_template()) return;
-  scene().extension<RenderWorld>().environments.push_back({object().ref(), this});
+  RenderWorld& world = scene().extension<RenderWorld>();
+  world.add(world.environments, object().ref(), this);
 }
 
 }  // namespace engine

@@ -19,7 +19,8 @@ void MeshRenderer::visit_fields(FieldVisitor& visitor) {
 
 void MeshRenderer::on_created() {
   if (object().is_template()) return;
-  scene().extension<RenderWorld>().renderers.push_back({object().ref(), this});
+  RenderWorld& world = scene().extension<RenderWorld>();
+  world.add(world.renderers, object().ref(), this);
 }
 
 const Material& MeshRenderer::resolve_shared() const {

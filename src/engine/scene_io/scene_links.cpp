@@ -218,7 +218,11 @@ class Expander {
 // ---- References --------------------------------------------------------------------------------
 
 void resolve(const Scene& scene, const ScenePlan& plan, const PlanNode& node, ComponentPlan& component) {
-  for (auto& [field, value] : component.fields) {
+  for (auto& field_entry : component.fields) {
+    // The pair's parts are named, not bound: a lambda may not capture a structured binding in
+    // every compiler this code is built with.
+    const std::string& field = field_entry.first;
+    PlanValue& value = field_entry.second;
     auto resolve_one = [&](RefSpec& ref) {
       if (ref.text.empty()) return;
       const Lookup found = look_up(scene, plan, ref.text, node, false);

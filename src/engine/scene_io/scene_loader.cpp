@@ -69,7 +69,7 @@ Result<void, SceneLoadError> load_scene_file(Scene& scene, const std::filesystem
   try {
     document =
         nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // bad syntax, or a number out of range
     return SceneLoadError{name, "", std::string("bad JSON: ") + e.what()};
   }
   return load(scene, document, name, file.parent_path());

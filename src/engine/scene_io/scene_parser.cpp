@@ -201,7 +201,7 @@ SceneParser::Included SceneParser::read_include(const std::string& name, const S
   included.directory = path.parent_path();
   try {
     result.document = json::parse(text.str(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // bad syntax, or a number out of range
     throw LoadFailure(SceneLoadError{included.name, "", std::string("bad JSON: ") + e.what()});
   }
   result.file = &included;
