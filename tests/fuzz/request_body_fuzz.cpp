@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/api_error.h"
+#include "server/display_name_rules.h"
 #include "server/request_body.h"
 #include "server/validation.h"
 
@@ -64,8 +65,15 @@ void check_utf8_rules(const std::string& text) {
   const auto units = ducktrail::server::utf16_length(text);
   if (units.has_value() != valid) fault("utf16_length and the JSON library disagree on valid UTF-8");
   if (units && *units != utf16_units_of_valid(text)) fault("utf16_length miscounts");
-  if (ducktrail::server::is_valid_display_name(text) && (!units || *units < 3 || *units > 25))
-    fault("a display name outside 3 to 25 code units is accepted");
+  const auto checked = ducktrail::server::check_display_name(text);
+  if (checked.accepted()) {
+    // The stored (NFC) form is what the length rule counts.
+    const auto stored_units = ducktrail::server::utf16_length(checked.name.text);
+    if (!units || !stored_units || *stored_units < 3 || *stored_units > 25)
+      fault("a display name outside 3 to 25 code units is accepted");
+    if (ducktrail::server::display_name_fold(checked.name.text) != checked.name.fold)
+      fault("an accepted name's key differs from the key of its stored text");
+  }
   (void)ducktrail::server::is_valid_device_id(text);
   (void)ducktrail::server::is_valid_idempotency_key(text);
 }
@@ -136,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ducktrail::server::is_valid_device_id(device_id);
   });
   route([&] {  // profile/display-name
-    (void)ducktrail::server::is_valid_display_name(body.text("display_name"));
+    (void)ducktrail::server::check_display_name(body.text("display_name"));
   });
   route([&] {  // currency/add and currency/subtract
     (void)body.text("currency");

@@ -40,7 +40,7 @@ bool refused(const Outcome& outcome) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   spdlog::set_level(spdlog::level::off);  // one warning per refused load otherwise
   engine::register_engine_components();
-  register_game_components();
+  game::register_game_components();
   scene_io_test::register_components();
   return 0;
 }
