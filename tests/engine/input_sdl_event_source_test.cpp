@@ -142,11 +142,12 @@ TEST_F(SdlEventSourceTest, QueuedEventsReachTouchesTextAndWheelInOrder) {
   EXPECT_FALSE(source.poll(targets()).had_events) << "the queue is empty now";
 }
 
-TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
+TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeQuitAndInterrupt) {
   struct Case {
     const char* name;
     std::vector<SDL_Event> events;  // after a mouse press at (10, 10)
     bool paused, resumed, resized, quit;
+    bool interrupted;  // the player's attention went elsewhere
     std::vector<TouchPhase> touch_phases;
   };
   const Case cases[] = {
@@ -156,6 +157,7 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        false,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"minimised and restored in one poll",
        {window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_RESTORED)},
@@ -163,6 +165,7 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        true,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"to the background and back",
        {plain(SDL_APP_WILLENTERBACKGROUND), plain(SDL_APP_DIDENTERBACKGROUND),
@@ -171,6 +174,7 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        true,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"focus lost",
        {window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
@@ -178,12 +182,14 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        false,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"resized",
        {window_event(SDL_WINDOWEVENT_SIZE_CHANGED)},
        false,
        false,
        true,
+       false,
        false,
        {TouchPhase::began}},
       {"closed: what follows stays queued",
@@ -192,8 +198,9 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        false,
        false,
        true,
+       false,
        {TouchPhase::began}},
-      {"quit", {plain(SDL_QUIT)}, false, false, false, true, {TouchPhase::began}},
+      {"quit", {plain(SDL_QUIT)}, false, false, false, true, false, {TouchPhase::began}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,11 +214,12 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
     EXPECT_EQ(report.resumed, c.resumed);
     EXPECT_EQ(report.resized, c.resized);
     EXPECT_EQ(source.quit_requested(), c.quit);
+    EXPECT_EQ(report.interrupted, c.interrupted);
     std::vector<TouchPhase> phases;
     for (const engine::Touch& touch : frame_events()) phases.push_back(touch.phase);
     EXPECT_EQ(phases, c.touch_phases);
     const engine::PollReport next = source.poll(targets());
-    EXPECT_FALSE(next.resumed || next.resized) << "reported once";
+    EXPECT_FALSE(next.resumed || next.resized || next.interrupted) << "reported once";
   }
 }
 
