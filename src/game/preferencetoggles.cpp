@@ -33,7 +33,13 @@ platform::Preferences* preferencetoggles::preferences() {
   return found;
 }
 
-void preferencetoggles::update() {
+void preferencetoggles::update() { show(); }
+
+void preferencetoggles::on_active_changed() {
+  if (is_active_and_enabled()) show();  // the panel's first frame already shows the settings
+}
+
+void preferencetoggles::show() {
   const platform::Preferences* settings = scene().services().get<platform::Preferences>();
   if (!settings) return;
   const platform::DevicePreferences& now = settings->current();

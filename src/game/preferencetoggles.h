@@ -1,8 +1,8 @@
 // The three settings toggles of a panel (the settings panel and the pause panel each have one):
 // sound effects, music and vibration. A press flips the setting through the Preferences service
-// the app provides (which applies and keeps it); every frame each switch shows the setting as it
-// is now, so two panels never disagree. A switch is an Image (on_color or off_color) with a Text
-// child that reads "ON" or "OFF".
+// the app provides (which applies and keeps it); each switch shows the setting as it is now,
+// refreshed when its panel shows and every frame while it does, so two panels never disagree. A switch is an
+// Image (on_color or off_color) with a Text child that reads "ON" or "OFF".
 #pragma once
 
 #include "engine/core/component.h"
@@ -23,6 +23,7 @@ class preferencetoggles : public engine::Component {
   engine::Color off_color{0.62f, 0.64f, 0.7f, 1.0f};
 
   void update() override;
+  void on_active_changed() override;
   void visit_fields(engine::FieldVisitor& v) override;
 
   // Operations (buttons).
@@ -33,6 +34,7 @@ class preferencetoggles : public engine::Component {
  private:
   // The app's preferences, or nullptr (said once on the engine log; the toggles then do nothing).
   platform::Preferences* preferences();
+  void show();
   bool reported_missing_ = false;
 };
 
