@@ -2,6 +2,8 @@
 // write leaves no temporary file behind, a missing or damaged file means all on with one line on
 // the platform log (and the damaged file stays as it was until a change replaces it), and a
 // data folder that cannot be written keeps the changes for the session, said once.
+#include "platform/preferences/preferences_file.h"
+
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <sys/stat.h>
@@ -19,7 +21,6 @@
 #include "platform/haptics/switched_haptics.h"
 #include "platform/platform_log.h"
 #include "platform/preferences/file_preferences.h"
-#include "platform/preferences/preferences_file.h"
 #include "support/temporary_folder.h"
 
 namespace {
