@@ -9,6 +9,8 @@ namespace app {
 
 engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(const GameAudioSettings& settings) {
   std::unique_ptr<GameAudio> audio(new GameAudio(settings.headless));
+  // Headless with no capture, nobody hears the mixer: it is not opened, so sound costs nothing.
+  if (settings.headless && settings.capture_path.empty()) return audio;
   engine::audio::AudioSettings mixer_settings;
   mixer_settings.output =
       settings.headless ? engine::audio::AudioOutput::virtual_clock : engine::audio::AudioOutput::device;

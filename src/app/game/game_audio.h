@@ -1,8 +1,8 @@
 // The game's sound in the program: the engine's mixer behind the game's SoundService, the
 // player's sound settings applied to it, and the `--audio-out` capture. Headless, the mixer runs
-// on the virtual clock and renders exactly one game frame of sound after each frame; in a window
-// it plays on SDL's device (its dummy driver where there is none) and the capture holds what the
-// device played.
+// on the virtual clock and renders exactly one game frame of sound after each frame (and is not
+// opened at all without a capture, since nobody would hear it); in a window it plays on SDL's
+// device (its dummy driver where there is none) and the capture holds what the device played.
 #pragma once
 
 #include <filesystem>
