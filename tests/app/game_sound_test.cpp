@@ -92,7 +92,15 @@ class WatchedGame {
   std::vector<std::string> log() const { return program_->scene().log().texts(); }
 
  private:
-  enum class Stage { wait_for_run, duckling_placed, barrel_placed, finish_moved, wait_for_next_run, log_placed, done };
+  enum class Stage {
+    wait_for_run,
+    duckling_placed,
+    barrel_placed,
+    finish_moved,
+    wait_for_next_run,
+    log_placed,
+    done
+  };
 
   engine::Scene& scene() { return program_->scene(); }
   game::gamemanager& hub() { return *scene().find("GameManager")->get_component<game::gamemanager>(); }
@@ -150,7 +158,8 @@ class WatchedGame {
     ASSERT_TRUE(original) << name;
     const glm::quat heading = duck().transform().rotation();
     const glm::vec3 where = duck().transform().position() + heading * glm::vec3(0.0f, 0.0f, 1.2f);
-    engine::ObjectRef copy = scene().instantiate(original, where, heading * engine::quat_from_euler({0, turn, 0}));
+    engine::ObjectRef copy =
+        scene().instantiate(original, where, heading * engine::quat_from_euler({0, turn, 0}));
     if (auto* duckling = copy->get_component<game::littleduckattached>()) duckling->player = hub().player;
     if (auto* small = copy->get_component<game::smalltrapattached>()) small->player = hub().player;
     if (auto* lasting = copy->get_component<game::lastedtrapsattached>()) {
@@ -249,8 +258,8 @@ std::vector<int16_t> expected_sound(const std::vector<FrameEvents>& frames, bool
 void write_settings(const std::filesystem::path& data_dir, bool effects, bool music, bool vibration) {
   std::filesystem::create_directories(data_dir);
   std::ofstream(data_dir / "settings.json") << "{\"sound_effects\": " << (effects ? "true" : "false")
-                                             << ", \"music\": " << (music ? "true" : "false")
-                                             << ", \"vibration\": " << (vibration ? "true" : "false") << "}\n";
+                                            << ", \"music\": " << (music ? "true" : "false")
+                                            << ", \"vibration\": " << (vibration ? "true" : "false") << "}\n";
 }
 
 // The first frame whose sound differs, or -1.
@@ -287,7 +296,8 @@ TEST(GameSound, EveryEventIsHeardInItsFrameAndNothingElse) {
     ASSERT_EQ(heard->frames(), game.frames().size() * 980) << "one game frame of sound per frame";
     const std::vector<int16_t> expected = expected_sound(game.frames(), c.effects, c.music);
     EXPECT_EQ(first_difference(heard->samples, expected), -1) << "the first frame that sounds otherwise";
-    const bool silent = std::all_of(heard->samples.begin(), heard->samples.end(), [](int16_t s) { return s == 0; });
+    const bool silent =
+        std::all_of(heard->samples.begin(), heard->samples.end(), [](int16_t s) { return s == 0; });
     EXPECT_EQ(silent, !c.effects && !c.music);
   }
 }

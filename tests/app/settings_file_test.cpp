@@ -1,7 +1,7 @@
 // The settings as the game program keeps them: a toggle (here on the pause panel of a new
-// player's first run) goes to the file in the player's data folder and the next start reads it back (and switches the sound with
-// it); a damaged file starts the game with every setting on; a bot on a throwaway profile keeps
-// its settings in the throwaway folder, never in the player's.
+// player's first run) goes to the file in the player's data folder and the next start reads it back (and
+// switches the sound with it); a damaged file starts the game with every setting on; a bot on a throwaway
+// profile keeps its settings in the throwaway folder, never in the player's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -16,9 +16,10 @@ TEST(WindowSound, CaptureHoldsWhatTheDevicePlayed) {
   test::TemporaryFolder folder;
   const auto capture = folder / "window.wav";
   const auto started = std::chrono::steady_clock::now();
-  const test::GameRun run = test::run_game({"--frames", "120", "--audio-out", capture.string(), "--data-dir",
-                                            (folder / "data").string(), "--device-id", "window-sound-device-01"},
-                                           folder.path());
+  const test::GameRun run =
+      test::run_game({"--frames", "120", "--audio-out", capture.string(), "--data-dir",
+                      (folder / "data").string(), "--device-id", "window-sound-device-01"},
+                     folder.path());
   const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output.find("[error]"), std::string::npos) << run.output;

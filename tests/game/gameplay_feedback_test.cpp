@@ -35,8 +35,8 @@ TEST(RunFeedback, EachEventSoundsOnceInItsFrameAndTheGameOverPanelSaysWhatHappen
   struct Case {
     const char* event;
     std::string template_name;
-    float turn;                // lasting traps lie across the river
-    std::string sound;         // heard once, in the frame of the event
+    float turn;                 // lasting traps lie across the river
+    std::string sound;          // heard once, in the frame of the event
     std::string gameover_text;  // empty: the run goes on
     int light_impacts;
     std::string log_line;  // the game's own record of the event
@@ -45,8 +45,10 @@ TEST(RunFeedback, EachEventSoundsOnceInItsFrameAndTheGameOverPanelSaysWhatHappen
       {"a duckling joins", "Duckling", 0, "quack", "", 0, "collide with player"},
       {"a small trap knocks", "SmallTrapBarrel", 0, "bonk", "", 1, "handheld: vibrate"},
       {"a buoy knocks", "SmallTrapBuoy", 0, "bonk", "", 1, "handheld: vibrate"},
-      {"a log ends the run", "LastingTrapLog", 90, "splash", "A log blocked the way.", 0, "collide with player"},
-      {"rocks end the run", "LastingTrapRocks", 90, "splash", "The rocks stopped you.", 0, "collide with player"},
+      {"a log ends the run", "LastingTrapLog", 90, "splash", "A log blocked the way.", 0,
+       "collide with player"},
+      {"rocks end the run", "LastingTrapRocks", 90, "splash", "The rocks stopped you.", 0,
+       "collide with player"},
       {"a crocodile ends the run", "LastingTrapCroc", 90, "splash", "A crocodile got you!", 0,
        "collide with player"},
   };
@@ -128,7 +130,8 @@ TEST(RunFeedback, MenusHaveTheCalmMusicAndRunsTheLivelyOne) {
   run.hub->GameOverPanelToMainPanel();
   run.hub->Pressstart();
   run.scene.run_headless_frames(5);
-  EXPECT_EQ(run.sounds.asked(), (std::vector<std::string>{"music menu", "music run", "music menu", "music run"}))
+  EXPECT_EQ(run.sounds.asked(),
+            (std::vector<std::string>{"music menu", "music run", "music menu", "music run"}))
       << "once per change, not every frame";
 }
 

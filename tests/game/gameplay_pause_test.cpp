@@ -40,12 +40,10 @@ struct RunState {
 
 RunState state_of(RunScene& run) {
   const auto* steering = run.hub->touchmanager->get_component<touchmanager>();
-  return RunState{run.duck().transform().position(),
-                  engine::heading_degrees(run.duck().transform().rotation()),
-                  steering->x_axis_difference,
-                  run.scene.clock().time(),
-                  run.scene.clock().fixed_step_count(),
-                  static_cast<size_t>(run.hub->duckcount)};
+  return RunState{
+      run.duck().transform().position(),    engine::heading_degrees(run.duck().transform().rotation()),
+      steering->x_axis_difference,          run.scene.clock().time(),
+      run.scene.clock().fixed_step_count(), static_cast<size_t>(run.hub->duckcount)};
 }
 
 std::ostream& operator<<(std::ostream& out, const RunState& s) {
@@ -100,8 +98,7 @@ TEST(RunPause, NothingMovesWhilePausedAndResumeGoesOnWhereItStopped) {
     EXPECT_EQ(run.sounds.asked().back(), "paused");
 
     // Resume: from here on the run and its twin, which never paused, are the same frame by frame.
-    ASSERT_TRUE(
-        descendant(run.pause_panel(), "ResumeButton")->get_component<engine::Button>()->click());
+    ASSERT_TRUE(descendant(run.pause_panel(), "ResumeButton")->get_component<engine::Button>()->click());
     EXPECT_FALSE(run.pause_panel().active_self());
     EXPECT_TRUE(run.pause_button().active_self());
     EXPECT_EQ(run.sounds.asked().back(), "resumed");

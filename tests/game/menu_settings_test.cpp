@@ -65,7 +65,8 @@ TEST(SettingsMenu, GearOpensTogglesFlipTheirSettingAndBothPanelsAgree) {
   }
   EXPECT_EQ(run.preferences.changes, 4);
   const auto* off = descendant(*descendant(*panel, "MusicToggle"), "Switch")->get_component<engine::Image>();
-  const auto* on = descendant(*descendant(*panel, "SoundEffectsToggle"), "Switch")->get_component<engine::Image>();
+  const auto* on =
+      descendant(*descendant(*panel, "SoundEffectsToggle"), "Switch")->get_component<engine::Image>();
   EXPECT_NE(off->color, on->color) << "on and off look different";
 
   click(*panel, "BackButton");

@@ -75,8 +75,7 @@ struct RunScene : FakeServiceScene {
     EXPECT_TRUE(original) << "no template " << name;
     if (!original) return {};
     const glm::vec3 where = duck().transform().position() + glm::vec3(0.0f, 0.0f, ahead);
-    engine::ObjectRef copy =
-        scene.instantiate(original, where, engine::quat_from_euler({0.0f, turn, 0.0f}));
+    engine::ObjectRef copy = scene.instantiate(original, where, engine::quat_from_euler({0.0f, turn, 0.0f}));
     if (auto* duckling = copy->get_component<game::littleduckattached>()) duckling->player = hub->player;
     if (auto* small = copy->get_component<game::smalltrapattached>()) small->player = hub->player;
     if (auto* lasting = copy->get_component<game::lastedtrapsattached>()) {

@@ -73,7 +73,8 @@ engine::Result<DevicePreferences> read_preferences_file(const std::filesystem::p
   return preferences;
 }
 
-engine::Result<> write_preferences_file(const std::filesystem::path& path, const DevicePreferences& preferences) {
+engine::Result<> write_preferences_file(const std::filesystem::path& path,
+                                        const DevicePreferences& preferences) {
   nlohmann::json json = nlohmann::json::object();
   for (const Key& key : kKeys) json[key.name] = preferences.*key.value;
   const std::filesystem::path folder = path.parent_path();

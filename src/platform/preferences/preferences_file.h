@@ -17,6 +17,7 @@ engine::Result<DevicePreferences> read_preferences_file(const std::filesystem::p
 
 // Writes `preferences` to `path`, creating its folder if needed. Fails naming what failed; the
 // file already there is then untouched.
-engine::Result<> write_preferences_file(const std::filesystem::path& path, const DevicePreferences& preferences);
+engine::Result<> write_preferences_file(const std::filesystem::path& path,
+                                        const DevicePreferences& preferences);
 
 }  // namespace platform
