@@ -3,6 +3,7 @@
 #include "engine/window_loop.h"
 
 #include "engine/core/scene.h"
+#include "engine/input/app_interruptions.h"
 #include "engine/input/sdl_event_source.h"
 
 namespace engine {
@@ -39,6 +40,7 @@ bool WindowLoop::take(const PollReport& report, Scene& scene) {
   if (report.resized && window_->refresh_size())
     scene.input().set_screen_size(glm::vec2(window_->drawable_size()));
   if (report.resumed) pacer_.restart();
+  if (report.interrupted) scene.extension<AppInterruptions>().note();
   return report.had_events;
 }
 

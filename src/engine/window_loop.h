@@ -1,8 +1,9 @@
 // Runs a scene's frames in a window: the platform's events from an event source, frame step 1
 // to 8 with real time, drawing, pacing to the clock's target rate when vsync is off, and
 // presenting. While the app is paused (minimised, in the background) no frame runs and the
-// clock does not move. The window, the event source and the frame pacer each keep to their own
-// layer; this is where they meet.
+// clock does not move. Each time the app loses the player's attention (focus lost, minimised,
+// in the background) it counts in the scene's AppInterruptions, for the game to pause its run. The window,
+// the event source and the frame pacer each keep to their own layer; this is where they meet.
 #pragma once
 
 #include <memory>

@@ -1,12 +1,15 @@
 // Registers the game manager by the name scenes use, with every operation that takes no argument
-// (buttons, schedules and replays call them by name), and the other folders' components.
+// (buttons, schedules and replays call them by name), the settings menus, and the other folders'
+// components.
 #include "game/game_components.h"
 
 #include "ads/ads_components.h"
 #include "course/course_components.h"
 #include "engine/core/component_registry.h"
 #include "game/gamemanager.h"
+#include "game/preferencetoggles.h"
 #include "game/saving_marker.h"
+#include "game/settingsmenu.h"
 #include "gameplay/gameplay_components.h"
 
 namespace game {
@@ -68,12 +71,26 @@ void register_gamemanager() {
       .operation("AD_HandleRewardVideoResult", &G::AD_HandleRewardVideoResult);
 }
 
+// The menus around the hub: the settings panel and the toggles it shares with the pause panel.
+void register_menu_components() {
+  auto& registry = engine::ComponentRegistry::instance();
+  if (registry.find("settingsmenu") != nullptr) return;
+  registry.add<settingsmenu>("settingsmenu")
+      .operation("OpenSettingsPanel", &settingsmenu::OpenSettingsPanel)
+      .operation("SettingsPanelToMainPanel", &settingsmenu::SettingsPanelToMainPanel);
+  registry.add<preferencetoggles>("preferencetoggles")
+      .operation("ToggleSoundEffects", &preferencetoggles::ToggleSoundEffects)
+      .operation("ToggleMusic", &preferencetoggles::ToggleMusic)
+      .operation("ToggleVibration", &preferencetoggles::ToggleVibration);
+}
+
 }  // namespace
 
 void register_game_components() {
   register_gamemanager();
   if (engine::ComponentRegistry::instance().find("saving_marker") == nullptr)
     engine::ComponentRegistry::instance().add<saving_marker>("saving_marker");
+  register_menu_components();
   register_course_components();
   register_gameplay_components();
   register_ads_components();

@@ -8,6 +8,7 @@
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
 #include "gameplay/run_hub.h"
+#include "gameplay/sound_service.h"
 
 namespace game {
 
@@ -15,6 +16,7 @@ void finishinglineattached::on_trigger_enter(engine::Collider& other) {
   engine::GameObject* duck = player.get();
   if (!duck || &other != engine::first_collider(*duck)) return;
   scene().log().info("collide with player");
+  play_sound(scene(), engine::audio::SoundId::fanfare);
   if (RunHub* hub = run_hub_of(gamemanager)) hub->finish_reached();
   if (auto* box = duck->get_component<engine::BoxCollider>()) box->set_enabled(false);
   i = 0;
@@ -30,6 +32,7 @@ void finishinglineattached::update() {
 void finishinglineattached::Popcoin() {
   // Counted even when the scene lacks the coin or its placeholder, so the burst still ends.
   ++i;
+  play_sound(scene(), engine::audio::SoundId::coin);
   engine::GameObject* place = popcoin_placeholder.get();
   if (!place) return;
   engine::ObjectRef coin = scene().instantiate(clearlevelpanel_popcoin_prefab, place->transform().position(),

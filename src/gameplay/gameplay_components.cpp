@@ -5,8 +5,11 @@
 #include "gameplay/camera.h"
 #include "gameplay/coinpop.h"
 #include "gameplay/finishinglineattached.h"
+#include "gameplay/gameovermessage.h"
 #include "gameplay/lastedtrapsattached.h"
 #include "gameplay/littleduckattached.h"
+#include "gameplay/musicplayer.h"
+#include "gameplay/pausemenu.h"
 #include "gameplay/player.h"
 #include "gameplay/popcoin_prefab.h"
 #include "gameplay/rotate.h"
@@ -34,6 +37,11 @@ void register_gameplay_components() {
   registry.add<coinpop>("coinpop");
   registry.add<rotate>("rotate");
   registry.add<selfdestroy>("selfdestroy").operation("DestroySelf", &selfdestroy::DestroySelf);
+  registry.add<gameovermessage>("gameovermessage");
+  registry.add<musicplayer>("musicplayer");
+  registry.add<pausemenu>("pausemenu")
+      .operation("Pause", &pausemenu::Pause)
+      .operation("Resume", &pausemenu::Resume);
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "engine/math/vector_math.h"
 #include "engine/physics/collider.h"
 #include "gameplay/player.h"
+#include "gameplay/sound_service.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ void littleduckattached::on_trigger_enter(engine::Collider& other) {
   if (auto* trigger = object().get_component<engine::SphereCollider>()) trigger->set_enabled(false);
   scene().log().info("collide with player");
   chain->LittleDucks.push_back(object().ref());
+  play_sound(scene(), engine::audio::SoundId::quack);
   const size_t length = chain->LittleDucks.size();
   if (length >= 2) player = chain->LittleDucks[length - 2];
   follow = true;

@@ -1,5 +1,5 @@
 // A duckling on the course. It waits facing the mother duck until her box collider enters its
-// sphere trigger, then joins her chain and follows the object ahead of it (her, or the duckling
+// sphere trigger, then joins her chain with a quack and follows the object ahead of it (her, or the duckling
 // that joined just before) by replaying that object's recorded positions, one per physics step.
 #pragma once
 

@@ -60,22 +60,50 @@ TEST(MixerOutput, CaptureHoldsExactlyWhatWasMixed) {
   EXPECT_EQ(captured->samples, heard);
 }
 
-TEST(MixerOutput, CaptureErrorsNameTheFileAndNeedTheVirtualClock) {
+TEST(MixerOutput, CaptureErrorsNameTheFile) {
   TempFolder folder;
+  for (AudioOutput output : {AudioOutput::virtual_clock, AudioOutput::device}) {
+    AudioSettings settings = virtual_clock();
+    settings.output = output;
+    AudioMixer mixer = open_mixer(settings, SoundBank{});
+    const auto unwritable = folder / "no_such_folder" / "out.wav";
+    auto refused = mixer.capture_to(unwritable);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find(unwritable.string()), std::string::npos)
+        << refused.error().message;
+    mixer.write_capture();  // nothing to write to: no harm
+    EXPECT_TRUE(mixer.stop_capture().ok()) << "no capture is under way";
+  }
   AudioMixer mixer = open_mixer(virtual_clock(), SoundBank{});
-  const auto unwritable = folder / "no_such_folder" / "out.wav";
-  auto refused = mixer.capture_to(unwritable);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_NE(refused.error().message.find(unwritable.string()), std::string::npos) << refused.error().message;
+  ASSERT_FALSE(mixer.capture_to(folder / "no_such_folder" / "out.wav").ok());
   EXPECT_EQ(mixer.render_frame(kFrame).size(), 980u * kChannels) << "mixing goes on";
+}
 
-  AudioSettings device;
-  auto on_device = AudioMixer::open(device, SoundBank{});
-  ASSERT_TRUE(on_device.ok()) << on_device.error().message;
-  auto on_device_capture = on_device->capture_to(folder / "device.wav");
-  ASSERT_FALSE(on_device_capture.ok());
-  EXPECT_NE(on_device_capture.error().message.find("virtual-clock"), std::string::npos);
-  EXPECT_TRUE(on_device->render_frame(kFrame).empty());
+// The device's own thread mixes at its own pace; the capture holds what it mixed, sample for
+// sample: silence until the command reached a buffer, then the clip at its bank level.
+TEST(MixerOutput, DeviceCaptureHoldsWhatTheDeviceMixed) {
+  TempFolder folder;
+  SoundBank bank;
+  bank.set_sound(SoundId::quack, constant_clip(1000, 44100));
+  auto mixer = AudioMixer::open(AudioSettings{}, std::move(bank));
+  ASSERT_TRUE(mixer.ok()) << mixer.error().message;
+  ASSERT_TRUE(mixer->capture_to(folder / "device.wav").ok());
+  mixer->play(SoundId::quack);
+  for (int i = 0; i < 15; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    mixer->write_capture();
+  }
+  ASSERT_TRUE(mixer->stop_capture().ok());
+  mixer->write_capture();  // after the capture: nothing more is written
+
+  auto captured = load_wav(folder / "device.wav");
+  ASSERT_TRUE(captured.ok()) << captured.error().message;
+  ASSERT_GT(captured->frames(), 2048u) << "the device mixed for 0.3 s";
+  const auto& samples = captured->samples;
+  const auto first_sound = std::find(samples.begin(), samples.end(), 900);
+  ASSERT_NE(first_sound, samples.end()) << "the quack at 0.9 of 1000";
+  EXPECT_TRUE(std::all_of(samples.begin(), first_sound, [](int16_t s) { return s == 0; }));
+  EXPECT_TRUE(std::all_of(first_sound, samples.end(), [](int16_t s) { return s == 900; }));
 }
 
 TEST(MixerOutput, DeviceOutputOpensAndPlaysWithOrWithoutASoundCard) {

@@ -152,3 +152,58 @@ TEST_F(FrameOrder, TaskPostedByATaskRunsNextFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pause of game time, asked for between frames: the paused frames run the frame hooks only,
+// with a delta of 0; the frame clock, the steps and the schedules stand still; and once resumed
+// the scene goes on exactly as a twin that never paused.
+TEST_F(FrameOrder, PausedGameTimeRunsFrameHooksOnlyAndResumesWhereItStopped) {
+  Recorder& r = add_recorder(scene, "r");
+  r.record_frames = true;
+  scene.run_headless_frames(3);
+  scene.scheduler().schedule_once(r, "Ping", 0.05);
+  scene.scheduler().schedule_repeating(r, "Pong", 0.0, 0.02);
+  const double time = scene.clock().time();
+  const uint64_t steps = scene.clock().fixed_step_count();
+
+  scene.clock().set_paused(true);
+  journal().clear();
+  for (int i = 0; i < 5; ++i) {
+    scene.run_frame(1.0f / 45.0f);
+    EXPECT_TRUE(scene.clock().frame_paused());
+    EXPECT_EQ(scene.clock().delta_time(), 0.0f);
+    EXPECT_FLOAT_EQ(scene.clock().real_delta_time(), 1.0f / 45.0f) << "what the UI moves by";
+  }
+  EXPECT_EQ(journal(), std::vector<std::string>(5, "r.update"));
+  EXPECT_EQ(scene.clock().time(), time);
+  EXPECT_EQ(scene.clock().fixed_step_count(), steps);
+  EXPECT_EQ(scene.clock().frame_count(), 8u) << "frames still count";
+
+  // A schedule made during the pause, even with no delay, waits for the pause to end.
+  scene.scheduler().schedule_once(r, "Ping", 0.0);
+  scene.run_frame(1.0f / 45.0f);
+  EXPECT_EQ(journal().back(), "r.update");
+
+  // Resumed: the same frames as a scene that never paused, from where this one stopped.
+  Scene twin;
+  Recorder& t = add_recorder(twin, "r");
+  t.record_frames = true;
+  twin.run_headless_frames(3);
+  twin.scheduler().schedule_once(t, "Ping", 0.05);
+  twin.scheduler().schedule_repeating(t, "Pong", 0.0, 0.02);
+  twin.scheduler().schedule_once(t, "Ping", 0.0);
+  scene.clock().set_paused(false);
+  for (int i = 0; i < 6; ++i) {
+    journal().clear();
+    scene.run_frame(1.0f / 45.0f);
+    const std::vector<std::string> resumed = journal();
+    journal().clear();
+    twin.run_frame(1.0f / 45.0f);
+    EXPECT_EQ(resumed, journal()) << "frame " << i << " after the pause";
+    EXPECT_EQ(scene.clock().time(), twin.clock().time());
+    EXPECT_EQ(scene.clock().fixed_step_count(), twin.clock().fixed_step_count());
+  }
+}
+
+}  // namespace

@@ -104,11 +104,12 @@ TEST_F(SdlEventSourceTest, QueuedEventsReachTouchesTextAndWheelInOrder) {
   EXPECT_FALSE(source.poll(targets()).had_events) << "the queue is empty now";
 }
 
-TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
+TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeQuitAndInterrupt) {
   struct Case {
     const char* name;
     std::vector<SDL_Event> events;  // after a mouse press at (10, 10)
     bool paused, resumed, resized, quit;
+    bool interrupted;  // the player's attention went elsewhere
     std::vector<TouchPhase> touch_phases;
   };
   const Case cases[] = {
@@ -118,6 +119,7 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        false,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"minimised and restored in one poll",
        {window_event(SDL_WINDOWEVENT_MINIMIZED), window_event(SDL_WINDOWEVENT_RESTORED)},
@@ -125,6 +127,7 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        true,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"to the background and back",
        {plain(SDL_APP_WILLENTERBACKGROUND), plain(SDL_APP_DIDENTERBACKGROUND),
@@ -133,6 +136,7 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        true,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"focus lost",
        {window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
@@ -140,12 +144,14 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        false,
        false,
        false,
+       true,
        {TouchPhase::began, TouchPhase::canceled}},
       {"resized",
        {window_event(SDL_WINDOWEVENT_SIZE_CHANGED)},
        false,
        false,
        true,
+       false,
        false,
        {TouchPhase::began}},
       {"closed: what follows stays queued",
@@ -154,8 +160,9 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
        false,
        false,
        true,
+       false,
        {TouchPhase::began}},
-      {"quit", {plain(SDL_QUIT)}, false, false, false, true, {TouchPhase::began}},
+      {"quit", {plain(SDL_QUIT)}, false, false, false, true, false, {TouchPhase::began}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,11 +176,12 @@ TEST_F(SdlEventSourceTest, WindowAndAppEventsPauseResumeResizeAndQuit) {
     EXPECT_EQ(report.resumed, c.resumed);
     EXPECT_EQ(report.resized, c.resized);
     EXPECT_EQ(source.quit_requested(), c.quit);
+    EXPECT_EQ(report.interrupted, c.interrupted);
     std::vector<TouchPhase> phases;
     for (const engine::Touch& touch : frame_events()) phases.push_back(touch.phase);
     EXPECT_EQ(phases, c.touch_phases);
     const engine::PollReport next = source.poll(targets());
-    EXPECT_FALSE(next.resumed || next.resized) << "reported once";
+    EXPECT_FALSE(next.resumed || next.resized || next.interrupted) << "reported once";
   }
 }
 

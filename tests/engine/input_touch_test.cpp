@@ -73,3 +73,42 @@ TEST(TouchInput, PhaseNamesAreTheDisplayedWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames of paused game time: what a finger did reaches no physics step; a finger still down
+// when the pause ends begins where it is then, and one lifted during the pause is forgotten.
+TEST(TouchInput, NothingDoneDuringAPauseReachesTheSteps) {
+  struct Case {
+    const char* what;
+    bool lifted;  // the finger is up by the end of the pause
+    std::vector<std::optional<TouchPhase>> after;
+  };
+  const Case cases[] = {
+      {"tap during the pause", true, {std::nullopt}},
+      {"pressed and dragged, held past the pause", false, {TouchPhase::began, TouchPhase::stationary}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TouchInput input;
+    input.press(0, {10, 10});
+    input.move(0, {200, 10});
+    if (c.lifted) input.release(0, {200, 10});
+    for (int paused_frames = 0; paused_frames < 2; ++paused_frames) {
+      input.begin_frame();
+      input.hold_through_pause();
+    }
+    for (const auto& expected : c.after) {
+      input.begin_frame();
+      std::optional<TouchPhase> seen;
+      if (input.touch_count() > 0) {
+        seen = input.touch(0).phase;
+        EXPECT_EQ(input.touch(0).position, glm::vec2(200, 10)) << "where the finger is now";
+      }
+      EXPECT_EQ(seen, expected);
+      input.end_fixed_steps(1);
+    }
+  }
+}
+
+}  // namespace

@@ -176,6 +176,28 @@ TEST_F(UiInput, ClickReportsWhatCannotBeCalled) {
   EXPECT_EQ(counter->calls.size(), 1u);
 }
 
+// The click hook hears the clicks whose operation ran, and only those; the UI answers taps
+// also while game time is paused (a pause menu).
+TEST_F(UiInput, ClickHookHearsEveryClickThatRanAlsoInAPause) {
+  auto object = add_button("Button", canvas, kCentre, "NoSuchOperation");
+  auto* button = object->get_component<engine::Button>();
+  std::vector<std::string> heard;
+  scene.extension<engine::ButtonClickHook>().after_click = [&](const engine::Button& clicked) {
+    heard.push_back(clicked.object().name() + ":" + std::to_string(counter->calls.size()));
+  };
+  EXPECT_FALSE(button->click());
+  button->interactable = false;
+  button->operation = "Hit";
+  EXPECT_FALSE(button->click());
+  EXPECT_TRUE(heard.empty()) << "no click ran";
+
+  button->interactable = true;
+  scene.clock().set_paused(true);
+  tap({270, 480});
+  EXPECT_EQ(counter->calls.size(), 1u) << "tapped in a paused frame";
+  EXPECT_EQ(heard, std::vector<std::string>{"Button:1"}) << "after the operation";
+}
+
 TEST_F(UiInput, TouchesStillReachTheTouchList) {
   add_button("Button", canvas, kCentre);
   scene.input().press(0, {270, 480});

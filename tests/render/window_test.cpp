@@ -14,6 +14,7 @@
 #include <glm/gtx/string_cast.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/input/app_interruptions.h"
 #include "engine/input/text_input.h"
 #include "engine/input/wheel_input.h"
 #include "engine/render/camera.h"
@@ -399,6 +400,14 @@ TEST_F(WindowTest, MinimisedWindowRunsNoFramesAndCancelsHeldTouches) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].phase, TouchPhase::began);
   EXPECT_EQ(events[1].phase, TouchPhase::canceled) << "a press held into the pause is cancelled";
+  EXPECT_EQ(scene->extension<engine::AppInterruptions>().count(), 1u) << "the game hears of it";
+
+  push(*loop_, *scene, window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+  ASSERT_TRUE(loop_->run_frame(*scene));
+  EXPECT_EQ(scene->clock().frame_count(), frames + 2) << "frames go on without the focus";
+  EXPECT_EQ(scene->extension<engine::AppInterruptions>().count(), 2u);
+  ASSERT_TRUE(loop_->run_frame(*scene));
+  EXPECT_EQ(scene->extension<engine::AppInterruptions>().count(), 2u) << "counted once";
 }
 
 TEST_F(WindowTest, TextEventsReachTheTextInputOnlyWhileAFieldWantsThem) {

@@ -32,4 +32,8 @@ std::filesystem::path asset_root() {
 
 std::filesystem::path asset_path(const std::filesystem::path& relative) { return asset_root() / relative; }
 
+std::filesystem::path sounds_folder() {
+  return (executable_dir() / ".." / "assets" / "sounds").lexically_normal();
+}
+
 }  // namespace app

@@ -23,6 +23,9 @@ std::optional<int> parse_game_options(int argc, char** argv, GameOptions& option
   cli.add_option("--dump-state", options.dump_state, "Write the game's state as JSON to this file at exit");
   cli.add_option("--frame-stats", options.frame_stats,
                  "Write frame-time statistics as JSON to this file at exit");
+  cli.add_option("--audio-out", options.audio_out,
+                 "Write everything the game's mixer played to this 16-bit WAV file (headless: one game frame "
+                 "of sound per frame)");
   cli.add_option("--backend-url", options.backend_url, "Use this backend instead of the embedded one");
   cli.add_option("--title-id", options.title_id, "Backend title identifier");
   uint64_t seed = 0;

@@ -1,6 +1,6 @@
 // The game program's command line: how to run (window or headless, for how long), what plays
 // (a person, the autoplay bot or a replay), what is written at the end (report, state dump,
-// screenshot) and where the backend and the player's data are.
+// screenshot, the sound played) and where the backend and the player's data are.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ struct GameOptions {
   std::string record;  // the autoplay bot's touches, written as a replay script
   std::string dump_state;
   std::string frame_stats;
+  std::string audio_out;    // a 16-bit WAV file of everything the mixer played
   std::string backend_url;  // empty: the embedded backend
   std::string title_id;
   std::optional<uint64_t> seed;

@@ -5,12 +5,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "app/game/asset_paths.h"
 #include "app/game/state_dump.h"
 #include "engine/engine_components.h"
 #include "engine/scene_io/scene_loader.h"
+#include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_components.h"
 #include "platform/backend/http_backend_client.h"
@@ -48,13 +50,15 @@ GameProgram::GameProgram(const GameOptions& options)
 
 engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOptions& options) {
   spdlog::set_level(spdlog::level::from_str(options.log_level));
+  // Headless never opens an audio device; should anything ask SDL for one, it is the silent kind.
+  if (options.headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::signal(SIGINT, request_stop);
   std::signal(SIGTERM, request_stop);
 
   std::unique_ptr<GameProgram> program(new GameProgram(options));
   if (auto opened = program->open_profile(); !opened) return opened.error();
   program->connect_backend();
-  program->provide_services();
+  if (auto provided = program->provide_services(); !provided) return provided.error();
   if (auto opened = program->open_window(); !opened) return opened.error();
   return program;
 }
@@ -117,7 +121,7 @@ void GameProgram::connect_backend() {
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
 }
 
-void GameProgram::provide_services() {
+engine::Result<> GameProgram::provide_services() {
   // The machine's own identifier, unless one is given (or made for a throwaway profile).
   platform::DesktopDeviceIdSettings device_settings;
   device_settings.override_id = !options_.device_id.empty() ? options_.device_id
@@ -129,8 +133,27 @@ void GameProgram::provide_services() {
   services.set<platform::GameSettings>(&settings_);
   services.set<platform::BackendClient>(backend_.get());
   services.set<platform::DeviceIdSource>(device_.get());
-  services.set<platform::Haptics>(&haptics_);
+  services.set<platform::Haptics>(&vibration_);
   services.set<platform::AdNetwork>(ads_.get());
+
+  // The device's own preferences, kept in the data folder (a throwaway one for bots and
+  // replays), and the sound they switch.
+  preferences_ = std::make_unique<platform::FilePreferences>(data_dir_ / "settings.json");
+  auto audio = GameAudio::open(
+      GameAudioSettings{options_.headless, sounds_folder(), options_.audio_out, preferences_->current()});
+  if (!audio) return audio.error();
+  audio_ = std::move(*audio);
+  vibration_.set_enabled(preferences_->current().vibration);
+  preferences_->observe([this](const platform::DevicePreferences& now) {
+    audio_->apply(now);
+    vibration_.set_enabled(now.vibration);
+  });
+  services.set<platform::Preferences>(preferences_.get());
+  services.set<game::SoundService>(audio_.get());
+  scene_->extension<engine::ButtonClickHook>().after_click = [audio = audio_.get()](const engine::Button&) {
+    audio->play(engine::audio::SoundId::click);
+  };
+  return {};
 }
 
 // The window (none headless) and the UI.
@@ -197,6 +220,7 @@ bool GameProgram::frame() {
   } else {
     scene_->run_frame(engine::Clock::kHeadlessFrameDelta, false);
   }
+  audio_->after_frame();
   ++frame_;
   frame_stats_.frame_done();
   if (auto ended = runs_.after_frame(*scene_); ended && !options_.report.empty()) report_.write(*ended);
@@ -219,6 +243,10 @@ int GameProgram::shutdown() {
   if (!options_.frame_stats.empty() &&
       !write_text_file(options_.frame_stats, frame_stats_.summary().dump(2) + "\n")) {
     std::fprintf(stderr, "ducktrail: cannot write %s\n", options_.frame_stats.c_str());
+    exit_code = 1;
+  }
+  if (auto finished = audio_->finish(); !finished) {
+    std::fprintf(stderr, "ducktrail: %s\n", finished.error().message.c_str());
     exit_code = 1;
   }
   if (!options_.dump_state.empty() &&

@@ -1,11 +1,11 @@
 // The game program in phases, so that a desktop loop and a browser's main loop can both drive
 // it one frame at a time:
-//   setup()     the profile folder, the backend (embedded or hosted), the platform services and
-//               the window (or none)
+//   setup()     the profile folder, the backend (embedded or hosted), the platform services, the
+//               device's preferences and the sound, and the window (or none)
 //   start()     the game's scene, and who plays: a person, a replay or the autoplay bot
-//   frame()     one frame; false once the program should end
+//   frame()     one frame, then its sound; false once the program should end
 //   shutdown()  writes in flight finish (or wait in the outbox's journal for the next start); the
-//               screenshot, frame statistics and state dump
+//               screenshot, frame statistics, state dump and the sound capture
 //
 // Order matters at both ends: the backend is reachable before the scene loads, because the hub
 // logs in from its start hook; at exit the backend client goes before the scene, so no callback
@@ -21,6 +21,7 @@
 #include "app/game/autoplay_bot.h"
 #include "app/game/embedded_backend.h"
 #include "app/game/frame_stats.h"
+#include "app/game/game_audio.h"
 #include "app/game/game_options.h"
 #include "app/game/input_replay.h"
 #include "app/game/run_report.h"
@@ -33,6 +34,8 @@
 #include "platform/device/desktop_device_id.h"
 #include "platform/game_settings.h"
 #include "platform/haptics/desktop_haptics.h"
+#include "platform/haptics/switched_haptics.h"
+#include "platform/preferences/file_preferences.h"
 
 namespace app {
 
@@ -47,11 +50,14 @@ class GameProgram {
   // Returns the process exit code.
   int shutdown();
 
+  // The game's scene, for tests that watch a program frame by frame.
+  engine::Scene& scene() { return *scene_; }
+
  private:
   explicit GameProgram(const GameOptions& options);
   engine::Result<> open_profile();
   void connect_backend();
-  void provide_services();
+  engine::Result<> provide_services();
   engine::Result<> open_window();
   engine::Result<> choose_players();
 
@@ -62,6 +68,10 @@ class GameProgram {
   std::unique_ptr<EmbeddedBackend> embedded_;
   std::string backend_url_;
 
+  // Before the scene, so they outlive it: its services point at them.
+  std::unique_ptr<platform::FilePreferences> preferences_;
+  std::unique_ptr<GameAudio> audio_;
+
   std::unique_ptr<engine::Scene> scene_;
   platform::GameSettings settings_;
   engine::MainThreadQueue backend_inbox_;
@@ -69,6 +79,7 @@ class GameProgram {
   std::unique_ptr<SettledBackendClient> backend_;
   std::unique_ptr<platform::DesktopDeviceId> device_;
   platform::DesktopHaptics haptics_;
+  platform::SwitchedHaptics vibration_{haptics_};  // the player's vibration setting
   std::unique_ptr<platform::SimulatedAdNetwork> ads_;
   std::unique_ptr<engine::WindowLoop> window_;
 

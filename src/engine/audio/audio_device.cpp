@@ -59,6 +59,12 @@ AudioDevice::AudioDevice(AudioDevice&& other) noexcept
   other.id_ = 0;
 }
 
+void AudioDevice::wait_for_callback() const {
+  // SDL holds this lock around every callback.
+  SDL_LockAudioDevice(id_);
+  SDL_UnlockAudioDevice(id_);
+}
+
 AudioDevice::~AudioDevice() {
   if (id_ == 0) return;
   SDL_CloseAudioDevice(id_);

@@ -28,6 +28,9 @@ class AudioDevice {
   // Stops the callbacks (waits for one under way) and closes the device.
   ~AudioDevice();
 
+  // Returns once no callback is under way (one that had begun has finished).
+  void wait_for_callback() const;
+
   // "pulseaudio", "alsa", … or "dummy".
   const std::string& driver() const { return driver_; }
 

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -11,9 +12,16 @@
 #include "engine/audio/audio_device.h"
 #include "engine/audio/command_queue.h"
 #include "engine/audio/mix_engine.h"
+#include "engine/audio/sample_ring.h"
 #include "engine/audio/wav_writer.h"
 
 namespace engine::audio {
+namespace {
+
+// The device capture's ring: 2^20 samples, 11.9 s of stereo sound.
+constexpr size_t kDeviceCaptureSamples = size_t{1} << 20;
+
+}  // namespace
 
 struct AudioMixer::State {
   State(const AudioSettings& settings, SoundBank loaded)
@@ -28,7 +36,21 @@ struct AudioMixer::State {
     while (commands.pop(command)) engine.apply(command);
     engine.mix(out, frames);
   }
-  static void fill(void* user, int16_t* out, size_t frames) { static_cast<State*>(user)->mix(out, frames); }
+  // The device's callback, on the audio thread.
+  static void fill(void* user, int16_t* out, size_t frames) {
+    State& state = *static_cast<State*>(user);
+    state.mix(out, frames);
+    if (state.device_capturing.load(std::memory_order_acquire) &&
+        !state.device_ring->push(out, frames * kChannels))
+      state.device_samples_lost.fetch_add(frames * kChannels, std::memory_order_relaxed);
+  }
+  void write_to_capture(std::span<const int16_t> samples) {
+    if (!capture || capture_error) return;
+    if (auto written = capture->write(samples); !written) {
+      spdlog::warn("audio capture: {}", written.error().message);
+      capture_error = written.error();
+    }
+  }
 
   const AudioOutput output;
   std::string output_name = "virtual clock";
@@ -44,6 +66,12 @@ struct AudioMixer::State {
   uint64_t frames_rendered = 0;
   std::optional<WavWriter> capture;
   std::optional<Error> capture_error;
+
+  // Device capture: the ring exists while capturing, and the flag is set only while it does.
+  std::unique_ptr<SampleRing> device_ring;
+  std::atomic<bool> device_capturing{false};
+  std::atomic<uint64_t> device_samples_lost{0};
+  std::vector<int16_t> device_drained;
 
   // Last, so that it closes (stopping the callbacks) before anything above is destroyed.
   std::optional<AudioDevice> device;
@@ -72,12 +100,11 @@ AudioMixer& AudioMixer::operator=(AudioMixer&&) noexcept = default;
 
 AudioMixer::~AudioMixer() {
   if (!state_) return;
-  // The device first: no callback may run while the rest goes.
-  state_->device.reset();
   if (state_->capture) {
-    if (auto closed = state_->capture->close(); !closed)
-      spdlog::warn("audio capture: {}", closed.error().message);
+    if (auto stopped = stop_capture(); !stopped) spdlog::warn("audio capture: {}", stopped.error().message);
   }
+  // The device before the rest: no callback may run while it goes.
+  state_->device.reset();
 }
 
 void AudioMixer::send(const MixCommand& command) {
@@ -114,29 +141,46 @@ std::span<const int16_t> AudioMixer::render_frame(double seconds) {
   state.frame.resize(static_cast<size_t>(frames) * kChannels);
   state.mix(state.frame.data(), static_cast<size_t>(frames));
   state.frames_rendered += static_cast<uint64_t>(frames);
-  if (state.capture && !state.capture_error) {
-    if (auto written = state.capture->write(state.frame); !written) {
-      spdlog::warn("audio capture: {}", written.error().message);
-      state.capture_error = written.error();
-    }
-  }
+  state.write_to_capture(state.frame);
   return state.frame;
 }
 
 Result<> AudioMixer::capture_to(const std::filesystem::path& path) {
-  if (state_->output != AudioOutput::virtual_clock)
-    return Error{"audio capture " + path.string() +
-                 ": needs the virtual-clock output (the device mixes on its own thread)"};
   if (auto stopped = stop_capture(); !stopped) return stopped;
   auto writer = WavWriter::create(path, kSampleRate, kChannels);
   if (!writer) return writer.error();
-  state_->capture.emplace(std::move(*writer));
+  State& state = *state_;
+  state.capture.emplace(std::move(*writer));
+  if (state.device) {
+    state.device_ring = std::make_unique<SampleRing>(kDeviceCaptureSamples);
+    state.device_samples_lost.store(0, std::memory_order_relaxed);
+    state.device_capturing.store(true, std::memory_order_release);
+  }
   return {};
+}
+
+void AudioMixer::write_capture() {
+  State& state = *state_;
+  if (!state.device_ring) return;
+  state.device_drained.clear();
+  state.device_ring->pop_all(state.device_drained);
+  state.write_to_capture(state.device_drained);
 }
 
 Result<> AudioMixer::stop_capture() {
   State& state = *state_;
   if (!state.capture) return {};
+  if (state.device_ring) {
+    state.device_capturing.store(false, std::memory_order_release);
+    state.device->wait_for_callback();  // a buffer being pushed is in the ring after this
+    write_capture();
+    state.device_ring.reset();
+    const uint64_t lost = state.device_samples_lost.load(std::memory_order_relaxed);
+    if (lost > 0 && !state.capture_error)
+      state.capture_error =
+          Error{"audio capture " + state.capture->path().string() + ": " + std::to_string(lost / kChannels) +
+                " sample frames were lost (the capture was not written for too long)"};
+  }
   auto closed = state.capture->close();
   state.capture.reset();
   std::optional<Error> failure = std::move(state.capture_error);

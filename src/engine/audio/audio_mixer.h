@@ -16,6 +16,10 @@
 //   one. Output then follows the game's virtual clock, not the wall clock: a sound played
 //   before frame N's render starts at sample N × 980, in every run. Headless runs and tests
 //   use this, and `--audio-out PATH` captures it.
+// - A capture of the device output: the audio thread copies each buffer it mixed into a
+//   preallocated ring (no lock, no file); the main thread moves it to the file with
+//   write_capture(), once per game frame. The ring holds nearly 12 s, so only a stall longer than
+//   that loses sound (and the capture then fails when it stops, saying so).
 // - The engine, the queue and the bank live in one heap block that never moves, because SDL
 //   holds a pointer to it; the AudioMixer itself is a movable handle.
 //
@@ -81,11 +85,15 @@ class AudioMixer {
   // returns it, interleaved stereo, valid until the next call.
   std::span<const int16_t> render_frame(double seconds);
 
-  // Virtual clock only: from the next render_frame on, also streams what is mixed to a
-  // 16-bit stereo WAV file at `path`. A capture under way is stopped first; if that fails,
-  // its error is returned and no new capture starts.
+  // From the next render_frame (or the next buffer the device mixes) on, also streams what is
+  // mixed to a 16-bit stereo WAV file at `path`. A capture under way is stopped first; if that
+  // fails, its error is returned and no new capture starts.
   Result<> capture_to(const std::filesystem::path& path);
-  // Ends the capture; fails if any write to it failed, naming the file.
+  // Device output: writes what the device has mixed since the last call to the capture file.
+  // Nothing to do with the virtual clock, whose frames are written as they are rendered.
+  void write_capture();
+  // Ends the capture (with the device output, after writing what the device mixed until now);
+  // fails naming the file if any write to it failed or sound was lost to a stall.
   Result<> stop_capture();
 
   // "virtual clock", or SDL's driver: "pulseaudio", "alsa", … "dummy".

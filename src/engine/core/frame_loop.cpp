@@ -7,6 +7,8 @@
 //  6. scheduled calls that are due
 //  7. destroys
 //  8. UI layout, then drawing
+// In a frame of paused game time (Clock) steps 4 and 6 run nothing, and the frame's touch phases
+// reach the UI only: the physics steps after the pause never see what a finger did during it.
 // Hook lists are walked by index up to the size they had when the walk began: components
 // created by a hook join later walks, and destroyed ones leave at step 7. Frame systems run
 // each stage in the order added, the component systems (the physics world) after the others.
@@ -34,12 +36,16 @@ void Scene::run_frame(float real_delta, bool draw) {
 
   run_pending_starts();
 
+  const bool paused = clock_.frame_paused();
   for (int i = 0; i < steps; ++i) run_fixed_step();
-  input_.end_fixed_steps(steps);
+  if (paused)
+    input_.hold_through_pause();
+  else
+    input_.end_fixed_steps(steps);
 
   run_frame_hooks();
 
-  scheduler_.run_due();
+  if (!paused) scheduler_.run_due();
 
   run_destroys();
 

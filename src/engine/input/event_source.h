@@ -27,6 +27,9 @@ struct PollReport {
   bool had_events = false;  // anything at all came in during this poll
   bool resized = false;     // the window's size changed: the caller refreshes its drawing surface
   bool resumed = false;     // back from the background: the time away must not count
+  // The app lost the player's attention: the window lost the input focus, was minimised or went
+  // to the background. A game pauses its run here.
+  bool interrupted = false;
 };
 
 class EventSource {

@@ -82,6 +82,7 @@ void SdlEventSource::set_paused(bool paused, const InputTargets& targets) {
   if (paused == paused_) return;
   paused_ = paused;
   if (paused) {
+    report_.interrupted = true;
     cancel_touches(targets.touches);
     spdlog::info("window: paused");
   } else {
@@ -125,6 +126,7 @@ void SdlEventSource::handle(const SDL_Event& event, const InputTargets& targets)
           report_.resized = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          report_.interrupted = true;
           cancel_touches(input);  // the release would never reach us
           break;
         case SDL_WINDOWEVENT_LEAVE:

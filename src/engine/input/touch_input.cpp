@@ -86,6 +86,14 @@ void TouchInput::end_fixed_steps(int steps) {
   std::erase_if(fingers_, [](const Finger& f) { return !f.down && f.unseen.empty(); });
 }
 
+void TouchInput::hold_through_pause() {
+  std::erase_if(fingers_, [](const Finger& f) { return !f.down; });
+  for (auto& f : fingers_) {
+    f.unseen.clear();
+    f.unseen.push_back({f.index, TouchPhase::began, f.position});
+  }
+}
+
 std::vector<Touch> TouchInput::fingers_down() const {
   std::vector<Touch> down;
   for (auto& f : fingers_)

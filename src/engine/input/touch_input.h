@@ -45,6 +45,10 @@ class TouchInput {
   void begin_frame();
   // Frame loop: the frame ran `steps` physics steps; phases seen by at least one step are consumed.
   void end_fixed_steps(int steps);
+  // Frame loop, in a frame of paused game time: the phases injected so far never reach a physics
+  // step. A finger still down is seen by the next step as beginning where it is now; lifted
+  // fingers are forgotten.
+  void hold_through_pause();
 
   // Screen size in pixels, for sources that need it (the window sets it).
   glm::vec2 screen_size() const { return screen_size_; }

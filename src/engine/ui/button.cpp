@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/game_object.h"
+#include "engine/core/scene.h"
 
 namespace engine {
 
@@ -28,6 +29,8 @@ bool Button::click() {
                   operation);
     return false;
   }
+  // Even an operation that destroys the button leaves it here until the end of the frame.
+  if (const auto& hook = scene().extension<ButtonClickHook>().after_click) hook(*this);
   return true;
 }
 

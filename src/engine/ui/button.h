@@ -5,12 +5,21 @@
 // Hit area: its RectTransform (inside any scroll view's viewport that clips it).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/core/component.h"
 #include "engine/core/object_ref.h"
 
 namespace engine {
+
+class Button;
+
+// What happens after every click of the scene's buttons whose operation ran (the app plays the
+// click sound). A scene extension: scene.extension<ButtonClickHook>().after_click = ...
+struct ButtonClickHook {
+  std::function<void(const Button&)> after_click;
+};
 
 class Button : public Component {
  public:

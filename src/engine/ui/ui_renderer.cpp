@@ -404,7 +404,7 @@ void UiRenderer::draw(const std::vector<UiElement>& elements, const InputField* 
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(size.x, size.y);
-  io.DeltaTime = std::max(scene_.clock().delta_time(), 1e-4f);
+  io.DeltaTime = std::max(scene_.clock().real_delta_time(), 1e-4f);
   feed_pointer_and_keys(inspector_visible);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();

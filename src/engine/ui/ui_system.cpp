@@ -224,7 +224,7 @@ InputField* UiSystem::focused_field() const {
 }
 
 void UiSystem::layout_stage() {
-  const float delta = scene_.clock().delta_time();
+  const float delta = scene_.clock().real_delta_time();  // glides go on in a pause menu
   force_update_canvases(scene_);
   // Glides after drags, once the layout has placed the content.
   std::vector<ScrollView*> views;

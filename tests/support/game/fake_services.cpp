@@ -16,6 +16,27 @@ FakeServiceScene::FakeServiceScene(uint64_t seed, std::string device_id)
   scene.services().set<platform::Haptics>(&haptics);
   scene.services().set<platform::GameSettings>(&settings);
   scene.services().set<platform::DeviceIdSource>(&device);
+  scene.services().set<game::SoundService>(&sounds);
+  scene.services().set<platform::Preferences>(&preferences);
+}
+
+void RecordingSounds::play(engine::audio::SoundId sound) {
+  requests.push_back({scene_.clock().frame_count(), std::string(engine::audio::sound_info(sound).name)});
+}
+
+void RecordingSounds::set_music(engine::audio::MusicId music) {
+  static const char* const kNames[] = {"music none", "music menu", "music run"};
+  requests.push_back({scene_.clock().frame_count(), kNames[static_cast<size_t>(music)]});
+}
+
+void RecordingSounds::set_paused(bool paused) {
+  requests.push_back({scene_.clock().frame_count(), paused ? "paused" : "resumed"});
+}
+
+std::vector<std::string> RecordingSounds::asked() const {
+  std::vector<std::string> what;
+  for (const Request& request : requests) what.push_back(request.what);
+  return what;
 }
 
 }  // namespace game_test

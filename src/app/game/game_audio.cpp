@@ -1,0 +1,67 @@
+// Opening the mixer for the game program and passing the game's requests on to it.
+#include "app/game/game_audio.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/clock.h"
+
+namespace app {
+
+engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(const GameAudioSettings& settings) {
+  std::unique_ptr<GameAudio> audio(new GameAudio(settings.headless));
+  // Headless with no capture, nobody hears the mixer: it is not opened, so sound costs nothing.
+  if (settings.headless && settings.capture_path.empty()) return audio;
+  engine::audio::AudioSettings mixer_settings;
+  mixer_settings.output =
+      settings.headless ? engine::audio::AudioOutput::virtual_clock : engine::audio::AudioOutput::device;
+  mixer_settings.sounds_folder = settings.sounds_folder;
+  mixer_settings.effects_enabled = settings.preferences.sound_effects;
+  mixer_settings.music_enabled = settings.preferences.music;
+  auto mixer = engine::audio::AudioMixer::open(mixer_settings);
+  if (!mixer) {
+    if (!settings.capture_path.empty())
+      return engine::Error{"--audio-out " + settings.capture_path + ": no sound: " + mixer.error().message};
+    spdlog::warn("audio: {}; the game plays without sound", mixer.error().message);
+    return audio;
+  }
+  if (!settings.capture_path.empty()) {
+    if (auto capturing = mixer->capture_to(settings.capture_path); !capturing)
+      return engine::Error{"--audio-out: " + capturing.error().message};
+  }
+  spdlog::info("audio: mixing on {}", mixer->output_name());
+  audio->mixer_.emplace(std::move(*mixer));
+  return audio;
+}
+
+void GameAudio::play(engine::audio::SoundId sound) {
+  if (mixer_) mixer_->play(sound);
+}
+
+void GameAudio::set_music(engine::audio::MusicId music) {
+  if (mixer_) mixer_->set_music(music);
+}
+
+void GameAudio::set_paused(bool paused) {
+  if (mixer_) mixer_->set_paused(paused);
+}
+
+void GameAudio::apply(const platform::DevicePreferences& preferences) {
+  if (!mixer_) return;
+  mixer_->set_effects_enabled(preferences.sound_effects);
+  mixer_->set_music_enabled(preferences.music);
+}
+
+void GameAudio::after_frame() {
+  if (!mixer_) return;
+  if (headless_)
+    mixer_->render_frame(engine::Clock::kHeadlessFrameDelta);  // exactly 980 samples
+  else
+    mixer_->write_capture();
+}
+
+engine::Result<> GameAudio::finish() {
+  if (!mixer_) return {};
+  return mixer_->stop_capture();
+}
+
+}  // namespace app
