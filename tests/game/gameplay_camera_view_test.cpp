@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/physics/rigidbody.h"
 #include "engine/math/rotation.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "gameplay/player.h"
 #include "real_scene_run.h"
