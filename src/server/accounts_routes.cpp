@@ -10,17 +10,9 @@
 #include "server/json_text.h"
 #include "server/request_body.h"
 #include "server/validation.h"
+#include "server/wall_clock.h"
 
 namespace ducktrail::server {
-namespace {
-
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
 
 void Api::login_device(Call& call) {
   const RequestBody body(call.request.body);

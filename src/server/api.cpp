@@ -11,15 +11,10 @@
 #include "server/crypto.h"
 #include "server/request_body.h"
 #include "server/validation.h"
+#include "server/wall_clock.h"
 
 namespace ducktrail::server {
 namespace {
-
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // Matches `rest` (the path after /v1/{title}/) against a route path, taking the argument of a
 // trailing '*': one non-empty segment without '/'.

@@ -13,6 +13,7 @@
 #include "server/crypto.h"
 #include "server/display_name_rules.h"
 #include "server/sqlite_schema.h"
+#include "server/wall_clock.h"
 
 namespace ducktrail::server {
 namespace {
@@ -71,12 +72,6 @@ std::int64_t clamp_combined(Combine combine, std::int64_t old_value, std::int64_
       return std::min(old_value, value);
   }
   return value;
-}
-
-std::int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
