@@ -377,7 +377,8 @@ void HttpConnection::close() {
   timer_.cancel();  // lets go of the connection at once
   error_code ignored;
   socket_.close(ignored);
-  parser_.reset();
+  // The parser stays: a read that the close cancels still uses it until its handler runs, and it
+  // goes with the connection once the last handler has let go of it.
   slot_.release();
 }
 
