@@ -231,6 +231,10 @@ TEST_F(WriteOutboxTest, TheStatusSaysWhileWritesWaitAndWhetherTheyAreBeingRetrie
     }
     ASSERT_EQ(one.successes, 1);
   }
+  // The outbox's thread lets go of the last write just after it posts the answer.
+  const auto settled = std::chrono::steady_clock::now() + 2s;
+  while (c->pending_writes().count != 0 && std::chrono::steady_clock::now() < settled)
+    std::this_thread::sleep_for(1ms);
   EXPECT_EQ(c->pending_writes().count, 0u);
 }
 
