@@ -17,16 +17,16 @@ Error wav_error(const std::filesystem::path& path, const std::string& what) {
 }  // namespace
 
 Result<AudioClip> load_wav(const std::filesystem::path& path) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec source{};  // the file's own format
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.string().c_str(), &spec, &data, &length))
+  if (!SDL_LoadWAV(path.string().c_str(), &source, &data, &length))
     return wav_error(path, "cannot read WAV file");
   const std::unique_ptr<Uint8, void (*)(Uint8*)> owned(data, SDL_FreeWAV);
   if (length == 0) return Error{path.string() + ": the WAV file holds no sound"};
 
   SDL_AudioCVT conversion{};
-  if (SDL_BuildAudioCVT(&conversion, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels,
+  if (SDL_BuildAudioCVT(&conversion, source.format, source.channels, source.freq, AUDIO_S16SYS, kChannels,
                         kSampleRate) < 0)
     return wav_error(path, "cannot convert its format");
   std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(conversion.len_mult));
