@@ -28,6 +28,13 @@ ducktrail::server::ServerOptions backend_options(std::chrono::milliseconds sessi
 BackendServer::BackendServer(std::chrono::milliseconds session_lifetime)
     : TestServer(backend_options(session_lifetime)) {}
 
+platform::HttpBackendSettings settings_for(const std::string& url) {
+  platform::HttpBackendSettings settings;
+  settings.base_url = url;
+  settings.title_id = "ducktrail";
+  return settings;
+}
+
 std::unique_ptr<platform::HttpBackendClient> http_client(engine::MainThreadQueue& tasks,
                                                          const platform::HttpBackendSettings& settings) {
   auto created = platform::HttpBackendClient::create(tasks, settings);

@@ -33,6 +33,9 @@ class BackendServer : public ducktrail::test_support::TestServer {
   explicit BackendServer(std::chrono::milliseconds session_lifetime = std::chrono::hours(1));
 };
 
+// Settings for a client of the backend at `url`, for the game's title, otherwise as built in.
+platform::HttpBackendSettings settings_for(const std::string& url);
+
 // The HTTP client for usable settings; throws (failing the test) with the reason otherwise.
 std::unique_ptr<platform::HttpBackendClient> http_client(engine::MainThreadQueue& tasks,
                                                          const platform::HttpBackendSettings& settings);

@@ -87,9 +87,7 @@ class BackendOutageTest : public ::testing::TestWithParam<OutageCase> {
  protected:
   std::unique_ptr<HttpBackendClient> client(const std::string& url, bool journaled = true) {
     const OutageCase& outage = GetParam();
-    HttpBackendSettings settings;
-    settings.base_url = url;
-    settings.title_id = "ducktrail";
+    HttpBackendSettings settings = settings_for(url);
     settings.retry_backoff = outage.first_backoff;
     settings.retry_backoff_cap = outage.backoff_cap;
     settings.read_timeout = outage.read_timeout;

@@ -33,13 +33,6 @@ using platform::Profile;
 using platform::StatisticValue;
 
 // The client's settings for the backend at `url`, as the game's title.
-HttpBackendSettings settings_for(const std::string& url) {
-  HttpBackendSettings settings;
-  settings.base_url = url;
-  settings.title_id = "ducktrail";
-  return settings;
-}
-
 class HttpBackendTest : public ::testing::Test {
  protected:
   std::unique_ptr<HttpBackendClient> client_for(const std::string& url,

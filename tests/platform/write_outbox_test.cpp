@@ -27,9 +27,7 @@ class WriteOutboxTest : public ::testing::Test {
  protected:
   std::unique_ptr<HttpBackendClient> client(const std::string& url, bool journaled = true,
                                             std::chrono::milliseconds read_timeout = 10s) {
-    HttpBackendSettings settings;
-    settings.base_url = url;
-    settings.title_id = "ducktrail";
+    HttpBackendSettings settings = settings_for(url);
     settings.retry_backoff = 20ms;
     settings.retry_backoff_cap = 200ms;
     settings.read_timeout = read_timeout;
