@@ -57,6 +57,8 @@ engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOption
 
   std::unique_ptr<GameProgram> program(new GameProgram(options));
   if (auto opened = program->open_profile(); !opened) return opened.error();
+  program->start_embedded_backend();
+  program->make_scene();
   program->connect_backend();
   if (auto provided = program->provide_services(); !provided) return provided.error();
   if (auto opened = program->open_window(); !opened) return opened.error();
@@ -80,7 +82,7 @@ engine::Result<> GameProgram::open_profile() {
 
 // The embedded backend unless a hosted one is named. When the embedded one cannot start, the
 // game still starts: it talks to an offline client and takes its failure paths.
-void GameProgram::connect_backend() {
+void GameProgram::start_embedded_backend() {
   backend_url_ = options_.backend_url;
   if (backend_url_.empty()) {
     auto started = EmbeddedBackend::start(data_dir_, asset_path("title.toml"));
@@ -92,12 +94,18 @@ void GameProgram::connect_backend() {
                    started.error().message.c_str());
     }
   }
+}
 
+// The scene, seeded, with every component type its files may name.
+void GameProgram::make_scene() {
   const uint64_t seed = options_.seed.value_or(std::random_device{}());
   scene_ = std::make_unique<engine::Scene>(seed);
   engine::register_engine_components();
   game::register_game_components();
+}
 
+// The client of the backend started or named, its answers handed to the scene's frames.
+void GameProgram::connect_backend() {
   if (backend_url_.empty()) {
     backend_client_ = std::make_unique<platform::OfflineBackendClient>(backend_inbox_);
   } else {

@@ -56,6 +56,8 @@ class GameProgram {
  private:
   explicit GameProgram(const GameOptions& options);
   engine::Result<> open_profile();
+  void start_embedded_backend();
+  void make_scene();
   void connect_backend();
   engine::Result<> provide_services();
   engine::Result<> open_window();
