@@ -63,18 +63,18 @@ int main(int argc, char** argv) {
   // Rate limits of the login route (src/server/login_limit_settings.h); a rate of 0 lifts one.
   auto& limits = options.login_limits;
   app.add_option("--login-rate-per-address", limits.login_per_address.per_second,
-                 "logins a second from one client address (IPv6: one /64)")
+                 "logins a second from one client address (IPv6: one /64); 0: no limit")
       ->capture_default_str();
   app.add_option("--login-burst-per-address", limits.login_per_address.burst,
                  "logins at once from one client address")
       ->capture_default_str();
   app.add_option("--login-rate-per-device", limits.login_per_device.per_second,
-                 "logins a second of one device")
+                 "logins a second of one device; 0: no limit")
       ->capture_default_str();
   app.add_option("--login-burst-per-device", limits.login_per_device.burst, "logins at once of one device")
       ->capture_default_str();
   app.add_option("--account-rate-per-address", limits.account_creation_per_address.per_second,
-                 "new accounts a second from one client address")
+                 "new accounts a second from one client address; 0: no limit")
       ->capture_default_str();
   app.add_option("--account-burst-per-address", limits.account_creation_per_address.burst,
                  "new accounts at once from one client address")
