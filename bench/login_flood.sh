@@ -10,7 +10,9 @@
 #   bench/login_flood.sh build-release                     # the server's own login limits
 #   LOGIN_LIMITS=lifted bench/login_flood.sh build-release  # limits lifted: the failed logins themselves
 # Settings (environment): those of bench/server_load_setup.sh (PLAYERS defaults to 10000 here,
-# LOGIN_LIMITS to default), and SAMPLER_CPUS (6,7), SAMPLER_CONNECTIONS (8).
+# LOGIN_LIMITS to default), and SAMPLER_CPUS (6,7), SAMPLER_CONNECTIONS (8), FLOOD_RATE (unset:
+# as fast as the flood's connections go; else about that many requests a second, each
+# connection pausing between its requests, so that two servers can be compared at one load).
 PLAYERS=${PLAYERS:-10000}
 LOGIN_LIMITS=${LOGIN_LIMITS:-default}
 source "$(dirname "$0")/server_load_setup.sh"
@@ -25,9 +27,13 @@ sample_writes() {
   grep -E "Requests/sec| 50%| 99%|Non-2xx" "$work/sampler.out" | sed 's/^/    /'
 }
 
-# flood <scenario>: wrk on WRK_CPUS with CONNECTIONS connections, in the background.
+flood_rate=${FLOOD_RATE:-}
+# flood <scenario> [paced]: wrk on WRK_CPUS with CONNECTIONS connections, in the background;
+# paced to FLOOD_RATE when asked and set.
 flood() {
-  taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" -s bench/server_load.lua \
+  local pace=()
+  [[ ${2:-} == paced && -n $flood_rate ]] && pace=(env WRK_DELAY_MS=$((connections * 1000 / flood_rate)))
+  "${pace[@]}" taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" -s bench/server_load.lua \
     "http://127.0.0.1:$port" -- "$1" "" "$players" > "$work/flood.out" &
 }
 
@@ -46,9 +52,9 @@ echo
 echo "##### writes alone"
 sample_writes
 echo
-echo "##### writes during a flood of failed logins (wrk -t$threads -c$connections login_unknown)"
+echo "##### writes during a flood of failed logins (wrk -t$threads -c$connections login_unknown${flood_rate:+, paced to about $flood_rate/s})"
 ticks_before=$(cpu_ticks)
-flood login_unknown
+flood login_unknown paced
 flood_pid=$!
 sample_writes
 wait "$flood_pid"

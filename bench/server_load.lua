@@ -3,6 +3,15 @@
 -- (login_unknown: devices the server has never seen, without create_account: failed logins)
 -- The second argument is a file of session tickets (one per line) for the calls that need one;
 -- the third is how many seeded players there are (their devices are "seed-device-<n>").
+-- WRK_DELAY_MS in the environment paces each connection: that many milliseconds between its
+-- requests (wrk looks for delay() when it loads the script).
+local pace = tonumber(os.getenv("WRK_DELAY_MS") or "")
+if pace then
+  function delay()
+    return pace
+  end
+end
+
 local scenario, tickets, players = nil, {}, 100000
 local counter = 0
 local thread_tag = ""

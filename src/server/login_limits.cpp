@@ -49,7 +49,8 @@ RateLimiter::Key LoginLimits::address_key(const std::string& address) {
   if (error) return {0, std::hash<std::string>{}(address)};
   if (parsed.is_v4()) return {4, parsed.to_v4().to_uint()};
   const auto v6 = parsed.to_v6();
-  if (v6.is_v4_mapped()) return {4, boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_uint()};
+  if (v6.is_v4_mapped())
+    return {4, boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_uint()};
   const auto bytes = v6.to_bytes();
   return {6, first_eight_bytes(bytes.data())};
 }

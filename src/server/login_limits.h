@@ -15,7 +15,8 @@ namespace ducktrail::server {
 
 class LoginLimits {
  public:
-  explicit LoginLimits(const LoginLimitSettings& settings, const RateLimiter::Now& now = RateLimiter::Clock::now);
+  explicit LoginLimits(const LoginLimitSettings& settings,
+                       const RateLimiter::Now& now = RateLimiter::Clock::now);
 
   // A refusal: the limit that was reached (its name goes into the error's details) and the
   // whole seconds until it lets the next request through (at least 1).

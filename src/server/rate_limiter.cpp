@@ -26,8 +26,7 @@ RateLimiter::RateLimiter(RateLimit limit, std::size_t capacity, Now now) : now_(
   // Seeded per process, so that nobody can pick keys that all land in one set.
   std::random_device random;
   seed_ = (std::uint64_t{random()} << 32) ^ random();
-  const std::size_t sets = std::max<std::size_t>(1, (capacity + set_size - 1) / set_size);
-  slots_.resize(sets * set_size);
+  sets_.resize(std::max<std::size_t>(1, (capacity + set_size - 1) / set_size));
   shards_ = std::make_unique<Shard[]>(shard_count);
 }
 
@@ -36,15 +35,16 @@ std::int64_t RateLimiter::now_ns() const {
 }
 
 std::size_t RateLimiter::set_of(const Key& key) const {
-  return mix(mix(key.high ^ seed_) ^ key.low) % (slots_.size() / set_size);
+  return mix(mix(key.high ^ seed_) ^ key.low) % sets_.size();
 }
 
 RateLimiter::Clock::duration RateLimiter::take(const Key& key) {
-  if (slots_.empty()) return Clock::duration::zero();
+  if (sets_.empty()) return Clock::duration::zero();
   const std::int64_t now = now_ns();
   const std::size_t set = set_of(key);
-  Slot* const begin = slots_.data() + set * set_size;
-  std::lock_guard lock(shards_[set % shard_count].mutex);
+  Slot* const begin = sets_[set].slots;
+  Shard& shard = shards_[set % shard_count];
+  std::lock_guard lock(shard.mutex);
   Slot* own = nullptr;
   Slot* free = nullptr;
   Slot* closest_to_full = nullptr;
@@ -60,13 +60,14 @@ RateLimiter::Clock::duration RateLimiter::take(const Key& key) {
   }
   const std::int64_t full_at = (own ? own->full_at : now) + interval_ns_;
   if (full_at - now > tolerance_ns_) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(full_at - now - tolerance_ns_));
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(full_at - now - tolerance_ns_));
   }
   // A key without a bucket always gets its token: its bucket starts full.
   Slot* slot = own ? own : free;
   if (!slot) {
     slot = closest_to_full;
-    evictions_.fetch_add(1, std::memory_order_relaxed);
+    ++shard.evictions;
   }
   slot->key = key;
   slot->full_at = full_at;
@@ -74,15 +75,24 @@ RateLimiter::Clock::duration RateLimiter::take(const Key& key) {
 }
 
 std::size_t RateLimiter::tracked() const {
-  if (slots_.empty()) return 0;
+  if (sets_.empty()) return 0;
   const std::int64_t now = now_ns();
   std::size_t count = 0;
   for (std::size_t shard = 0; shard < shard_count; ++shard) {
     std::lock_guard lock(shards_[shard].mutex);
-    for (std::size_t set = shard; set < slots_.size() / set_size; set += shard_count) {
-      const Slot* begin = slots_.data() + set * set_size;
+    for (std::size_t set = shard; set < sets_.size(); set += shard_count) {
+      const Slot* begin = sets_[set].slots;
       count += std::count_if(begin, begin + set_size, [now](const Slot& slot) { return slot.full_at > now; });
     }
+  }
+  return count;
+}
+
+std::uint64_t RateLimiter::evictions() const {
+  std::uint64_t count = 0;
+  for (std::size_t shard = 0; shard < (sets_.empty() ? 0 : shard_count); ++shard) {
+    std::lock_guard lock(shards_[shard].mutex);
+    count += shards_[shard].evictions;
   }
   return count;
 }

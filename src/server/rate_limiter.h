@@ -7,7 +7,6 @@
 // few dozen mutexes, each held for a scan of a few slots.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -40,20 +39,26 @@ class RateLimiter {
   // nothing and returns how long until it holds a token again.
   Clock::duration take(const Key& key);
 
-  std::size_t capacity() const { return slots_.size(); }
-  std::size_t tracked() const;  // buckets not yet full again
-  std::uint64_t evictions() const { return evictions_.load(std::memory_order_relaxed); }
+  std::size_t capacity() const { return sets_.size() * set_size; }
+  std::size_t tracked() const;      // buckets not yet full again
+  std::uint64_t evictions() const;  // buckets dropped before they were full again
 
  private:
   struct Slot {
     Key key;
     std::int64_t full_at = 0;  // clock nanoseconds; at or before now: a free slot
   };
-  struct alignas(64) Shard {
-    std::mutex mutex;
-  };
   static constexpr std::size_t set_size = 8;
   static constexpr std::size_t shard_count = 64;
+  // Whole cache lines (8 slots of 24 bytes), so that threads on neighbouring sets never
+  // share one.
+  struct alignas(64) Set {
+    Slot slots[set_size];
+  };
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    std::uint64_t evictions = 0;
+  };
 
   std::int64_t now_ns() const;
   std::size_t set_of(const Key& key) const;
@@ -62,9 +67,8 @@ class RateLimiter {
   std::int64_t tolerance_ns_ = 0;  // burst tokens' time: how far ahead of now full_at may be
   Now now_;
   std::uint64_t seed_ = 0;
-  std::vector<Slot> slots_;
+  std::vector<Set> sets_;
   std::unique_ptr<Shard[]> shards_;
-  std::atomic<std::uint64_t> evictions_{0};
 };
 
 }  // namespace ducktrail::server
