@@ -19,9 +19,10 @@ RawAnswer login_from(int port, const std::string& source, const std::string& dev
                      const std::string& forwarded_for = "") {
   const std::string body = nlohmann::json{{"device_id", device}, {"create_account", create}}.dump();
   RawConnection connection(port, source);
-  connection.send_text("POST /v1/ducktrail/login/device HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n" +
-                       (forwarded_for.empty() ? "" : "X-Forwarded-For: " + forwarded_for + "\r\n") +
-                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  connection.send_text(
+      "POST /v1/ducktrail/login/device HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n" +
+      (forwarded_for.empty() ? "" : "X-Forwarded-For: " + forwarded_for + "\r\n") +
+      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
   return connection.read_answer();
 }
 
@@ -119,7 +120,8 @@ TEST(LoginLimits, BurstBeyondALimitIsRefusedForThatClientOnly) {
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
       const Step& step = scenario.steps[i];
       const std::string what = scenario.name + ", step " + std::to_string(i + 1) + " (" + step.device + ")";
-      const RawAnswer answer = login_from(server.port(), step.source, step.device, step.create, step.forwarded_for);
+      const RawAnswer answer =
+          login_from(server.port(), step.source, step.device, step.create, step.forwarded_for);
       if (step.status == 429) {
         expect_throttled(answer, step.limit, what);
       } else {
