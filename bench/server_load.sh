@@ -13,6 +13,7 @@ seed_database
 # wrk opens every connection from 127.0.0.1, and each may have a request waiting for a handler:
 # the per-address cap and the handler queue are raised to hold them all when CONNECTIONS is set
 # above the defaults (256 and 256), or the run would measure refusals instead of the server.
+# start_server lifts the login rate limits too, for the login scenarios, and prints a line saying so.
 start_server --max-connections-per-address $((connections > 256 ? connections : 256)) \
   --handler-queue $((connections > 256 ? connections : 256))
 fetch_tickets

@@ -2,7 +2,11 @@
 # a seeded database, the server started pinned to its cores, session tickets of seeded players,
 # and one wrk run of a scenario of bench/server_load.lua.
 # Settings (environment): SERVER_CPUS (default 0,1), WRK_CPUS (default 2-5), DURATION (10s),
-# CONNECTIONS (64), THREADS (4), PLAYERS (100000), SCENARIOS (all five), DURABILITY (full), PORT.
+# CONNECTIONS (64), THREADS (4), PLAYERS (100000), SCENARIOS (all five), DURABILITY (full), PORT,
+# LOGIN_LIMITS (lifted).
+# The load runs log in and make accounts thousands of times a second, all from 127.0.0.1, which
+# the server's login rate limits exist to refuse: start_server lifts them (rate 0) and says so,
+# unless LOGIN_LIMITS=default keeps the server's own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build_dir=${1:-build}
@@ -17,6 +21,7 @@ players=${PLAYERS:-100000}
 scenarios=${SCENARIOS:-leaderboard inventory currency_add login_new login_existing}
 durability=${DURABILITY:-full}
 port=${PORT:-18471}
+login_limits=${LOGIN_LIMITS:-lifted}
 work=$(mktemp -d /tmp/ducktrail-load.XXXXXX)
 server_pid=
 cleanup() {
@@ -35,17 +40,25 @@ seed_database() {
 
 # start_server [extra server options...]
 start_server() {
+  local limits=()
+  if [[ $login_limits == lifted ]]; then
+    limits=(--login-rate-per-address 0 --login-rate-per-device 0 --account-rate-per-address 0)
+    echo "login rate limits lifted for this run: ${limits[*]}"
+  else
+    echo "login rate limits: the server's defaults"
+  fi
   taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" --db "$work/load.db" \
-    --title-config assets/title.toml --log-level warn --durability "$durability" "$@" \
+    --title-config assets/title.toml --log-level warn --durability "$durability" "${limits[@]}" "$@" \
     > "$work/server.out" 2> "$work/server.err" &
   server_pid=$!
   for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
   grep -q listening "$work/server.out" || { cat "$work/server.err" >&2; exit 1; }
 }
 
-# Session tickets of 1,000 seeded players, logged in through one keep-alive curl process.
+# fetch_tickets [count]: session tickets of seeded players (1,000 unless told), logged in
+# through one keep-alive curl process.
 fetch_tickets() {
-  for n in $(seq 0 999); do
+  for n in $(seq 0 $((${1:-1000} - 1))); do
     [[ $n -gt 0 ]] && echo next
     printf 'url = "http://127.0.0.1:%s/v1/ducktrail/login/device"\ndata = "{\\"device_id\\":\\"seed-device-%s\\",\\"create_account\\":false}"\nheader = "Content-Type: application/json"\n' "$port" "$n"
   done > "$work/logins.curl"

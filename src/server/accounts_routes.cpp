@@ -14,17 +14,39 @@
 
 namespace ducktrail::server {
 
+void Api::refuse_if_throttled(Call& call, const std::optional<LoginLimits::Throttled>& throttled,
+                              const char* what) {
+  if (!throttled) return;
+  const std::string seconds = std::to_string(throttled->retry_after.count());
+  call.response.set_header("Retry-After", seconds);
+  throw ApiError(429, "rate_limited", std::string(what) + "; try again in " + seconds + " s",
+                 {{"limit", throttled->limit}, {"retry_after_seconds", throttled->retry_after.count()}});
+}
+
+// Only a login that succeeds takes the writer (its session is a new row); a refused one, for
+// its input, a limit or an unknown device, is answered from the request and a read.
 void Api::login_device(Call& call) {
+  const std::string& address = call.request.client_address;
+  refuse_if_throttled(call, login_limits_.take_login_from(address), "too many logins from this address");
   const RequestBody body(call.request.body);
   const std::string device_id = body.text("device_id");
   const bool create_account = body.has("create_account") && body.boolean("create_account");
   if (!is_valid_device_id(device_id)) {
     throw ApiError(400, "invalid_device_id", "the device id must be 8 to 128 printable ASCII characters");
   }
-
-  const std::string secret = to_hex(random_bytes(32));
   DeviceLogin login;
   login.device_hash = hmac_sha256(settings_.secret, device_id);
+  refuse_if_throttled(call, login_limits_.take_login_of(login.device_hash), "too many logins of this device");
+  if (const auto account = storage_.find_device_account(login.device_hash)) {
+    login.account = *account;
+  } else if (!create_account) {
+    throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
+  } else {
+    refuse_if_throttled(call, login_limits_.take_account_from(address),
+                        "too many new accounts from this address");
+  }
+
+  const std::string secret = to_hex(random_bytes(32));
   login.create_account = create_account;
   login.secret_hash = sha256(secret);
   login.now_ms = now_ms();

@@ -95,6 +95,7 @@ Api::Api(const TitleConfig& config, Storage& storage, Metrics& metrics, ApiSetti
       metrics_(metrics),
       settings_(std::move(settings)),
       account_ids_(settings_.secret),
+      login_limits_(settings_.login_limits),
       logger_(std::move(logger)) {}
 
 const std::vector<Api::Route>& Api::routes() {

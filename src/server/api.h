@@ -1,12 +1,14 @@
 // The HTTP API of one title: routing, authentication, idempotency, request logs and metrics,
 // and the handlers of each route (accounts_routes.cpp, wallet_routes.cpp,
-// statistics_routes.cpp). Every handler checks the whole request before it calls storage once.
+// statistics_routes.cpp). Every handler checks the whole request before it calls storage to
+// change anything.
 #pragma once
 
 #include <spdlog/logger.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "server/account_id_codec.h"
 #include "server/http_message.h"
 #include "server/http_server.h"
+#include "server/login_limits.h"
 #include "server/metrics.h"
 #include "server/storage.h"
 #include "server/title_config.h"
@@ -25,6 +28,7 @@ class RequestBody;
 struct ApiSettings {
   std::string secret;  // keys the device-id hashes
   std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
+  LoginLimitSettings login_limits;
 };
 
 class Api final : public HttpService {
@@ -73,6 +77,10 @@ class Api final : public HttpService {
   void apply_and_answer(Call& call, const Command& command, const IdempotencyKey* key,
                         const AnswerRenderer& render);
 
+  // Answers 429 with Retry-After when a login limit refused the request.
+  static void refuse_if_throttled(Call& call, const std::optional<LoginLimits::Throttled>& throttled,
+                                  const char* what);
+
   // ---- Handlers ----
   void login_device(Call& call);
   void read_profile(Call& call);
@@ -93,6 +101,7 @@ class Api final : public HttpService {
   Metrics& metrics_;
   ApiSettings settings_;
   AccountIdCodec account_ids_;
+  LoginLimits login_limits_;
   std::shared_ptr<spdlog::logger> logger_;
 };
 

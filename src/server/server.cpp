@@ -36,6 +36,28 @@ std::shared_ptr<spdlog::logger> server_logger() {
   return logger;
 }
 
+// "" when every login limit is one the buckets can hold, else what is wrong with the first
+// that is not.
+std::string login_limits_problem(const LoginLimitSettings& settings) {
+  const std::pair<const char*, const RateLimit*> limits[] = {
+      {"login per address", &settings.login_per_address},
+      {"login per device", &settings.login_per_device},
+      {"account creation per address", &settings.account_creation_per_address},
+  };
+  for (const auto& [name, limit] : limits) {
+    if (!(limit->per_second == 0 || (limit->per_second >= 0.001 && limit->per_second <= 1e6))) {
+      return std::string("the ") + name + " rate must be 0 (no limit) or 0.001 to 1000000 a second";
+    }
+    if (limit->limits() && (limit->burst < 1 || limit->burst > 1000000)) {
+      return std::string("the ") + name + " burst must be 1 to 1000000";
+    }
+  }
+  if (settings.max_buckets < 1 || settings.max_buckets > (std::size_t{1} << 26)) {
+    return "the rate limit buckets must be 1 to 67108864";
+  }
+  return {};
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -80,6 +102,8 @@ StartResult Server::start() {
   }
   if (options.database_path.empty()) return {false, "no database path given"};
   if (options.session_lifetime.count() <= 0) return {false, "the session lifetime must be positive"};
+  if (const std::string problem = login_limits_problem(options.login_limits); !problem.empty())
+    return {false, problem};
 
   std::string secret;
   try {
@@ -99,8 +123,9 @@ StartResult Server::start() {
     return {false, error.what()};
   }
 
-  impl.api = std::make_unique<Api>(impl.config, *impl.storage, impl.metrics,
-                                   ApiSettings{secret, options.session_lifetime}, impl.logger);
+  impl.api =
+      std::make_unique<Api>(impl.config, *impl.storage, impl.metrics,
+                            ApiSettings{secret, options.session_lifetime, options.login_limits}, impl.logger);
   impl.http = std::make_unique<HttpServer>(static_cast<const HttpSettings&>(options), *impl.api, impl.metrics,
                                            impl.logger);
   int bound = 0;

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "server/http_settings.h"
+#include "server/login_limit_settings.h"
 #include "server/sqlite_storage.h"
 #include "server/title_config.h"
 
@@ -47,6 +48,9 @@ struct ServerOptions : HttpSettings {
   std::string secret;
   std::filesystem::path secret_path;
   std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
+  // Logins and new accounts per client address and per device: beyond them, 429 rate_limited
+  // with Retry-After (login_limit_settings.h has the defaults and why).
+  LoginLimitSettings login_limits;
 
   // ---- Durability and logs ----
   Durability durability = Durability::full;

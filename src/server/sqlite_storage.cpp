@@ -207,10 +207,20 @@ SqliteStorage::~SqliteStorage() {
 
 // ---- Accounts and sessions ----
 
+std::optional<AccountId> SqliteStorage::find_device_account(const std::string& device_hash) {
+  auto reader = lease_reader();
+  auto select = reader->prepare("SELECT id FROM accounts WHERE device_hash = ?");
+  select->bind_blob(1, device_hash);
+  if (!select->step()) return std::nullopt;
+  return select->column_int(0);
+}
+
 LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
   LoginResult result = writer_->write<LoginResult>([&login](Connection& connection) {
     LoginResult result;
-    {
+    result.account_id = login.account;  // accounts are never deleted: a found one is still there
+    if (result.account_id == 0) {
+      // Looked up again here: another login may have made the account since the caller looked.
       auto select = connection.prepare("SELECT id FROM accounts WHERE device_hash = ?");
       select->bind_blob(1, login.device_hash);
       if (select->step()) result.account_id = select->column_int(0);

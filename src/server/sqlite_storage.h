@@ -52,6 +52,7 @@ class SqliteStorage final : public Storage {
   explicit SqliteStorage(const SqliteOptions& options);
   ~SqliteStorage() override;
 
+  std::optional<AccountId> find_device_account(const std::string& device_hash) override;
   LoginResult login_device(const DeviceLogin& login) override;
   std::optional<Session> find_session(SessionId id, const std::string& secret_hash) override;
   Inventory read_inventory(AccountId account) override;

@@ -72,6 +72,7 @@ using SessionId = std::int64_t;  // positive; the first part of a ticket, the re
 
 struct DeviceLogin {
   std::string device_hash;  // keyed hash of the device id; the id itself never reaches storage
+  AccountId account = 0;    // the device's account when find_device_account() found it, else 0
   bool create_account = false;
   std::string secret_hash;  // digest of the new ticket's secret part
   std::int64_t now_ms = 0;
@@ -150,6 +151,9 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
+  // The account of a device, read without taking the writer: a login that is refused (no
+  // account and none to be made) costs a read, nobody else's write waits for it.
+  virtual std::optional<AccountId> find_device_account(const std::string& device_hash) = 0;
   // Finds the account of a device (creating it if asked) and opens a session for it.
   virtual LoginResult login_device(const DeviceLogin& login) = 0;
   // The session when it exists and `secret_hash` is its secret's digest.

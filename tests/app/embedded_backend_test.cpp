@@ -66,6 +66,18 @@ TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
   EXPECT_EQ(add_coins((*second)->base_url(), "embedded-device-1", 5), 35);
 }
 
+// The one player of the game's backend logs in at every start and after every lost session:
+// however often, no rate limit turns them away (a standalone server's would, past its burst).
+TEST_F(EmbeddedBackendTest, LogsThePlayerInAsOftenAsTheGameAsks) {
+  auto backend = app::EmbeddedBackend::start(root_.path(), shipped_title_config());
+  ASSERT_TRUE(backend) << backend.error().message;
+  const int logins = 2 * static_cast<int>(ducktrail::server::LoginLimitSettings{}.login_per_device.burst);
+  int32_t balance = 0;
+  for (int i = 0; i < logins && balance == i; ++i)
+    balance = add_coins((*backend)->base_url(), "restarting-device", 1);
+  EXPECT_EQ(balance, logins);
+}
+
 // A data folder serves one game at a time: a second backend on it is refused, saying so, and
 // the first keeps serving. (A second game process takes the same path: its lock is refused.)
 TEST_F(EmbeddedBackendTest, ASecondBackendOnOneDataFolderIsRefused) {

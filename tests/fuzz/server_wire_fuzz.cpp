@@ -103,6 +103,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   options.durability = ducktrail::server::Durability::normal;  // nothing here needs power-loss safety
   options.log_level = "error";
   options.handler_threads = 8;
+  // Every input comes from one address: limited, the login route would answer most of them 429
+  // before reading their bodies.
+  options.login_limits = ducktrail::server::LoginLimitSettings::unlimited();
   options.header_timeout = std::chrono::seconds(1);
   options.body_timeout = std::chrono::seconds(1);
   fixture->server = std::make_unique<ducktrail::server::Server>(options);

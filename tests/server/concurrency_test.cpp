@@ -15,7 +15,10 @@ namespace {
 using nlohmann::json;
 
 TEST(Concurrency, ThirtyTwoClientsAddingInParallelLoseNothing) {
-  TestServer server;
+  // One device with 33 sessions at once: more logins of it than a phone makes.
+  ServerOptions options;
+  options.login_limits.login_per_device.burst = 64;
+  TestServer server(options);
   Client owner = server.player("shared-wallet-device");
   ASSERT_EQ(owner.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 17}}).status, 200);
 

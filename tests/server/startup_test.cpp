@@ -121,6 +121,12 @@ TEST(Startup, BadCommandLineSecretOrDatabaseIsRefused) {
        "not a database"},
       {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--session-hours", "0"},
        "--session-hours"},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--login-burst-per-device", "0"},
+       "login per device burst"},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--account-rate-per-address", "-1"},
+       "account creation per address rate"},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--rate-limit-buckets", "0"},
+       "rate limit buckets"},
   };
   for (const Case& c : cases) {
     const Refused refused = start_refused(c.arguments);

@@ -31,6 +31,9 @@ engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
   options.database_path = folder / kDatabaseFile;
   options.title_config_path = title_config;
   options.handler_threads = 4;  // the game sends at most a few requests at once
+  // One player on loopback: its logins (one per start, one after every 401) are all the one
+  // device's, and a limit could only ever stand between that player and their profile.
+  options.login_limits = ducktrail::server::LoginLimitSettings::unlimited();
   options.log_level = "warn";
   auto server = std::make_unique<ducktrail::server::Server>(options);
   if (auto started = server->start(); !started) return engine::Error{started.error};

@@ -60,6 +60,28 @@ int main(int argc, char** argv) {
   app.add_option("--durability", durability, "full (survives power loss) or normal (survives a crash)")
       ->capture_default_str()
       ->check(CLI::IsMember({"full", "normal"}));
+  // Rate limits of the login route (src/server/login_limit_settings.h); a rate of 0 lifts one.
+  auto& limits = options.login_limits;
+  app.add_option("--login-rate-per-address", limits.login_per_address.per_second,
+                 "logins a second from one client address (IPv6: one /64); 0: no limit")
+      ->capture_default_str();
+  app.add_option("--login-burst-per-address", limits.login_per_address.burst,
+                 "logins at once from one client address")
+      ->capture_default_str();
+  app.add_option("--login-rate-per-device", limits.login_per_device.per_second,
+                 "logins a second of one device; 0: no limit")
+      ->capture_default_str();
+  app.add_option("--login-burst-per-device", limits.login_per_device.burst, "logins at once of one device")
+      ->capture_default_str();
+  app.add_option("--account-rate-per-address", limits.account_creation_per_address.per_second,
+                 "new accounts a second from one client address; 0: no limit")
+      ->capture_default_str();
+  app.add_option("--account-burst-per-address", limits.account_creation_per_address.burst,
+                 "new accounts at once from one client address")
+      ->capture_default_str();
+  app.add_option("--rate-limit-buckets", limits.max_buckets,
+                 "clients each rate limit keeps track of; past it the bucket closest to full makes room")
+      ->capture_default_str();
   // Connection handling and limits (src/server/http_settings.h says what each one bounds).
   long keep_alive_ms = options.keep_alive_timeout.count();
   long header_ms = options.header_timeout.count();
