@@ -92,7 +92,7 @@ TEST(TextureGenerator, NamesOutsideTheListAreUnknown) {
   }
   for (const std::string& name : engine::generated_texture_names())
     EXPECT_TRUE(engine::generate_texture(name)) << name;
-  EXPECT_EQ(engine::generated_texture_names().size(), 18u);
+  EXPECT_EQ(engine::generated_texture_names().size(), 20u);
 }
 
 TEST(TextureGenerator, CoinIsGoldAndWhiteIsWhite) {
