@@ -44,9 +44,10 @@ void FeedbackEffect::start() {
 
 void FeedbackEffect::on_destroy() {
   auto& entries = scene().extension<FeedbackListeners>().entries;
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [this](const FeedbackListeners::Entry& entry) { return entry.effect == this; }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(),
+                     [this](const FeedbackListeners::Entry& entry) { return entry.effect == this; }),
+      entries.end());
 }
 
 }  // namespace game

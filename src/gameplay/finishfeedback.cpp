@@ -48,7 +48,8 @@ void set_text(const engine::ObjectRef& label, const std::string& value) {
 }
 
 void set_active(const engine::ObjectRef& ref, bool active) {
-  if (engine::GameObject* object = ref.get(); object && object->active_self() != active) object->set_active(active);
+  if (engine::GameObject* object = ref.get(); object && object->active_self() != active)
+    object->set_active(active);
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ glm::vec2 finishfeedback::on_overlay(glm::vec3 world) const {
   const auto* view = object ? object->get_component<engine::Camera>() : nullptr;
   const glm::vec2 screen = scene().input().screen_size();
   if (!view || screen.x <= 0.0f || screen.y <= 0.0f) return fallback;
-  const glm::vec4 clip = view->projection_matrix(screen.x / screen.y) * view->view_matrix() * glm::vec4(world, 1.0f);
+  const glm::vec4 clip =
+      view->projection_matrix(screen.x / screen.y) * view->view_matrix() * glm::vec4(world, 1.0f);
   if (clip.w <= 1e-4f) return fallback;
   const glm::vec2 ndc = glm::vec2(clip) / clip.w;
   const glm::vec2 point = (ndc * 0.5f + 0.5f) * size;
@@ -118,9 +120,11 @@ void finishfeedback::launch(int32_t number) {
   glm::vec3 from_world{0.0f};
   engine::GameObject* mother = mother_duck_.get();
   if (mother) from_world = mother->transform().position();
-  if (auto* chain = mother ? mother->get_component<game::player>() : nullptr; chain && !chain->LittleDucks.empty()) {
+  if (auto* chain = mother ? mother->get_component<game::player>() : nullptr;
+      chain && !chain->LittleDucks.empty()) {
     const size_t index = static_cast<size_t>(std::max(number - 1, 0)) % chain->LittleDucks.size();
-    if (engine::GameObject* duckling = chain->LittleDucks[index].get()) from_world = duckling->transform().position();
+    if (engine::GameObject* duckling = chain->LittleDucks[index].get())
+      from_world = duckling->transform().position();
   }
   Flight flight;
   flight.from = on_overlay(from_world + glm::vec3(0.0f, 0.3f, 0.0f));
@@ -139,7 +143,8 @@ void finishfeedback::advance_flights(float seconds) {
     flight.age += seconds;
     const float t = std::clamp(flight.age / std::max(flight_seconds, 1e-3f), 0.0f, 1.0f);
     const float e = t * t * (3.0f - 2.0f * t);
-    const glm::vec2 at = (1.0f - e) * (1.0f - e) * flight.from + 2.0f * (1.0f - e) * e * flight.bend + e * e * flight.to;
+    const glm::vec2 at =
+        (1.0f - e) * (1.0f - e) * flight.from + 2.0f * (1.0f - e) * e * flight.bend + e * e * flight.to;
     const float size = 64.0f + 56.0f * std::sin(kPi * std::min(t * 1.25f, 1.0f)) + 16.0f * t;
     const float turn = 0.3f + 0.7f * std::abs(std::cos(flight.age * 11.0f));
     if (engine::RectTransform* rect = rect_of(flight.coin)) {

@@ -19,8 +19,8 @@ class MeshParticles {
   struct Launch {
     glm::vec3 position{0.0f};
     glm::vec3 velocity{0.0f};
-    float gravity = 0.0f;      // downward acceleration, world units per second squared
-    float life = 1.0f;         // seconds
+    float gravity = 0.0f;  // downward acceleration, world units per second squared
+    float life = 1.0f;     // seconds
     glm::vec3 start_scale{1.0f};
     glm::vec3 end_scale{1.0f};  // reached at the end of the life, easing out
     float start_alpha = 1.0f;   // of the renderers' tint; below 1 they draw see-through

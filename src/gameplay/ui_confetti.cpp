@@ -20,7 +20,7 @@ constexpr float kGravity = 2600.0f;  // reference units per second squared
 constexpr float kDrag = 1.3f;        // per second
 constexpr float kFadeSeconds = 0.6f;
 
-const engine::Color kColors[] = {{0.98f, 0.32f, 0.36f, 1}, {1.0f, 0.8f, 0.2f, 1},   {0.3f, 0.8f, 0.45f, 1},
+const engine::Color kColors[] = {{0.98f, 0.32f, 0.36f, 1}, {1.0f, 0.8f, 0.2f, 1},    {0.3f, 0.8f, 0.45f, 1},
                                  {0.25f, 0.6f, 1.0f, 1},   {0.95f, 0.45f, 0.85f, 1}, {1.0f, 0.58f, 0.18f, 1},
                                  {0.6f, 0.45f, 0.95f, 1},  {0.3f, 0.85f, 0.9f, 1}};
 

@@ -14,7 +14,8 @@ namespace game {
 namespace {
 
 float wave(float seconds, float frequency, float phase) {
-  return 0.6f * std::sin(frequency * seconds + phase) + 0.4f * std::sin(1.73f * frequency * seconds + 2.1f * phase);
+  return 0.6f * std::sin(frequency * seconds + phase) +
+         0.4f * std::sin(1.73f * frequency * seconds + 2.1f * phase);
 }
 
 }  // namespace
@@ -22,7 +23,8 @@ float wave(float seconds, float frequency, float phase) {
 glm::vec3 viewshake::shake_at(float trauma, float seconds) const {
   const float amount = std::clamp(trauma, 0.0f, 1.0f);
   const float strength = amount * amount;
-  return {max_offset * strength * wave(seconds, 47.0f, 0.3f), max_offset * strength * wave(seconds, 53.0f, 1.9f),
+  return {max_offset * strength * wave(seconds, 47.0f, 0.3f),
+          max_offset * strength * wave(seconds, 53.0f, 1.9f),
           max_roll * strength * wave(seconds, 31.0f, 4.2f)};
 }
 
