@@ -47,7 +47,7 @@ void UiConfetti::burst(engine::Scene& scene, const engine::ObjectRef& piece, eng
     const float angle = random(52.0f, 82.0f) * kPi / 180.0f;
     const float speed = random(1500.0f, 2700.0f);
     made.velocity = {(left ? 1.0f : -1.0f) * std::cos(angle) * speed, std::sin(angle) * speed};
-    made.size = {random(20.0f, 34.0f), random(11.0f, 17.0f)};
+    made.size = {random(24.0f, 40.0f), random(12.0f, 19.0f)};
     made.color = kColors[static_cast<int>(random(0.0f, 7.999f))];
     made.flip = random(0.0f, 2.0f * kPi);
     made.flip_speed = random(5.0f, 13.0f);

@@ -74,11 +74,11 @@ struct GameFrame {
 };
 
 std::ostream& operator<<(std::ostream& out, const GameFrame& f) {
-  return out << "duck " << glm::to_string(f.duck_position) << " " << glm::to_string(f.duck_rotation) << ", camera "
-             << glm::to_string(f.camera_position) << " " << glm::to_string(f.camera_rotation) << ", log "
-             << f.log_lines << ", sounds " << f.sounds << ", knocks " << f.light_impacts << ", coins " << f.coins
-             << ", ducks " << f.duckcount << "/" << f.chain << ", over " << f.game_over << ", cleared " << f.cleared
-             << ", steps " << f.fixed_steps;
+  return out << "duck " << glm::to_string(f.duck_position) << " " << glm::to_string(f.duck_rotation)
+             << ", camera " << glm::to_string(f.camera_position) << " " << glm::to_string(f.camera_rotation)
+             << ", log " << f.log_lines << ", sounds " << f.sounds << ", knocks " << f.light_impacts
+             << ", coins " << f.coins << ", ducks " << f.duckcount << "/" << f.chain << ", over "
+             << f.game_over << ", cleared " << f.cleared << ", steps " << f.fixed_steps;
 }
 
 GameFrame game_frame(RunScene& run) {
@@ -108,8 +108,8 @@ engine::GameObject* finish_line(RunScene& run) {
 // Ducklings ahead of the mother duck, then the finish line just beyond them.
 void place_ducklings_and_the_finish(RunScene& run, int ducklings) {
   for (int i = 0; i < ducklings; ++i) run.place_ahead("Duckling", 2.0f + 2.0f * static_cast<float>(i));
-  finish_line(run)->transform().set_position(run.duck().transform().position() +
-                                             glm::vec3(0.0f, 0.0f, 4.0f + 2.0f * static_cast<float>(ducklings)));
+  finish_line(run)->transform().set_position(
+      run.duck().transform().position() + glm::vec3(0.0f, 0.0f, 4.0f + 2.0f * static_cast<float>(ducklings)));
 }
 
 TEST(RunEffects, ADrawnRunDoesExactlyWhatAPlainRunDoesAndLeavesNoObjectBehind) {
@@ -125,8 +125,8 @@ TEST(RunEffects, ADrawnRunDoesExactlyWhatAPlainRunDoesAndLeavesNoObjectBehind) {
       drawn.scene.run_headless_frames(1);
       if (!diverged && !(game_frame(drawn) == game_frame(plain))) {
         diverged = true;  // said once: after the first difference, every frame differs
-        ADD_FAILURE() << when << ", frame " << plain.scene.clock().frame_count() << ":\n drawn " << game_frame(drawn)
-                      << "\n plain " << game_frame(plain);
+        ADD_FAILURE() << when << ", frame " << plain.scene.clock().frame_count() << ":\n drawn "
+                      << game_frame(drawn) << "\n plain " << game_frame(plain);
       }
       view_shaken |= view_of(drawn).view_matrix() != view_of(plain).view_matrix();
       objects_spawned |= drawn.scene.object_count() > plain.scene.object_count();
@@ -152,7 +152,8 @@ TEST(RunEffects, ADrawnRunDoesExactlyWhatAPlainRunDoesAndLeavesNoObjectBehind) {
     ASSERT_TRUE(plain.hub->gameover_UI->active_self()) << when;
     EXPECT_GE(plain.haptics.light_impacts - knocks_before, 2) << when;
     step_both(kSettle, when);
-    EXPECT_EQ(drawn.scene.object_count(), plain.scene.object_count()) << when << ": every effect's object is gone";
+    EXPECT_EQ(drawn.scene.object_count(), plain.scene.object_count())
+        << when << ": every effect's object is gone";
     EXPECT_EQ(effect<duckfeedback>(drawn).playing(), 0u) << when;
     EXPECT_EQ(view_of(drawn).view_matrix(), undisplaced_view(drawn)) << when << ": the view is at rest";
   }
@@ -183,8 +184,8 @@ TEST(RunEffects, EachEventShowsItsOwnEffectAndThenEverythingIsAtRest) {
     const char* event;
     std::string template_name;
     float turn;
-    bool knock;             // a small trap: flash, squash of the mother duck
-    bool duckling_pops;     // the duckling placed is posed
+    bool knock;               // a small trap: flash, squash of the mother duck
+    bool duckling_pops;       // the duckling placed is posed
     size_t objects_at_least;  // particles shown at the event
     bool shakes;
   };
