@@ -223,7 +223,9 @@ TEST(RunEffects, EachEventShowsItsOwnEffectAndThenEverythingIsAtRest) {
     EXPECT_EQ(mother_posed, c.knock) << "the knock squashes and wobbles the mother duck";
     EXPECT_EQ(placed_posed, c.duckling_pops) << "a joining duckling pops";
     EXPECT_GE(spawned, c.objects_at_least);
-    if (c.objects_at_least == 0) EXPECT_EQ(spawned, 0u);
+    if (c.objects_at_least == 0) {
+      EXPECT_EQ(spawned, 0u);
+    }
     EXPECT_EQ(shake > 0.0f, c.shakes);
     if (c.knock) knock_shake = shake;
     if (c.objects_at_least >= 20) lasting_shake = shake;
@@ -310,7 +312,9 @@ TEST(RunEffects, TheFinishCountsBothBalancesUpToExactlyWhatWasPaid) {
     EXPECT_TRUE(std::is_sorted(amounts.begin(), amounts.end())) << "the amounts only count up";
     EXPECT_TRUE(std::is_sorted(balances.begin(), balances.end()));
     EXPECT_GE(balances.front(), 7);
-    if (c.ducklings > 0) EXPECT_TRUE(short_while_coins_fly) << "the pill counts as the coins land";
+    if (c.ducklings > 0) {
+      EXPECT_TRUE(short_while_coins_fly) << "the pill counts as the coins land";
+    }
 
     if (c.leave_after_coins >= 0) {
       EXPECT_LT(amounts.back(), c.ducklings) << "left while counting";
