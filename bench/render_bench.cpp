@@ -1,5 +1,6 @@
 // Window and renderer speed under Xvfb + llvmpipe: a course-sized scene (about 400 mesh
-// renderers: water, banks, trees, reeds, coins, ducks, traps) with a full UI panel, drawn
+// renderers: water, banks, trees, reeds, coins, ducks, traps) with a full UI panel (and, in one
+// case, what the run's effects add at their busiest), drawn
 // uncapped at 540x960; the time from opening the window to the first presented frame; the
 // process's peak memory. Run: xvfb-run -a -s "-screen 0 1080x1920x24" build/bench/render_bench
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -75,6 +77,7 @@ int renderer_count(Scene& scene) {
   while (!stack.empty()) {
     ObjectRef object = stack.back();
     stack.pop_back();
+    if (!object->active_in_hierarchy()) continue;
     count += static_cast<int>(object->get_components<engine::MeshRenderer>().size());
     for (auto* child : object->transform().children()) stack.push_back(child->object().ref());
   }
@@ -188,6 +191,54 @@ void build_panel(Scene& scene) {
   text("TAP TO START", start, {0, 0}, 64);
 }
 
+// What the effects add at their busiest moment (a lasting trap's splash, a join's ripple, a
+// knock's edge flash and the finish's confetti with a few coins in flight, all at once): mesh
+// droplets and see-through rings by the duck, and a layer of small UI cards over the panel.
+void build_effects(Scene& scene) {
+  auto& materials = scene.extension<engine::MaterialLibrary>();
+  engine::Material droplet;
+  droplet.color = {0.9f, 0.97f, 1.0f, 1.0f};
+  droplet.shader = "unlit";
+  materials.add("droplet", droplet);
+  engine::Material ripple = droplet;
+  ripple.color = Color(1.0f);
+  ripple.set_texture("_MainTex", engine::TextureRef{"generated:fx_ring"});
+  materials.add("ripple", ripple);
+  ObjectRef world = scene.create_object("EffectParticles");
+  for (int i = 0; i < 40; ++i) {
+    const float angle = static_cast<float>(i) * 2.4f;
+    add_mesh(scene, "sphere", "droplet",
+             {std::cos(angle) * 1.5f, 0.5f + static_cast<float>(i % 7) * 0.3f, 2.0f + std::sin(angle) * 1.5f},
+             glm::vec3(0.2f), Color(1.0f), world);
+  }
+  for (int i = 0; i < 3; ++i)
+    add_mesh(scene, "plane", "ripple", {0.0f, 0.47f, 2.0f - static_cast<float>(i)},
+             glm::vec3(0.15f + 0.1f * static_cast<float>(i), 1.0f, 0.15f + 0.1f * static_cast<float>(i)),
+             Color(1.0f, 1.0f, 1.0f, 0.6f), world);
+
+  ObjectRef canvas = scene.create_object("EffectsCanvas");
+  canvas->add_component<engine::RectTransform>();
+  canvas->add_component<engine::Canvas>().sort_order = 5;
+  ObjectRef flash = add_ui(scene, "Flash", canvas, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0}, {0, 0});
+  auto& glow = flash->add_component<engine::Image>();
+  glow.texture = engine::TextureRef{"generated:fx_edge_glow"};
+  glow.color = {0.95f, 0.04f, 0.04f, 0.6f};
+  for (int i = 0; i < 90; ++i) {
+    ObjectRef piece = add_ui(scene, "Confetti", canvas, {0.0f, 0.0f}, {0.0f, 0.0f},
+                             {static_cast<float>((i * 131) % 1080), static_cast<float>((i * 197) % 1920)},
+                             {24.0f + static_cast<float>(i % 16), 12.0f + static_cast<float>(i % 7)});
+    auto& card = piece->add_component<engine::Image>();
+    card.color = {0.3f + 0.07f * static_cast<float>(i % 10), 0.8f, 0.45f, 1.0f};
+    card.corner_radius = 3.0f;
+  }
+  for (int i = 0; i < 4; ++i) {
+    ObjectRef coin =
+        add_ui(scene, "FlyingCoin", canvas, {0.0f, 0.0f}, {0.0f, 0.0f},
+               {200.0f + 150.0f * static_cast<float>(i), 400.0f + 300.0f * static_cast<float>(i)}, {90, 110});
+    coin->add_component<engine::Image>().texture = engine::TextureRef{"generated:icon_coin"};
+  }
+}
+
 struct Bench {
   std::unique_ptr<engine::WindowLoop> window;
   std::unique_ptr<Scene> scene;
@@ -211,6 +262,7 @@ Bench& bench() {
     b->scene->add_system(std::make_unique<engine::UiSystem>(*b->scene));
     build_course(*b->scene);
     build_panel(*b->scene);
+    build_effects(*b->scene);
     b->scene->clock().set_vsync_count(0);
     b->scene->clock().set_target_frame_rate(-1);
     b->window->run_frame(*b->scene);
@@ -232,7 +284,8 @@ void BM_FirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstFrame)->Iterations(1);
 
-// Argument: 1 with the UI panel over the course, 0 the course alone.
+// Argument: 0 the course alone, 1 with the UI panel over it, 2 with the panel and the effects'
+// busiest moment as well.
 void BM_CourseFrameUncapped(benchmark::State& state) {
   Bench& b = bench();
   if (!b.window) {
@@ -240,6 +293,8 @@ void BM_CourseFrameUncapped(benchmark::State& state) {
     return;
   }
   b.scene->find("Canvas")->set_active(state.range(0) != 0);
+  b.scene->find("EffectParticles")->set_active(state.range(0) == 2);
+  b.scene->find("EffectsCanvas")->set_active(state.range(0) == 2);
   for (auto _ : state) b.window->run_frame(*b.scene);
   const auto& stats = b.scene->system<engine::Renderer>()->last_stats();
   state.counters["fps"] =
@@ -250,7 +305,13 @@ void BM_CourseFrameUncapped(benchmark::State& state) {
   state.counters["draw_calls"] = stats.draw_calls;
   state.counters["peak_rss_mb"] = peak_memory_mb();
 }
-BENCHMARK(BM_CourseFrameUncapped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_CourseFrameUncapped)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // Writes what the benchmark draws, to look at: RENDER_BENCH_SHOT=path.png
 void BM_Screenshot(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
 #include "engine/physics/collider.h"
+#include "gameplay/feedback_events.h"
 #include "gameplay/run_hub.h"
 #include "gameplay/sound_service.h"
 
@@ -17,8 +18,10 @@ void finishinglineattached::on_trigger_enter(engine::Collider& other) {
   if (!duck || &other != engine::first_collider(*duck)) return;
   scene().log().info("collide with player");
   play_sound(scene(), engine::audio::SoundId::fanfare);
-  if (RunHub* hub = run_hub_of(gamemanager)) hub->finish_reached();
+  RunHub* hub = run_hub_of(gamemanager);
+  if (hub) hub->finish_reached();
   if (auto* box = duck->get_component<engine::BoxCollider>()) box->set_enabled(false);
+  send_feedback(scene(), {FeedbackKind::finish, player, object().ref(), hub ? hub->duckcount() : 0});
   i = 0;
   scene().scheduler().schedule_repeating(*this, "Popcoin", 0.0, 0.2);
 }
@@ -33,6 +36,7 @@ void finishinglineattached::Popcoin() {
   // Counted even when the scene lacks the coin or its placeholder, so the burst still ends.
   ++i;
   play_sound(scene(), engine::audio::SoundId::coin);
+  send_feedback(scene(), {FeedbackKind::coin_popped, player, object().ref(), i});
   engine::GameObject* place = popcoin_placeholder.get();
   if (!place) return;
   engine::ObjectRef coin = scene().instantiate(clearlevelpanel_popcoin_prefab, place->transform().position(),

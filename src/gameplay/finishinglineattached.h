@@ -1,7 +1,8 @@
 // The finish line (a scene object that serves every run). When the mother duck reaches it the
 // level is cleared, her box collider is switched off so nothing on the course reacts to her any
 // more, and a coin burst pops one coin per duckling under the clear-level panel's placeholder,
-// the first at once and the others 0.2 s apart. A fanfare greets the finish, a clink each coin.
+// the first at once and the others 0.2 s apart. A fanfare greets the finish, a clink each coin;
+// the effects are told of the finish and of each coin (feedback_events.h).
 #pragma once
 
 #include <cstdint>

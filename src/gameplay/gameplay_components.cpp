@@ -4,6 +4,9 @@
 #include "engine/core/component_registry.h"
 #include "gameplay/camera.h"
 #include "gameplay/coinpop.h"
+#include "gameplay/duckfeedback.h"
+#include "gameplay/edgeflash.h"
+#include "gameplay/finishfeedback.h"
 #include "gameplay/finishinglineattached.h"
 #include "gameplay/gameovermessage.h"
 #include "gameplay/lastedtrapsattached.h"
@@ -17,6 +20,7 @@
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
+#include "gameplay/viewshake.h"
 
 namespace game {
 
@@ -42,6 +46,11 @@ void register_gameplay_components() {
   registry.add<pausemenu>("pausemenu")
       .operation("Pause", &pausemenu::Pause)
       .operation("Resume", &pausemenu::Resume);
+  // The effects that show what happened in a run (drawn scenes only).
+  registry.add<viewshake>("viewshake");
+  registry.add<edgeflash>("edgeflash");
+  registry.add<duckfeedback>("duckfeedback");
+  registry.add<finishfeedback>("finishfeedback");
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 // Registers the gameplay components (steering, mother duck, camera, ducklings, trap slots, traps,
-// finish line, coin and the small decorations) with the engine's component registry.
+// finish line, coin, the small decorations and the effects that show a run's events) with the engine's
+// component registry.
 #pragma once
 
 namespace game {

@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
+#include "gameplay/feedback_events.h"
 #include "gameplay/gameovermessage.h"
 #include "gameplay/run_hub.h"
 #include "gameplay/sound_service.h"
@@ -19,6 +20,7 @@ void lastedtrapsattached::on_trigger_enter(engine::Collider& other) {
     if (gameovermessage* message = gameovermessage::of(scene())) message->show(gameover_text);
   play_sound(scene(), engine::audio::SoundId::splash);
   if (RunHub* hub = run_hub_of(gamemanager)) hub->lasting_trap_hit();
+  send_feedback(scene(), {FeedbackKind::lasting_trap, player, object().ref()});
 }
 
 void lastedtrapsattached::visit_fields(engine::FieldVisitor& v) {

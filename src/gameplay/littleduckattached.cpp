@@ -7,6 +7,7 @@
 #include "engine/core/scene.h"
 #include "engine/math/vector_math.h"
 #include "engine/physics/collider.h"
+#include "gameplay/feedback_events.h"
 #include "gameplay/player.h"
 #include "gameplay/sound_service.h"
 
@@ -24,6 +25,7 @@ void littleduckattached::on_trigger_enter(engine::Collider& other) {
   scene().log().info("collide with player");
   chain->LittleDucks.push_back(object().ref());
   play_sound(scene(), engine::audio::SoundId::quack);
+  send_feedback(scene(), {FeedbackKind::duckling_joined, object().ref(), player});
   const size_t length = chain->LittleDucks.size();
   if (length >= 2) player = chain->LittleDucks[length - 2];
   follow = true;

@@ -6,6 +6,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
 #include "engine/physics/collider.h"
+#include "gameplay/feedback_events.h"
 #include "gameplay/sound_service.h"
 #include "platform/haptics/haptics.h"
 
@@ -17,6 +18,7 @@ void smalltrapattached::on_trigger_enter(engine::Collider& other) {
   scene().log().info("handheld: vibrate");
   if (auto* haptics = scene().services().get<platform::Haptics>()) haptics->light_impact();
   play_sound(scene(), engine::audio::SoundId::bonk);
+  send_feedback(scene(), {FeedbackKind::knock, player, object().ref()});
 }
 
 void smalltrapattached::blank() {

@@ -1,5 +1,6 @@
 // A small trap: when the mother duck runs into its trigger it knocks the phone with a light haptic
-// impact and a bonk, and the run goes on. It keeps no state, so every new entry knocks again.
+// impact and a bonk (and the effects show the knock), and the run goes on. It keeps no state, so every new
+// entry knocks again.
 #pragma once
 
 #include "engine/core/component.h"

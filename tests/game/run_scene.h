@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "course/spawner.h"
@@ -12,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/math/rotation.h"
+#include "engine/render/renderer.h"
 #include "engine/scene_io/scene_loader.h"
 #include "game/gamemanager.h"
 #include "gameplay/lastedtrapsattached.h"
@@ -31,7 +33,10 @@ inline engine::GameObject* descendant(engine::GameObject& root, const std::strin
 }
 
 struct RunScene : FakeServiceScene {
-  explicit RunScene(uint64_t seed = 11) : FakeServiceScene(seed) {
+  // drawn: the scene gets a renderer, as a window gives it (it never draws here), so that the
+  // effects that show a run's events are on.
+  explicit RunScene(uint64_t seed = 11, bool drawn = false) : FakeServiceScene(seed) {
+    if (drawn) scene.add_system(std::make_unique<engine::Renderer>(scene));
     const auto loaded =
         engine::load_scene_file(scene, std::string(DUCKTRAIL_SOURCE_DIR) + "/assets/scenes/main.json");
     EXPECT_TRUE(loaded) << loaded.error().text();

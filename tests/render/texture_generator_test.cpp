@@ -85,6 +85,51 @@ TEST(TextureGenerator, IconsAreShapesOnATransparentBackground) {
   }
 }
 
+// The effects' shapes are white, tinted where they are drawn: the ripple a ring clear inside and
+// out, the knock's flash opaque at every edge and clear over the middle of the screen.
+TEST(TextureGenerator, EffectShapesAreWhiteWithTheirAlphaWhereTheyShow) {
+  struct Probe {
+    float u, v;
+    bool opaque;  // alpha above 0.9 (else below 0.05)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"fx_ring",
+       {{0.5f, 0.5f, false},
+        {0.02f, 0.02f, false},
+        {0.5f, 0.0f, false},
+        {0.5f, 0.1f, true},
+        {0.9f, 0.5f, true},
+        {0.5f, 0.75f, false}}},
+      {"fx_edge_glow",
+       {{0.5f, 0.5f, false},
+        {0.3f, 0.6f, false},
+        {0.0f, 0.5f, true},
+        {1.0f, 0.5f, true},
+        {0.5f, 0.0f, true},
+        {0.5f, 1.0f, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = engine::generate_texture(c.name);
+    ASSERT_TRUE(image);
+    for (const Probe& probe : c.probes) {
+      const glm::vec4 p = image->pixel(static_cast<int>(probe.u * static_cast<float>(image->width - 1)),
+                                       static_cast<int>(probe.v * static_cast<float>(image->height - 1)));
+      SCOPED_TRACE(std::to_string(probe.u) + ", " + std::to_string(probe.v));
+      if (probe.opaque) {
+        EXPECT_GT(p.a, 0.9f);
+        EXPECT_GT(std::min({p.r, p.g, p.b}), 0.99f) << "white, for the tint";
+      } else {
+        EXPECT_LT(p.a, 0.05f);
+      }
+    }
+  }
+}
+
 TEST(TextureGenerator, NamesOutsideTheListAreUnknown) {
   for (const char* name : {"skin11", "skin01", "skin", "skin-1", "skinx", "Skin1", "coin ", "", "icon"}) {
     SCOPED_TRACE(name);
@@ -92,7 +137,7 @@ TEST(TextureGenerator, NamesOutsideTheListAreUnknown) {
   }
   for (const std::string& name : engine::generated_texture_names())
     EXPECT_TRUE(engine::generate_texture(name)) << name;
-  EXPECT_EQ(engine::generated_texture_names().size(), 18u);
+  EXPECT_EQ(engine::generated_texture_names().size(), 20u);
 }
 
 TEST(TextureGenerator, CoinIsGoldAndWhiteIsWhite) {

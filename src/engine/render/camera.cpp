@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene.h"
@@ -27,8 +28,11 @@ void Camera::on_created() {
 
 glm::mat4 Camera::view_matrix() const {
   const Transform& t = transform();
-  const glm::vec3 eye = t.position();
-  return glm::lookAtLH(eye, eye + t.forward(), t.up());
+  const glm::vec3 forward = t.forward(), up = t.up();
+  const glm::vec3 eye =
+      t.position() + t.right() * view_offset.x + up * view_offset.y + forward * view_offset.z;
+  const glm::vec3 rolled_up = view_roll == 0.0f ? up : glm::angleAxis(glm::radians(view_roll), forward) * up;
+  return glm::lookAtLH(eye, eye + forward, rolled_up);
 }
 
 glm::mat4 Camera::projection_matrix(float aspect) const {

@@ -198,6 +198,26 @@ glm::vec4 icon_star(glm::vec2 uv) {
   return kClear;
 }
 
+// ---- Effects: white shapes with soft alpha, tinted by whoever draws them -------------------------
+
+// A thin ring with soft inner and outer edges (a ripple on the water).
+glm::vec4 fx_ring(glm::vec2 uv) {
+  const float r = glm::length(uv - 0.5f);
+  const float outer = 1.0f - glm::smoothstep(0.44f, 0.49f, r);
+  const float inner = glm::smoothstep(0.30f, 0.40f, r);
+  return {1.0f, 1.0f, 1.0f, outer * inner};
+}
+
+// Opaque at the border, clear in the middle: drawn over the whole screen, it lights its edges.
+// The bands across the top and bottom are thinner in the texture, since a portrait screen
+// stretches them most.
+glm::vec4 fx_edge_glow(glm::vec2 uv) {
+  const glm::vec2 edge = glm::min(uv, 1.0f - uv) * glm::vec2(1.0f, 1.7f);
+  const float d = std::min(edge.x, edge.y);
+  const float glow = 1.0f - glm::smoothstep(0.0f, 0.2f, d);
+  return {1.0f, 1.0f, 1.0f, glow * glow};
+}
+
 }  // namespace
 
 std::optional<RgbaImage> generate_texture(std::string_view name) {
@@ -218,6 +238,8 @@ std::optional<RgbaImage> generate_texture(std::string_view name) {
   if (name == "icon_trophy") return paint(128, icon_trophy);
   if (name == "icon_hand") return paint(128, icon_hand);
   if (name == "icon_star") return paint(128, icon_star);
+  if (name == "fx_ring") return paint(128, fx_ring);
+  if (name == "fx_edge_glow") return paint(64, fx_edge_glow);
   if (name == "white") {
     RgbaImage white(4, 4);
     std::fill(white.rgba.begin(), white.rgba.end(), uint8_t{255});
@@ -229,8 +251,8 @@ std::optional<RgbaImage> generate_texture(std::string_view name) {
 std::vector<std::string> generated_texture_names() {
   std::vector<std::string> names;
   for (int i = 0; i < kDuckSkinCount; ++i) names.push_back("skin" + std::to_string(i));
-  for (const char* name :
-       {"coin", "icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star", "white"})
+  for (const char* name : {"coin", "icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star",
+                           "fx_ring", "fx_edge_glow", "white"})
     names.push_back(name);
   return names;
 }
