@@ -43,7 +43,9 @@ struct TappableRun : RealSceneRun {
   }
   gamemanager& h() { return *hub(); }
   engine::GameObject& duck() { return *mother_duck(); }
-  engine::GameObject& panel_of(End end) { return end == End::game_over ? *h().gameover_UI : *h().ClearlevelUI; }
+  engine::GameObject& panel_of(End end) {
+    return end == End::game_over ? *h().gameover_UI : *h().ClearlevelUI;
+  }
 
   // Ends the run under way as the course would: the duck is put just before one of the course's
   // lasting traps, or just before the finish line, and swims into it.
@@ -75,7 +77,8 @@ struct TappableRun : RealSceneRun {
 
 // The panel's "Play again" button (the one calling Clearlevel_restart), or nullptr.
 engine::GameObject* play_again_on(engine::GameObject& panel) {
-  if (auto* button = panel.get_component<engine::Button>(); button && button->operation == "Clearlevel_restart")
+  if (auto* button = panel.get_component<engine::Button>();
+      button && button->operation == "Clearlevel_restart")
     return &panel;
   for (engine::Transform* child : panel.transform().children())
     if (engine::GameObject* found = play_again_on(child->object())) return found;
@@ -111,7 +114,8 @@ TEST(PlayAgain, StartsTheNextRunAtOnceOnANewCourseRunAfterRun) {
     EXPECT_NEAR(run.duck().transform().position().x, kStart.x, 0.3f);
 
     // A new course, laid out for the levels cleared so far; nothing of the old one is left.
-    for (const engine::ObjectRef& piece : old_course) EXPECT_FALSE(piece) << "a piece of the old course is left";
+    for (const engine::ObjectRef& piece : old_course)
+      EXPECT_FALSE(piece) << "a piece of the old course is left";
     EXPECT_EQ(run.course_objects_with<trapattached>().size(),
               static_cast<size_t>(gamemanager::trap_slot_count(levels_cleared)));
 

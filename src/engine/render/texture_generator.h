@@ -1,6 +1,7 @@
 // Our own generator of the textures the game names as "generated:<name>": eleven duck skins
-// (skin0..skin10, each a distinct colour and pattern), the coin face, the UI icons
-// (icon_coin, icon_duck, icon_trophy, icon_hand, icon_star) and plain white. Pure CPU code, so it
+// (skin0..skin10, each a distinct colour and pattern), a duck in each skin for the store
+// (skinicon0..skinicon10), the coin face, the UI icons (icon_coin, icon_duck, icon_trophy,
+// icon_hand, icon_star) and plain white. Pure CPU code, so it
 // runs and is tested without a GL context.
 #pragma once
 
