@@ -18,7 +18,9 @@ void idlebob::start() {
 
 void idlebob::update() {
   const float t = static_cast<float>(scene().clock().time());
-  auto wave = [t](float period) { return period > 0.0f ? std::sin(glm::two_pi<float>() * t / period) : 0.0f; };
+  auto wave = [t](float period) {
+    return period > 0.0f ? std::sin(glm::two_pi<float>() * t / period) : 0.0f;
+  };
   const float bob = wave(bob_period);
   transform().set_local_position(rest_position_ + glm::vec3(0.0f, bob_height * bob, 0.0f));
   const glm::vec3 euler{0.0f, turn_degrees * wave(turn_period), rock_degrees * bob};

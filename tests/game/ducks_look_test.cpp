@@ -74,8 +74,10 @@ TEST_F(DucksLook, AChosenSkinIsWornByEveryPartOfTheDuckAndByTheMenuDuck) {
         EXPECT_EQ(skin_of(*part), c.skin) << model->name() << "/" << part->name();
   }
   // The wings wear it darker than the body.
-  const engine::Color body = descendant(mother_model(), "Body")->get_component<engine::MeshRenderer>()->shared_material().color;
-  const engine::Color wing = descendant(mother_model(), "WingL")->get_component<engine::MeshRenderer>()->shared_material().color;
+  const engine::Color body =
+      descendant(mother_model(), "Body")->get_component<engine::MeshRenderer>()->shared_material().color;
+  const engine::Color wing =
+      descendant(mother_model(), "WingL")->get_component<engine::MeshRenderer>()->shared_material().color;
   EXPECT_LT(wing.r, body.r);
   EXPECT_EQ(wing.a, 1.0f);
 }
@@ -102,7 +104,8 @@ TEST_F(DucksLook, MenuDuckStandsBetweenTheTitleAndTheButtonsOnEveryScreen) {
   ASSERT_TRUE(camera->is_active_and_enabled());
 
   for (glm::vec2 screen : {glm::vec2(540, 960), glm::vec2(720, 1280), glm::vec2(1080, 2340)}) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)));
+    SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" +
+                 std::to_string(static_cast<int>(screen.y)));
     run.scene.input().set_screen_size(screen);
     engine::force_update_canvases(run.scene);
     const engine::Rect title_rect = title->get_component<engine::RectTransform>()->world_rect();

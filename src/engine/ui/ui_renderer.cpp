@@ -299,6 +299,7 @@ void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, con
 UiRenderer::UiRenderer(Scene& scene) : scene_(scene) {}
 
 UiRenderer::~UiRenderer() {
+  if (baker_.joinable()) baker_.join();
   if (!context_) return;
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
@@ -312,16 +313,29 @@ UiRenderer::~UiRenderer() {
   ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
 }
 
+void UiRenderer::bake_fonts_ahead() {
+  if (atlas_ || baker_.joinable()) return;
+  baker_ = std::thread([this] { bake_fonts(); });
+}
+
+void UiRenderer::bake_fonts() {
+  atlas_ = std::make_unique<ImFontAtlas>();
+  fonts_.load(*atlas_);
+}
+
 bool UiRenderer::ensure_ready() {
   if (ready_) return true;
   if (failed_) return false;
+  if (baker_.joinable())
+    baker_.join();
+  else if (!atlas_)
+    bake_fonts();
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  context_ = ImGui::CreateContext();
+  context_ = ImGui::CreateContext(atlas_.get());
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  fonts_.load(*io.Fonts);
   ImGui::StyleColorsDark();
   ImGui::GetStyle().WindowRounding = 6.0f;
   if (!ImGui_ImplOpenGL3_Init("#version 300 es") || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
