@@ -26,7 +26,8 @@ TEST(WindowFirstPicture, AWindowJustOpenedShowsTheSkyNotBlack) {
   if (picture.pixels.empty()) GTEST_SKIP() << "not an X11 window";
 
   const engine::Environment sky;
-  const glm::vec3 top = picture.at(picture.width / 2, 2), bottom = picture.at(picture.width / 2, picture.height - 3);
+  const glm::vec3 top = picture.at(picture.width / 2, 2),
+                  bottom = picture.at(picture.width / 2, picture.height - 3);
   EXPECT_TRUE(near(top, glm::vec3(sky.sky_top))) << top.r << " " << top.g << " " << top.b;
   EXPECT_TRUE(near(bottom, glm::vec3(sky.sky_horizon))) << bottom.r << " " << bottom.g << " " << bottom.b;
   int dark = 0;

@@ -27,7 +27,8 @@ WindowPicture grab_window(SDL_Window* window) {
   for (int y = 0; y < image->height; ++y)
     for (int x = 0; x < image->width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      out.pixels.push_back({channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)});
+      out.pixels.push_back(
+          {channel(p, image->red_mask), channel(p, image->green_mask), channel(p, image->blue_mask)});
     }
   XDestroyImage(image);
   return out;
