@@ -3,6 +3,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <system_error>
+
 #include "engine/core/clock.h"
 
 namespace app {
@@ -13,8 +15,12 @@ bool GameAudio::needs_sounds(bool headless, const std::string& capture_path) {
 
 std::future<engine::Result<engine::audio::SoundBank>> GameAudio::read_sounds_ahead(
     std::filesystem::path folder) {
-  return std::async(std::launch::async,
-                    [folder = std::move(folder)] { return engine::audio::SoundBank::load(folder); });
+  auto read = [folder = std::move(folder)] { return engine::audio::SoundBank::load(folder); };
+  try {
+    return std::async(std::launch::async, read);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, read);  // no threads here: read when asked for
+  }
 }
 
 engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(GameAudioSettings settings) {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "engine/core/scene.h"
 #include "engine/input/debug_input.h"
@@ -315,7 +316,11 @@ UiRenderer::~UiRenderer() {
 
 void UiRenderer::bake_fonts_ahead() {
   if (atlas_ || baker_.joinable()) return;
-  baker_ = std::thread([this] { bake_fonts(); });
+  try {
+    baker_ = std::thread([this] { bake_fonts(); });
+  } catch (const std::system_error&) {
+    // A platform without threads: the first draw bakes them, as without this call.
+  }
 }
 
 void UiRenderer::bake_fonts() {
