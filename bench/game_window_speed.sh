@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game in a real window under Xvfb (Mesa llvmpipe), played by the autoplay bot: frames per
-# second at the game's own 45 fps target, the 99th-percentile frame time and the time to the
-# first frame on screen. Usage: bench/game_window_speed.sh [frames] [build-dir]
+# second at the game's own 45 fps target, the 99th-percentile frame time, and the times from
+# the start to the window's first picture (window_shown_ms: the sky) and to the first frame on
+# screen (first_frame_ms). Usage: bench/game_window_speed.sh [frames] [build-dir]
 set -euo pipefail
 frames=${1:-1800}
 build=${2:-build}

@@ -9,6 +9,7 @@
 #include "gameplay/finishfeedback.h"
 #include "gameplay/finishinglineattached.h"
 #include "gameplay/gameovermessage.h"
+#include "gameplay/idlebob.h"
 #include "gameplay/lastedtrapsattached.h"
 #include "gameplay/littleduckattached.h"
 #include "gameplay/musicplayer.h"
@@ -17,6 +18,7 @@
 #include "gameplay/popcoin_prefab.h"
 #include "gameplay/rotate.h"
 #include "gameplay/selfdestroy.h"
+#include "gameplay/skincopy.h"
 #include "gameplay/smalltrapattached.h"
 #include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
@@ -40,6 +42,8 @@ void register_gameplay_components() {
   registry.add<popcoin_prefab>("popcoin_prefab").operation("SelfDestroy", &popcoin_prefab::SelfDestroy);
   registry.add<coinpop>("coinpop");
   registry.add<rotate>("rotate");
+  registry.add<idlebob>("idlebob");
+  registry.add<skincopy>("skincopy");
   registry.add<selfdestroy>("selfdestroy").operation("DestroySelf", &selfdestroy::DestroySelf);
   registry.add<gameovermessage>("gameovermessage");
   registry.add<musicplayer>("musicplayer");

@@ -1,8 +1,8 @@
 // The game's own scene laid out on phone screens of three shapes (540x960, 720x1280 and the
-// tall 1080x2340): on the clear-level, store and leaderboard panels nothing that is on screen
-// together overlaps (on the clear-level panel: the reward strip, the no-ad prompt, the watch-ad
-// button, the menu and prize buttons), everything stays inside its card, and the tutorial's hand
-// in the store points at the buy button, not at a duck. Layout only: no window is needed.
+// tall 1080x2340): on the clear-level, game-over, store and leaderboard panels nothing that is on
+// screen together overlaps (on the clear-level panel: the reward strip, the no-ad prompt, the
+// watch-ad button, the menu, play-again and prize buttons), everything stays inside its card, and the
+// tutorial's hand in the store points at the buy button, not at a duck. Layout only: no window is needed.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -117,6 +117,23 @@ TEST_F(HubRealSceneLayout, ClearLevelPanelShowsEverythingSideBySideOnEveryScreen
       for (const engine::ObjectRef& element : hub->Disable_on_tutorial_Clearlevelpanel)
         element->set_active(!state.tutorial);
       hub->tutorial_prize_button_ClearlevelUI->set_active(state.tutorial);
+      expect_no_overlap_in(*card);
+    }
+  }
+}
+
+TEST_F(HubRealSceneLayout, GameOverPanelKeepsItsButtonsApartOnEveryScreen) {
+  engine::GameObject* card = child_named(*hub->gameover_UI, "Card");
+  ASSERT_NE(card, nullptr);
+  for (glm::vec2 screen : kScreens) {
+    scene.input().set_screen_size(screen);
+    for (const bool tutorial : {false, true}) {
+      SCOPED_TRACE(describe(screen) + (tutorial ? ", the tutorial run's end" : ", a normal game over"));
+      hub->gameover_UI->set_active(true);
+      // Menu and Play again side by side; the tutorial's prize button in their place.
+      for (const engine::ObjectRef& element : hub->Disable_on_tutorial_Gameoverpanel)
+        element->set_active(!tutorial);
+      hub->tutorial_prize_button_gameoverUI->set_active(tutorial);
       expect_no_overlap_in(*card);
     }
   }

@@ -40,6 +40,20 @@ const MeshCase kMeshes[] = {
        const glm::vec2 ring = glm::normalize(flat) * 0.5f;
        return glm::vec3(ring.x, 0, ring.y);
      }},
+    {"smooth_sphere", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, origin},
+    {"teardrop", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, [](glm::vec3 c) { return glm::vec3(0, 0, c.z); }},
+    {"duck_body",
+     {-0.5f, -0.5f, -0.5f},
+     {0.5f, 0.5f, 0.5f},
+     [](glm::vec3 c) {  // the tail's centre line rises towards the back
+       const float back = std::max(0.0f, 1.0f - (c.z + 0.5f) / 0.4f);
+       return glm::vec3(0, 0.42f * back * back, c.z);
+     }},
+    {"duck_head", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, origin},
+    {"duck_wing",
+     {-0.5f, -0.5f, -0.5f},
+     {0.5f, 0.5f, 0.5f},
+     [](glm::vec3 c) { return glm::vec3(0, 0, c.z); }},
 };
 
 TEST(MeshData, EveryShapeHasItsSizeOutwardFacesAndValidUvs) {
@@ -75,7 +89,8 @@ TEST(MeshData, EveryShapeHasItsSizeOutwardFacesAndValidUvs) {
 
 TEST(MeshData, ClosedShapesHaveNoHoles) {
   // In a closed surface every edge is shared by exactly two triangles, in opposite directions.
-  for (const char* name : {"box", "sphere", "cylinder", "cone", "capsule", "torus"}) {
+  for (const char* name : {"box", "sphere", "cylinder", "cone", "capsule", "torus", "smooth_sphere",
+                           "teardrop", "duck_body", "duck_head", "duck_wing"}) {
     SCOPED_TRACE(name);
     const MeshData mesh = *engine::build_mesh(name);
     auto key = [](glm::vec3 p) {

@@ -70,7 +70,9 @@ TEST(TextureGenerator, ElevenSkinsAreDistinctAtAGlance) {
 }
 
 TEST(TextureGenerator, IconsAreShapesOnATransparentBackground) {
-  for (const char* name : {"icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star"}) {
+  std::vector<std::string> names = {"icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star"};
+  for (int i = 0; i < engine::kDuckSkinCount; ++i) names.push_back("skinicon" + std::to_string(i));
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     auto icon = engine::generate_texture(name);
     ASSERT_TRUE(icon);
@@ -130,14 +132,34 @@ TEST(TextureGenerator, EffectShapesAreWhiteWithTheirAlphaWhereTheyShow) {
   }
 }
 
+// The store's ducks: each wears its own skin, so no two look alike, and the white one still
+// stands out from the store's white cells by its outline.
+TEST(TextureGenerator, StoreDucksWearTheirSkins) {
+  std::vector<RgbaImage> icons;
+  for (int i = 0; i < engine::kDuckSkinCount; ++i)
+    icons.push_back(*engine::generate_texture("skinicon" + std::to_string(i)));
+  for (size_t i = 0; i < icons.size(); ++i)
+    for (size_t j = i + 1; j < icons.size(); ++j)
+      EXPECT_GT(pixel_difference(icons[i], icons[j]), 0.02f) << "skinicon" << i << " vs skinicon" << j;
+  const RgbaImage& white = icons[1];
+  int dark_edge = 0;
+  for (int y = 0; y < white.height; ++y)
+    for (int x = 0; x < white.width; ++x) {
+      const glm::vec4 p = white.pixel(x, y);
+      dark_edge += p.a > 0.99f && p.r < 0.3f && p.g < 0.3f && p.b < 0.35f;
+    }
+  EXPECT_GT(dark_edge, white.width) << "the white duck has no outline";
+}
+
 TEST(TextureGenerator, NamesOutsideTheListAreUnknown) {
-  for (const char* name : {"skin11", "skin01", "skin", "skin-1", "skinx", "Skin1", "coin ", "", "icon"}) {
+  for (const char* name : {"skin11", "skin01", "skin", "skin-1", "skinx", "Skin1", "coin ", "", "icon",
+                           "skinicon", "skinicon11", "skinicon01"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(engine::generate_texture(name));
   }
   for (const std::string& name : engine::generated_texture_names())
     EXPECT_TRUE(engine::generate_texture(name)) << name;
-  EXPECT_EQ(engine::generated_texture_names().size(), 20u);
+  EXPECT_EQ(engine::generated_texture_names().size(), 31u);
 }
 
 TEST(TextureGenerator, CoinIsGoldAndWhiteIsWhite) {

@@ -453,3 +453,47 @@ TEST(UiDrawShutdown, SceneThatOutlivesItsWindowShutsDownCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's program has the fonts baked on a worker thread before the first frame: labels in
+// every bake (small and large, regular and bold, with an emoji) come out pixel for pixel as when
+// the first frame bakes them itself.
+TEST_F(UiDrawTest, FontsBakedAheadDrawTheSameAsFontsBakedAtTheFirstFrame) {
+  auto picture = [&](bool ahead) {
+    scene.reset();
+    scene = std::make_unique<engine::Scene>();
+    loop_->install(*scene);
+    auto& system = scene->add_system(std::make_unique<engine::UiSystem>(*scene));
+    if (ahead) system.bake_fonts_ahead();
+    engine::ObjectRef root = scene->create_object("Canvas");
+    root->add_component<engine::Canvas>();
+    struct Line {
+      const char* text;
+      float size;
+      bool bold;
+    };
+    const Line lines[] = {{"Duck Trail", 150, true},
+                          {"Bring the ducklings home!", 60, false},
+                          {"Ente \xC3\xA4 \xF0\x9F\xA6\x86 12", 36, false},
+                          {"Play again", 56, true}};
+    float y = 1500;
+    for (const Line& line : lines) {
+      engine::ObjectRef object = add(line.text, root, {40, y}, {1000, 200});
+      auto& text = object->add_component<engine::Text>();
+      text.text = line.text;
+      text.font_size = line.size;
+      text.bold = line.bold;
+      text.color = {1, 1, 1, 1};
+      y -= 300;
+    }
+    return draw();
+  };
+  const RgbaImage baked_at_first_frame = picture(false);
+  const RgbaImage baked_ahead = picture(true);
+  ASSERT_EQ(baked_ahead.rgba.size(), baked_at_first_frame.rgba.size());
+  EXPECT_GT(count(baked_ahead, {{0, 0}, screen}, whitish), 2000) << "the labels are drawn";
+  EXPECT_TRUE(baked_ahead.rgba == baked_at_first_frame.rgba) << "the two pictures differ";
+}
+
+}  // namespace

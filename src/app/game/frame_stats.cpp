@@ -6,6 +6,10 @@
 
 namespace app {
 
+void FrameStats::window_shown() {
+  window_shown_ms_ = std::chrono::duration<double, std::milli>(Clock::now() - program_start_).count();
+}
+
 void FrameStats::frame_done() {
   const auto now = Clock::now();
   if (last_ == Clock::time_point{})
@@ -18,6 +22,7 @@ void FrameStats::frame_done() {
 nlohmann::json FrameStats::summary() const {
   nlohmann::json out = {{"frames", frame_ms_.size() + (last_ == Clock::time_point{} ? 0 : 1)},
                         {"first_frame_ms", first_frame_ms_}};
+  if (window_shown_ms_ > 0.0) out["window_shown_ms"] = window_shown_ms_;
   if (frame_ms_.empty()) return out;
   std::vector<double> sorted = frame_ms_;
   std::sort(sorted.begin(), sorted.end());

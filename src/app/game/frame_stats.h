@@ -1,6 +1,7 @@
 // `--frame-stats PATH`: wall-clock time of every frame, written at exit as one JSON object
-// (frame count, mean frames per second, median, 99th percentile and worst frame time in ms, and
-// the time from program start to the first frame on screen).
+// (frame count, mean frames per second, median, 99th percentile and worst frame time in ms, the
+// time from program start to the window's first picture, the sky, and to the first frame on
+// screen).
 #pragma once
 
 #include <chrono>
@@ -15,12 +16,15 @@ class FrameStats {
   using Clock = std::chrono::steady_clock;
   explicit FrameStats(Clock::time_point program_start) : program_start_(program_start) {}
 
+  // The window is open and shows its first picture.
+  void window_shown();
   void frame_done();
   nlohmann::json summary() const;
 
  private:
   Clock::time_point program_start_;
   Clock::time_point last_{};
+  double window_shown_ms_ = 0.0;
   double first_frame_ms_ = 0.0;
   std::vector<double> frame_ms_;
 };

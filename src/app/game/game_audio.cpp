@@ -3,21 +3,40 @@
 
 #include <spdlog/spdlog.h>
 
+#include <system_error>
+
 #include "engine/core/clock.h"
 
 namespace app {
 
-engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(const GameAudioSettings& settings) {
+bool GameAudio::needs_sounds(bool headless, const std::string& capture_path) {
+  return !headless || !capture_path.empty();
+}
+
+std::future<engine::Result<engine::audio::SoundBank>> GameAudio::read_sounds_ahead(
+    std::filesystem::path folder) {
+  auto read = [folder = std::move(folder)] { return engine::audio::SoundBank::load(folder); };
+  try {
+    return std::async(std::launch::async, read);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, read);  // no threads here: read when asked for
+  }
+}
+
+engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(GameAudioSettings settings) {
   std::unique_ptr<GameAudio> audio(new GameAudio(settings.headless));
   // Headless with no capture, nobody hears the mixer: it is not opened, so sound costs nothing.
-  if (settings.headless && settings.capture_path.empty()) return audio;
+  if (!needs_sounds(settings.headless, settings.capture_path)) return audio;
   engine::audio::AudioSettings mixer_settings;
   mixer_settings.output =
       settings.headless ? engine::audio::AudioOutput::virtual_clock : engine::audio::AudioOutput::device;
   mixer_settings.sounds_folder = settings.sounds_folder;
   mixer_settings.effects_enabled = settings.preferences.sound_effects;
   mixer_settings.music_enabled = settings.preferences.music;
-  auto mixer = engine::audio::AudioMixer::open(mixer_settings);
+  if (!settings.sounds) settings.sounds = engine::audio::SoundBank::load(settings.sounds_folder);
+  auto mixer = *settings.sounds
+                   ? engine::audio::AudioMixer::open(mixer_settings, std::move(**settings.sounds))
+                   : engine::Result<engine::audio::AudioMixer>(settings.sounds->error());
   if (!mixer) {
     if (!settings.capture_path.empty())
       return engine::Error{"--audio-out " + settings.capture_path + ": no sound: " + mixer.error().message};

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/sound_bank.h"
 #include "engine/core/result.h"
 #include "gameplay/sound_service.h"
 #include "platform/preferences/preferences.h"
@@ -22,13 +24,22 @@ struct GameAudioSettings {
   std::filesystem::path sounds_folder;
   std::string capture_path;  // empty: no capture
   platform::DevicePreferences preferences;
+  // The sounds already read from sounds_folder (read_sounds_ahead); empty: open() reads them.
+  std::optional<engine::Result<engine::audio::SoundBank>> sounds;
 };
 
 class GameAudio final : public game::SoundService {
  public:
   // Without the sounds the game runs silent, said once on the engine log. Fails only when a
   // capture was asked for and cannot be made, naming why.
-  static engine::Result<std::unique_ptr<GameAudio>> open(const GameAudioSettings& settings);
+  static engine::Result<std::unique_ptr<GameAudio>> open(GameAudioSettings settings);
+  // Whether open() will read the sounds: false headless without a capture, where nobody hears
+  // them.
+  static bool needs_sounds(bool headless, const std::string& capture_path);
+  // Starts reading the sound files on a worker thread (they take a good part of the start-up),
+  // for GameAudioSettings::sounds.
+  static std::future<engine::Result<engine::audio::SoundBank>> read_sounds_ahead(
+      std::filesystem::path folder);
 
   void play(engine::audio::SoundId sound) override;
   void set_music(engine::audio::MusicId music) override;

@@ -56,12 +56,14 @@ engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOption
   std::signal(SIGTERM, request_stop);
 
   std::unique_ptr<GameProgram> program(new GameProgram(options));
+  if (GameAudio::needs_sounds(options.headless, options.audio_out))
+    program->sounds_ = GameAudio::read_sounds_ahead(sounds_folder());
   if (auto opened = program->open_profile(); !opened) return opened.error();
   program->start_embedded_backend();
   program->make_scene();
   program->connect_backend();
-  if (auto provided = program->provide_services(); !provided) return provided.error();
   if (auto opened = program->open_window(); !opened) return opened.error();
+  if (auto provided = program->provide_services(); !provided) return provided.error();
   return program;
 }
 
@@ -147,8 +149,10 @@ engine::Result<> GameProgram::provide_services() {
   // The device's own preferences, kept in the data folder (a throwaway one for bots and
   // replays), and the sound they switch.
   preferences_ = std::make_unique<platform::FilePreferences>(data_dir_ / "settings.json");
-  auto audio = GameAudio::open(
-      GameAudioSettings{options_.headless, sounds_folder(), options_.audio_out, preferences_->current()});
+  GameAudioSettings audio_settings{options_.headless, sounds_folder(), options_.audio_out,
+                                   preferences_->current(), std::nullopt};
+  if (sounds_.valid()) audio_settings.sounds = sounds_.get();
+  auto audio = GameAudio::open(std::move(audio_settings));
   if (!audio) return audio.error();
   audio_ = std::move(*audio);
   vibration_.set_enabled(preferences_->current().vibration);
@@ -171,9 +175,12 @@ engine::Result<> GameProgram::open_window() {
     if (!opened)
       return engine::Error{"cannot open a window: " + opened.error().message + " (try --headless)"};
     window_ = std::move(*opened);
+    frame_stats_.window_shown();
     window_->install(*scene_);
   }
-  scene_->add_system(std::make_unique<engine::UiSystem>(*scene_));
+  auto& ui = scene_->add_system(std::make_unique<engine::UiSystem>(*scene_));
+  // The fonts bake while the scene loads and the world's first picture is drawn.
+  if (window_) ui.bake_fonts_ahead();
   return {};
 }
 

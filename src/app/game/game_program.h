@@ -1,7 +1,8 @@
 // The game program in phases, so that a desktop loop and a browser's main loop can both drive
 // it one frame at a time:
-//   setup()     the profile folder, the backend (embedded or hosted), the platform services, the
-//               device's preferences and the sound, and the window (or none)
+//   setup()     the profile folder, the backend (embedded or hosted), the window (or none: it
+//               opens early and shows the sky while the rest loads, its fonts baking meanwhile),
+//               the platform services, the device's preferences and the sound
 //   start()     the game's scene, and who plays: a person, a replay or the autoplay bot
 //   frame()     one frame, then its sound; false once the program should end
 //   shutdown()  writes in flight finish (or wait in the outbox's journal for the next start); the
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -70,6 +72,8 @@ class GameProgram {
   std::unique_ptr<EmbeddedBackend> embedded_;
   std::string backend_url_;
 
+  // The sound files, read on a worker thread from the start until the mixer opens.
+  std::future<engine::Result<engine::audio::SoundBank>> sounds_;
   // Before the scene, so they outlive it: its services point at them.
   std::unique_ptr<platform::FilePreferences> preferences_;
   std::unique_ptr<GameAudio> audio_;

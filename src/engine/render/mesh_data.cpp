@@ -2,6 +2,7 @@
 // outward counter-clockwise order; segment counts are kept low for the faceted look.
 #include "engine/render/mesh_data.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
@@ -153,6 +154,117 @@ MeshData build_cone() {
   return builder.take();
 }
 
+// A sphere with three times the facets of "sphere": heads and eyes seen up close.
+MeshData build_smooth_sphere() {
+  constexpr int kRings = 12, kSegments = 20;
+  std::vector<glm::vec2> profile;
+  for (int ring = 0; ring <= kRings; ++ring) {
+    const float theta = glm::pi<float>() * static_cast<float>(ring) / kRings;
+    profile.push_back({0.5f * std::sin(theta), -0.5f * std::cos(theta)});
+  }
+  MeshBuilder builder;
+  add_revolution(builder, profile, kSegments);
+  return builder.take();
+}
+
+// One ring of a shape swept along +z: its centre at height `lift`, half-widths `rx` and `ry`.
+struct LengthRing {
+  float z, rx, ry, lift;
+};
+
+// A closed surface swept along +z through `rings` (back to front; rings of zero size close the
+// ends as points). u runs around the z axis from the underside (the seam, out of sight) over the
+// back and round again; v runs from the back end (0) to the front (1), so a skin painted for a
+// body's mapping wraps it from tail to chest.
+// The part of the skin a sweep wears along its length: v from `v_back` to `v_front`.
+void add_lengthwise(MeshBuilder& builder, const std::vector<LengthRing>& rings, int segments,
+                    float v_back = 0.0f, float v_front = 1.0f) {
+  auto at = [&](int ring, int segment) {
+    LengthRing r = rings[ring];
+    // As for add_revolution: a ring meant to be a point is made exactly one.
+    if (std::abs(r.rx) < 1e-5f && std::abs(r.ry) < 1e-5f) r.rx = r.ry = 0.0f;
+    const float angle = glm::two_pi<float>() * static_cast<float>(segment) / static_cast<float>(segments);
+    const glm::vec3 position{r.rx * std::sin(angle), r.lift - r.ry * std::cos(angle), r.z};
+    const float along = static_cast<float>(ring) / static_cast<float>(rings.size() - 1);
+    return vertex(position, {static_cast<float>(segment) / static_cast<float>(segments),
+                             v_back + (v_front - v_back) * along});
+  };
+  for (size_t ring = 0; ring + 1 < rings.size(); ++ring) {
+    for (int segment = 0; segment < segments; ++segment) {
+      const int r = static_cast<int>(ring);
+      // Around (from the underside towards +x) first, then forward: counter-clockwise from outside.
+      builder.quad(at(r, segment), at(r, segment + 1), at(r + 1, segment + 1), at(r + 1, segment));
+    }
+  }
+}
+
+// How round a teardrop is at t (0 the pointed back, 1 the round front), widest at t = kWidest.
+float teardrop_radius(float t) {
+  constexpr float kWidest = 0.6f;
+  if (t >= kWidest) {
+    const float f = (t - kWidest) / (1.0f - kWidest);
+    return std::sqrt(std::max(0.0f, 1.0f - f * f));
+  }
+  return std::pow(std::sin(glm::half_pi<float>() * t / kWidest), 0.7f);
+}
+
+constexpr int kLengthRings = 14, kLengthSegments = 16;
+
+std::vector<LengthRing> teardrop_rings() {
+  std::vector<LengthRing> rings;
+  for (int i = 0; i <= kLengthRings; ++i) {
+    const float t = static_cast<float>(i) / kLengthRings;
+    const float r = 0.5f * teardrop_radius(t);
+    rings.push_back({t - 0.5f, r, r, 0.0f});
+  }
+  return rings;
+}
+
+// Round at the front, pointed at the back: a bill, or anything plain.
+MeshData build_teardrop() {
+  MeshBuilder builder;
+  add_lengthwise(builder, teardrop_rings(), kLengthSegments);
+  return builder.take();
+}
+
+// A teardrop wearing the middle of the skin, where a wing lies against the body.
+MeshData build_duck_wing() {
+  MeshBuilder builder;
+  add_lengthwise(builder, teardrop_rings(), kLengthSegments, 0.15f, 0.65f);
+  return builder.take();
+}
+
+// A smooth ball swept along +z that wears the front of the skin, so the head goes on from the
+// chest below it.
+MeshData build_duck_head() {
+  constexpr int kRings = 12;
+  std::vector<LengthRing> rings;
+  for (int i = 0; i <= kRings; ++i) {
+    const float theta = glm::pi<float>() * static_cast<float>(i) / kRings;
+    const float r = 0.5f * std::sin(theta);
+    rings.push_back({-0.5f * std::cos(theta), r, r, 0.0f});
+  }
+  MeshBuilder builder;
+  add_lengthwise(builder, rings, 20, 0.8f, 1.0f);
+  return builder.take();
+}
+
+// A duck's body: a round chest at the front, the back tapering into a flattened tail that turns
+// up to a point behind.
+MeshData build_duck_body() {
+  std::vector<LengthRing> rings;
+  for (int i = 0; i <= kLengthRings; ++i) {
+    const float t = static_cast<float>(i) / kLengthRings;
+    const float r = 0.5f * teardrop_radius(t);
+    const float flatten = 0.55f + 0.45f * glm::smoothstep(0.0f, 0.35f, t);  // the tail is flat
+    const float back = std::max(0.0f, 1.0f - t / 0.4f);
+    rings.push_back({t - 0.5f, r, r * flatten, 0.42f * back * back});
+  }
+  MeshBuilder builder;
+  add_lengthwise(builder, rings, kLengthSegments);
+  return builder.take();
+}
+
 MeshData build_torus() {
   constexpr int kRing = 16, kTube = 8;
   constexpr float kRingRadius = 0.5f, kTubeRadius = 0.15f;
@@ -194,6 +306,11 @@ std::optional<MeshData> build_mesh(std::string_view name) {
   if (name == "plane") return build_grid_plane(10);
   if (name == "capsule") return build_capsule();
   if (name == "torus") return build_torus();
+  if (name == "smooth_sphere") return build_smooth_sphere();
+  if (name == "teardrop") return build_teardrop();
+  if (name == "duck_body") return build_duck_body();
+  if (name == "duck_head") return build_duck_head();
+  if (name == "duck_wing") return build_duck_wing();
   return std::nullopt;
 }
 

@@ -5,7 +5,12 @@
 // view. Sizes follow the usual engine primitives so templates can be composed by eye:
 //   box 1x1x1 centred; sphere diameter 1; cylinder and capsule diameter 1, height 2 (y from -1 to 1);
 //   cone base diameter 1 at y=-0.5, tip at y=0.5; plane 10x10 in x/z facing +y;
-//   torus in the x/z plane, ring radius 0.5, tube radius 0.15.
+//   torus in the x/z plane, ring radius 0.5, tube radius 0.15; smooth_sphere as sphere with finer
+//   facets; teardrop 1x1x1, round at +z and pointed at -z; duck_body 1x1x1, a round chest at +z
+//   and a flat tail that rises to a point at (0, 0.42, -0.5); duck_head a smooth ball of diameter
+//   1; duck_wing as teardrop. The duck shapes (and teardrop) map u around the z axis (seam
+//   underneath) and v from back to front: the body the whole skin, the wing its middle (v 0.15
+//   to 0.65) and the head its front (v 0.8 to 1), so one skin reads the same on all three.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,9 @@ namespace engine {
 
 class MeshRenderer : public Component {
  public:
-  std::string mesh = "box";  // "box", "sphere", "cylinder", "cone", "plane", "capsule", "torus"
+  // "box", "sphere", "cylinder", "cone", "plane", "capsule", "torus", "smooth_sphere", "teardrop",
+  // "duck_body", "duck_head", "duck_wing" (see mesh_data.h)
+  std::string mesh = "box";
   // The "material" field: a name in the MaterialLibrary; empty = plain white.
   std::string material_name;
   Color color_tint{1.0f};  // multiplies the material's colour

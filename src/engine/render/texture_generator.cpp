@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <numbers>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -162,6 +163,54 @@ glm::vec4 icon_duck(glm::vec2 uv) {
   return kClear;
 }
 
+// A duck in profile facing right, painted in skin `index` as the 3D duck wears it seen from the
+// side: the body with its tail takes the whole skin from tail (left) to chest (right), the head
+// the skin's front, the wing a darker middle; a dark outline keeps light skins apart from a
+// light background.
+glm::vec4 skin_icon(int index, glm::vec2 uv) {
+  static const std::vector<glm::vec2> tail{{0.06f, 0.52f}, {0.22f, 0.40f}, {0.26f, 0.22f}, {0.12f, 0.28f}};
+  static const std::vector<glm::vec2> beak{{0.74f, 0.66f}, {0.95f, 0.62f}, {0.94f, 0.56f}, {0.74f, 0.56f}};
+  const glm::vec2 head_centre{0.64f, 0.66f}, body_centre{0.47f, 0.32f};
+  const glm::vec2 body_radii{0.36f, 0.20f}, wing_centre{0.43f, 0.36f}, wing_radii{0.19f, 0.075f};
+  constexpr float kHead = 0.17f;
+  auto silhouette = [&](glm::vec2 p, float grow) {
+    return in_ellipse(p, head_centre, glm::vec2(kHead + grow)) ||
+           in_ellipse(p, body_centre, body_radii + grow) || in_polygon(p, tail) ||
+           (grow > 0.0f && glm::length(p - glm::vec2(0.06f, 0.52f)) < grow);
+  };
+  // Skin coordinates across the picture: v from tail to chest, u up round the side.
+  auto body_skin = [&](glm::vec2 p) {
+    const float v = glm::clamp((p.x - 0.06f) / 0.77f, 0.0f, 1.0f);
+    const float u = glm::clamp(0.25f + 0.5f * (p.y - 0.12f) / 0.42f, 0.0f, 1.0f);
+    return skin(index, {u, v});
+  };
+  if (in_ellipse(uv, {0.69f, 0.71f}, {0.035f, 0.035f})) {
+    return glm::length(uv - glm::vec2(0.70f, 0.72f)) < 0.012f ? hex(0xffffff) : hex(0x1c1c24);  // eye
+  }
+  if (in_polygon(uv, beak)) return hex(0xff8a1f);
+  if (in_ellipse(uv, head_centre, glm::vec2(kHead))) {
+    const float v = 0.8f + 0.2f * glm::clamp((uv.x - head_centre.x + kHead) / (2.0f * kHead), 0.0f, 1.0f);
+    const float u = glm::clamp(0.25f + 0.5f * (uv.y - head_centre.y + kHead) / (2.0f * kHead), 0.0f, 1.0f);
+    return skin(index, {u, v});
+  }
+  // The wing: a teardrop lying along the body, its tip raised towards the tail, with a darker rim.
+  const glm::vec2 d = uv - wing_centre;
+  constexpr float kTilt = -0.26f;  // radians: the tip up towards the tail
+  const glm::vec2 w{d.x * std::cos(kTilt) + d.y * std::sin(kTilt),
+                    -d.x * std::sin(kTilt) + d.y * std::cos(kTilt)};
+  const float along = w.x / wing_radii.x;  // -1 at the tip, 1 at the shoulder
+  const float half_height =
+      wing_radii.y * (along < 0.0f ? 1.0f + along : std::sqrt(std::max(0.0f, 1.0f - along * along)));
+  if (std::abs(along) <= 1.0f && std::abs(w.y) <= half_height) {
+    const float v = 0.15f + 0.5f * glm::clamp((along + 1.0f) * 0.5f, 0.0f, 1.0f);
+    const float shade = std::abs(w.y) > half_height - 0.014f || along > 0.9f ? 0.62f : 0.82f;
+    return glm::vec4(glm::vec3(skin(index, {0.4f, v})) * shade, 1.0f);
+  }
+  if (silhouette(uv, 0.0f)) return body_skin(uv);
+  if (silhouette(uv, 0.022f)) return hex(0x3a3a46);
+  return kClear;
+}
+
 glm::vec4 icon_trophy(glm::vec2 uv) {
   // Cup: a bowl (lower half of an ellipse plus a rim), handles, a stem and a base.
   if (in_rounded_rect(uv, {0.28f, 0.10f}, {0.72f, 0.20f}, 0.03f)) return kGoldDark;  // base
@@ -218,19 +267,30 @@ glm::vec4 fx_edge_glow(glm::vec2 uv) {
   return {1.0f, 1.0f, 1.0f, glow * glow};
 }
 
+// The skin number written after a prefix: 0 to 10, without leading zeros.
+std::optional<int> skin_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return std::nullopt;
+  int index = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    index = index * 10 + (c - '0');
+  }
+  if (index >= kDuckSkinCount) return std::nullopt;
+  return index;
+}
+
 }  // namespace
 
 std::optional<RgbaImage> generate_texture(std::string_view name) {
+  if (name.starts_with("skinicon")) {
+    const std::optional<int> index = skin_number(name.substr(8));
+    if (!index) return std::nullopt;
+    return paint(128, [index = *index](glm::vec2 uv) { return skin_icon(index, uv); });
+  }
   if (name.starts_with("skin")) {
-    const std::string_view digits = name.substr(4);
-    if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return std::nullopt;
-    int index = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      index = index * 10 + (c - '0');
-    }
-    if (index >= kDuckSkinCount) return std::nullopt;
-    return paint(128, [index](glm::vec2 uv) { return skin(index, uv); });
+    const std::optional<int> index = skin_number(name.substr(4));
+    if (!index) return std::nullopt;
+    return paint(128, [index = *index](glm::vec2 uv) { return skin(index, uv); });
   }
   if (name == "coin") return paint(128, coin_face);
   if (name == "icon_coin") return paint(128, icon_coin);
@@ -251,6 +311,7 @@ std::optional<RgbaImage> generate_texture(std::string_view name) {
 std::vector<std::string> generated_texture_names() {
   std::vector<std::string> names;
   for (int i = 0; i < kDuckSkinCount; ++i) names.push_back("skin" + std::to_string(i));
+  for (int i = 0; i < kDuckSkinCount; ++i) names.push_back("skinicon" + std::to_string(i));
   for (const char* name : {"coin", "icon_coin", "icon_duck", "icon_trophy", "icon_hand", "icon_star",
                            "fx_ring", "fx_edge_glow", "white"})
     names.push_back(name);

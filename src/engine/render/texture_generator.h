@@ -1,8 +1,8 @@
 // Our own generator of the textures the game names as "generated:<name>": eleven duck skins
-// (skin0..skin10, each a distinct colour and pattern), the coin face, the UI icons
-// (icon_coin, icon_duck, icon_trophy, icon_hand, icon_star), the effects' soft white shapes (fx_ring,
-// fx_edge_glow) and plain white. Pure CPU code, so it
-// runs and is tested without a GL context.
+// (skin0..skin10, each a distinct colour and pattern), a duck in each skin for the store
+// (skinicon0..skinicon10), the coin face, the UI icons (icon_coin, icon_duck, icon_trophy,
+// icon_hand, icon_star), the effects' soft white shapes (fx_ring, fx_edge_glow) and plain white.
+// Pure CPU code, so it runs and is tested without a GL context.
 #pragma once
 
 #include <optional>

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engine/core/scene.h"
+#include "engine/render/environment.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -46,7 +47,28 @@ Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
   if (window->samples_ == 1) window->samples_ = 0;
   window->refresh_size();
   if (auto made = window->create_framebuffers(); !made) return made.error();
+  if (!options.hidden) window->show_sky();
   return {std::move(window)};
+}
+
+void Window::show_sky() {
+  // Bands from the horizon colour at the bottom to the top colour, eased as the sky shader eases.
+  const Environment sky;
+  const glm::ivec2 size = glm::max(drawable_size_, glm::ivec2(1));
+  constexpr int kBands = 32;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, size.x, size.y);
+  glEnable(GL_SCISSOR_TEST);
+  for (int band = 0; band < kBands; ++band) {
+    const int from = size.y * band / kBands, to = size.y * (band + 1) / kBands;
+    const float height = (static_cast<float>(band) + 0.5f) / kBands;
+    const glm::vec4 color = glm::mix(sky.sky_horizon, sky.sky_top, glm::smoothstep(0.0f, 1.0f, height));
+    glScissor(0, from, size.x, to - from);
+    glClearColor(color.r, color.g, color.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  SDL_GL_SwapWindow(window_);
 }
 
 Window::~Window() {

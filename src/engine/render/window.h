@@ -68,6 +68,9 @@ class Window {
 
  private:
   Window() = default;
+  // The window's first picture, straight after it opens: the sky (the Environment's own colours),
+  // so that it is never black while the game loads and prepares its first frame.
+  void show_sky();
   Result<> create_framebuffers();
   void destroy_framebuffers();
 

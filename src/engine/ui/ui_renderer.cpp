@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "engine/core/scene.h"
 #include "engine/input/debug_input.h"
@@ -299,6 +300,7 @@ void draw_text(ImDrawList& list, const UiFonts& fonts, const Screen& screen, con
 UiRenderer::UiRenderer(Scene& scene) : scene_(scene) {}
 
 UiRenderer::~UiRenderer() {
+  if (baker_.joinable()) baker_.join();
   if (!context_) return;
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
@@ -312,16 +314,33 @@ UiRenderer::~UiRenderer() {
   ImGui::SetCurrentContext(previous == context_ ? nullptr : previous);
 }
 
+void UiRenderer::bake_fonts_ahead() {
+  if (atlas_ || baker_.joinable()) return;
+  try {
+    baker_ = std::thread([this] { bake_fonts(); });
+  } catch (const std::system_error&) {
+    // A platform without threads: the first draw bakes them, as without this call.
+  }
+}
+
+void UiRenderer::bake_fonts() {
+  atlas_ = std::make_unique<ImFontAtlas>();
+  fonts_.load(*atlas_);
+}
+
 bool UiRenderer::ensure_ready() {
   if (ready_) return true;
   if (failed_) return false;
+  if (baker_.joinable())
+    baker_.join();
+  else if (!atlas_)
+    bake_fonts();
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  context_ = ImGui::CreateContext();
+  context_ = ImGui::CreateContext(atlas_.get());
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  fonts_.load(*io.Fonts);
   ImGui::StyleColorsDark();
   ImGui::GetStyle().WindowRounding = 6.0f;
   if (!ImGui_ImplOpenGL3_Init("#version 300 es") || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {

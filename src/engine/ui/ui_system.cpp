@@ -234,6 +234,11 @@ void UiSystem::layout_stage() {
   for (ScrollView* view : views) view->advance_glide(delta);
 }
 
+void UiSystem::bake_fonts_ahead() {
+  if (!renderer_) renderer_ = std::make_unique<UiRenderer>(scene_);
+  renderer_->bake_fonts_ahead();
+}
+
 void UiSystem::draw_stage() {
   if (!renderer_) renderer_ = std::make_unique<UiRenderer>(scene_);
   renderer_->draw(collect_ui_elements(scene_), focused_field(), inspector_visible_);

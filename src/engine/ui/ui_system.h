@@ -48,6 +48,10 @@ class UiSystem : public FrameSystem {
   // Movement in screen pixels after which a press inside a scroll view becomes a drag.
   static constexpr float kDragThreshold = 10.0f;
 
+  // A window's program calls this once it has a window: the fonts are baked on a worker thread
+  // while the rest of the first frame is prepared (see UiRenderer::bake_fonts_ahead).
+  void bake_fonts_ahead();
+
   void set_inspector_visible(bool visible) { inspector_visible_ = visible; }
   bool inspector_visible() const { return inspector_visible_; }
 
