@@ -27,16 +27,22 @@
 namespace platform {
 
 // The account a write belongs to: it is sent only in a session of the same title, account and
-// device, never for another player's profile.
+// device, never for another player's profile. A write made before any login answered (the
+// backend was away) has no account yet: the first session of its title and device takes it.
 struct WriteOwner {
   std::string title_id;
-  std::string account_id;
-  std::string device;  // a digest of the device id (the id itself is a credential)
+  std::string account_id;  // empty: not known yet
+  std::string device;      // a digest of the device id (the id itself is a credential)
 
   bool operator==(const WriteOwner& other) const {
     return title_id == other.title_id && account_id == other.account_id && device == other.device;
   }
   bool operator!=(const WriteOwner& other) const { return !(*this == other); }
+  // Whether a session opened for `session` sends this owner's writes.
+  bool sent_in(const WriteOwner& session) const {
+    return title_id == session.title_id && device == session.device &&
+           (account_id == session.account_id || account_id.empty());
+  }
 };
 
 // One queued write as the journal keeps it.

@@ -37,6 +37,9 @@ std::optional<std::chrono::milliseconds> parse_retry_after(const std::string& va
 // One line saying why a try failed: "could not connect to …" or "503 storage_unavailable: …".
 std::string failure_text(const Attempt& attempt);
 
+// A wait as the log lines say it: "1.4 s".
+std::string retry_wait_text(std::chrono::milliseconds wait);
+
 struct BackoffSettings {
   std::chrono::milliseconds first{200};  // the wait after the first failed try
   std::chrono::milliseconds cap{8000};   // the longest wait the doubling reaches

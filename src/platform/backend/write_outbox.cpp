@@ -3,7 +3,6 @@
 #include "platform/backend/write_outbox.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 
 #include "platform/backend/backend_wire.h"
@@ -14,12 +13,6 @@ namespace platform {
 namespace {
 
 bool succeeded(const Attempt& answer) { return answer.status >= 200 && answer.status < 300; }
-
-std::string seconds_text(std::chrono::milliseconds wait) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(wait.count()) / 1000.0);
-  return text;
-}
 
 // The route of a journaled write, or why it cannot be sent by this game.
 engine::Result<std::string> route_of(const CallRow* row, const JournalRecord& record) {
@@ -34,39 +27,45 @@ engine::Result<std::string> route_of(const CallRow* row, const JournalRecord& re
 
 }  // namespace
 
-WriteOutbox::WriteOutbox(OutboxSettings settings, WriteTransport& transport)
+engine::Result<std::unique_ptr<WriteOutbox>> WriteOutbox::open(OutboxSettings settings,
+                                                               WriteTransport& transport) {
+  OutboxJournal::Opened opened;
+  if (!settings.journal.empty()) {
+    auto journal = OutboxJournal::open(settings.journal, settings.sync);
+    if (!journal) return journal.error();
+    opened = std::move(*journal);
+  }
+  auto journal = std::move(opened.journal);
+  return std::unique_ptr<WriteOutbox>(
+      new WriteOutbox(std::move(settings), transport, std::move(journal), opened));
+}
+
+WriteOutbox::WriteOutbox(OutboxSettings settings, WriteTransport& transport,
+                         std::unique_ptr<OutboxJournal> journal, OutboxJournal::Opened& opened)
     : settings_(std::move(settings)),
       transport_(transport),
+      journal_(std::move(journal)),
       backoff_(settings_.backoff, std::random_device{}()) {
-  if (!settings_.journal.empty()) {
-    auto opened = OutboxJournal::open(settings_.journal, settings_.sync);
-    if (!opened) {
-      platform_log().error(
-          "backend outbox: {}; writes are kept in memory only, and lost if the game closes "
-          "before they are sent",
-          opened.error().message);
-    } else {
-      journal_ = std::move(opened->journal);
-      next_sequence_ = opened->next_sequence;
-      for (auto& record : opened->waiting) {
-        const CallRow* row = row_named(record.call);
-        auto route = route_of(row, record);
-        if (!route) {
-          platform_log().error("backend outbox: a write left in {} cannot be sent ({}); it is dropped",
-                               journal_->path().string(), route.error().message);
-          acknowledge(record.sequence);
-          continue;
-        }
-        auto write = std::make_shared<QueuedWrite>();
-        write->record = std::move(record);
-        write->row = row;
-        write->route = std::move(*route);
-        write->from_earlier_session = true;
-        queue_.push_back(std::move(write));
+  if (journal_) {
+    next_sequence_ = opened.next_sequence;
+    for (auto& record : opened.waiting) {
+      const CallRow* row = row_named(record.call);
+      auto route = route_of(row, record);
+      if (!route) {
+        platform_log().error("backend outbox: a write left in {} cannot be sent ({}); it is dropped",
+                             journal_->path().string(), route.error().message);
+        acknowledge(record.sequence);
+        continue;
       }
-      if (!queue_.empty()) {
-        platform_log().info("backend outbox: {} writes of an earlier session wait to be sent", queue_.size());
-      }
+      auto write = std::make_shared<QueuedWrite>();
+      write->record = std::move(record);
+      write->row = row;
+      write->route = std::move(*route);
+      write->from_earlier_session = true;
+      queue_.push_back(std::move(write));
+    }
+    if (!queue_.empty()) {
+      platform_log().info("backend outbox: {} writes of an earlier session wait to be sent", queue_.size());
     }
   }
   thread_ = std::thread([this] { run(); });
@@ -106,7 +105,7 @@ void WriteOutbox::open_session(const WriteOwner& owner, std::function<void()> af
   after_earlier_ = std::move(after_earlier);
   size_t others = 0;
   for (const auto& write : queue_)
-    others += write->from_earlier_session && write->record.owner != owner ? 1 : 0;
+    others += write->from_earlier_session && !write->record.owner.sent_in(owner) ? 1 : 0;
   if (others > 0) {
     platform_log().info(
         "backend outbox: {} waiting writes belong to another account or device and are kept "
@@ -117,12 +116,21 @@ void WriteOutbox::open_session(const WriteOwner& owner, std::function<void()> af
   release_after_earlier(lock);
 }
 
+void WriteOutbox::end_without_session(const WriteOwner& device, const BackendError& why) {
+  {
+    std::lock_guard lock(mutex_);
+    refused_devices_.emplace_back(device, why);
+  }
+  changed_.notify_all();
+}
+
 PendingWrites WriteOutbox::pending() const {
   std::lock_guard lock(mutex_);
   PendingWrites pending;
   pending.count = incoming_.size() + storing_;
   for (const auto& write : queue_) {
-    pending.count += (session_open_ ? write->record.owner == session_ : !write->from_earlier_session) ? 1 : 0;
+    pending.count +=
+        (session_open_ ? write->record.owner.sent_in(session_) : !write->from_earlier_session) ? 1 : 0;
   }
   pending.retrying = failures_ > 0;
   return pending;
@@ -145,6 +153,10 @@ void WriteOutbox::run() {
       continue;
     }
     if (stopping_) break;
+    if (!refused_devices_.empty()) {
+      end_refused_devices(lock);
+      continue;
+    }
     const Write next = next_to_send();
     if (!next) {
       changed_.wait(lock);
@@ -173,21 +185,47 @@ void WriteOutbox::run() {
     retry_at_ = Clock::now() + wait;
     if (failures_ == 1) {
       platform_log().warn("backend: {} is not saved yet ({}); trying again in {}, for as long as it takes",
-                          next->route, failure_text(answer), seconds_text(wait));
+                          next->route, failure_text(answer), retry_wait_text(wait));
     } else {
       platform_log().info("backend: {} try {} failed ({}); trying again in {}", next->route, failures_,
-                          failure_text(answer), seconds_text(wait));
+                          failure_text(answer), retry_wait_text(wait));
     }
   }
   finished_ = true;
 }
 
-WriteOutbox::Write WriteOutbox::next_to_send() const {
+WriteOutbox::Write WriteOutbox::next_to_send() {
   if (!session_open_) return nullptr;
   for (const auto& write : queue_) {
-    if (write->record.owner == session_) return write;
+    if (!write->record.owner.sent_in(session_)) continue;
+    // A write made before the login answered now belongs to the account it opened.
+    write->record.owner.account_id = session_.account_id;
+    return write;
   }
   return nullptr;
+}
+
+void WriteOutbox::end_refused_devices(std::unique_lock<std::mutex>& lock) {
+  std::vector<std::pair<WriteOwner, BackendError>> refused;
+  refused.swap(refused_devices_);
+  std::vector<std::pair<Write, BackendError>> ended;
+  for (const auto& [device, why] : refused) {
+    for (auto it = queue_.begin(); it != queue_.end();) {
+      const WriteOwner& owner = (*it)->record.owner;
+      if (!(*it)->from_earlier_session && owner.account_id.empty() && owner.sent_in(device)) {
+        ended.emplace_back(*it, why);
+        it = queue_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  lock.unlock();
+  for (const auto& [write, why] : ended) {
+    acknowledge(write->record.sequence);
+    transport_.ended(*write, BackendError{write->route, why.http_status, why.code, why.message});
+  }
+  lock.lock();
 }
 
 void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer) {
@@ -222,7 +260,7 @@ void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write,
 void WriteOutbox::release_after_earlier(std::unique_lock<std::mutex>& lock) {
   if (!after_earlier_) return;
   for (const auto& write : queue_) {
-    if (write->from_earlier_session && write->record.owner == session_) return;
+    if (write->from_earlier_session && write->record.owner.sent_in(session_)) return;
   }
   auto release = std::move(after_earlier_);
   after_earlier_ = nullptr;

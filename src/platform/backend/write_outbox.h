@@ -5,7 +5,9 @@
 // or 5xx is tried again after a growing, jittered wait (retry_policy.h), for as long as the game
 // runs; a 401 logs in again and goes on; any other answer is final and ends the write. Writes an
 // earlier session left in the journal come first, sent once a session of their own account and
-// device opens; nobody waits for their callbacks, so their outcome is logged.
+// device opens; nobody waits for their callbacks, so their outcome is logged. A write made while
+// no login has answered yet (the backend is away) is queued and journaled all the same, for the
+// device rather than an account, and sent by the first session of that device.
 //
 // A purchase paid for by the subtraction queued right before it (Payment in its row) is not sent
 // when the server refuses that subtraction: it ends with the error "payment_refused".
@@ -24,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/result.h"
 #include "platform/backend/any_call.h"
 #include "platform/backend/backend_types.h"
 #include "platform/backend/outbox_journal.h"
@@ -68,8 +71,10 @@ struct OutboxSettings {
 class WriteOutbox {
  public:
   // Opens the journal (its waiting writes are the first of the queue) and starts the thread. A
-  // journal that cannot be used is logged as an error; the writes are then kept in memory.
-  WriteOutbox(OutboxSettings settings, WriteTransport& transport);
+  // journal that cannot be used (another game process holds it, the folder cannot be written)
+  // is an error naming the file: writes the player earns would not survive the game closing.
+  static engine::Result<std::unique_ptr<WriteOutbox>> open(OutboxSettings settings,
+                                                           WriteTransport& transport);
   // Stops: a try in progress is cut, writes not journaled yet are, and no callback runs any more.
   ~WriteOutbox();
   WriteOutbox(const WriteOutbox&) = delete;
@@ -82,22 +87,28 @@ class WriteOutbox {
   // no write of an earlier session of `owner` waits any more: at once on this thread when none
   // does, else on the outbox's thread.
   void open_session(const WriteOwner& owner, std::function<void()> after_earlier);
+  // The login of `device` (an owner without account) was refused for good: the writes this
+  // process queued for it end with `why` (the earlier sessions' stay for a later start).
+  void end_without_session(const WriteOwner& device, const BackendError& why);
 
   // The writes of this session's owner (before a login: the writes made by this process) that
   // have no final answer yet.
   PendingWrites pending() const;
-  // Whether the writes are kept in a journal (false when it could not be opened).
+  // Whether the writes are kept in a journal (false when none was named).
   bool journaled() const { return journal_ != nullptr; }
 
  private:
+  WriteOutbox(OutboxSettings settings, WriteTransport& transport, std::unique_ptr<OutboxJournal> journal,
+              OutboxJournal::Opened& opened);
   using Write = std::shared_ptr<QueuedWrite>;
   using Clock = std::chrono::steady_clock;
 
   void run();
   void store(const std::vector<Write>& batch);
-  Write next_to_send() const;
+  Write next_to_send();
   void finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer);
   void release_after_earlier(std::unique_lock<std::mutex>& lock);
+  void end_refused_devices(std::unique_lock<std::mutex>& lock);
   void acknowledge(uint64_t sequence);
 
   const OutboxSettings settings_;
@@ -115,6 +126,8 @@ class WriteOutbox {
   bool session_open_ = false;
   WriteOwner session_;
   std::function<void()> after_earlier_;
+  // Devices whose login was refused for good, with the reason, for the thread to end their writes.
+  std::vector<std::pair<WriteOwner, BackendError>> refused_devices_;
   int failures_ = 0;  // failed tries in a row of the write at the head
   Clock::time_point retry_at_{};
   bool stopping_ = false;
