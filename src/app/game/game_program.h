@@ -58,7 +58,7 @@ class GameProgram {
   engine::Result<> open_profile();
   void start_embedded_backend();
   void make_scene();
-  void connect_backend();
+  engine::Result<> connect_backend();
   engine::Result<> provide_services();
   engine::Result<> open_window();
   engine::Result<> choose_players();
@@ -69,6 +69,7 @@ class GameProgram {
   std::filesystem::path data_dir_;
   std::unique_ptr<EmbeddedBackend> embedded_;
   std::string backend_url_;
+  std::string embedded_failure_;  // why the embedded backend did not start
 
   // Before the scene, so they outlive it: its services point at them.
   std::unique_ptr<platform::FilePreferences> preferences_;
