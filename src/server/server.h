@@ -47,6 +47,10 @@ struct ServerOptions : HttpSettings {
   std::string secret;
   std::filesystem::path secret_path;
   std::chrono::milliseconds session_lifetime{std::chrono::hours(24)};
+  // How long the answer of a keyed write is kept, so that the same key sent again gets it instead
+  // of applying the write twice. Game clients send an unanswered write again for up to 20 hours
+  // after it may have reached the server, so less than 24 hours is refused.
+  std::chrono::milliseconds idempotency_retention{std::chrono::hours(24)};
 
   // ---- Durability and logs ----
   Durability durability = Durability::full;

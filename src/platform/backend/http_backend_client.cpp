@@ -83,6 +83,21 @@ std::string describe(httplib::Error error, const HttpBackendSettings& settings, 
   }
 }
 
+// Whether the request surely did not reach the server: no connection (or no TLS session) was
+// made, so nothing of it was written.
+bool never_sent(httplib::Error error) {
+  switch (error) {
+    case httplib::Error::Connection:
+    case httplib::Error::ConnectionTimeout:
+    case httplib::Error::SSLConnection:
+    case httplib::Error::SSLServerVerification:
+    case httplib::Error::SSLLoadingCerts:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct BaseUrl {
   std::string scheme_host_port;
   std::string path_prefix;  // without a trailing '/'
@@ -494,7 +509,11 @@ Reply HttpBackendClient::Impl::send_once(const Request& request, httplib::Client
   httplib::Result result = request.get
                                ? http.Get(request.path.c_str(), headers)
                                : http.Post(request.path.c_str(), headers, request.body, "application/json");
-  if (!result) return Reply{0, "", describe(result.error(), settings, scheme_host_port), std::nullopt};
+  if (!result) {
+    Reply failed{0, "", describe(result.error(), settings, scheme_host_port), std::nullopt};
+    failed.not_delivered = never_sent(result.error());
+    return failed;
+  }
   Reply reply{result->status, result->body, "", std::nullopt};
   if (result->has_header("Retry-After"))
     reply.retry_after = parse_retry_after(result->get_header_value("Retry-After"));

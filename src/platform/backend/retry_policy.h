@@ -19,6 +19,8 @@ struct Attempt {
   std::string body;
   std::string transport_error;                           // what failed, when status is 0
   std::optional<std::chrono::milliseconds> retry_after;  // the answer's Retry-After, when it had one
+  // True only when the request surely never reached the server: no connection could be made.
+  bool not_delivered = false;
 };
 
 enum class Verdict {

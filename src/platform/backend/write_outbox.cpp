@@ -3,6 +3,7 @@
 #include "platform/backend/write_outbox.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 #include "platform/backend/backend_wire.h"
@@ -13,6 +14,18 @@ namespace platform {
 namespace {
 
 bool succeeded(const Attempt& answer) { return answer.status >= 200 && answer.status < 300; }
+
+int64_t wall_clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string hours_text(int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f h", static_cast<double>(ms) / 3'600'000.0);
+  return text;
+}
 
 // The route of a journaled write, or why it cannot be sent by this game.
 engine::Result<std::string> route_of(const CallRow* row, const JournalRecord& record) {
@@ -93,6 +106,8 @@ void WriteOutbox::add(QueuedWrite write) {
   {
     std::lock_guard lock(mutex_);
     write.record.sequence = next_sequence_++;
+    write.record.queued_ms = wall_clock_ms();
+    write.record.reached_ms = 0;
     incoming_.push_back(std::make_shared<QueuedWrite>(std::move(write)));
   }
   changed_.notify_all();
@@ -166,13 +181,24 @@ void WriteOutbox::run() {
       changed_.wait_until(lock, retry_at_);
       continue;
     }
+    const int64_t now = wall_clock_ms();
+    if (expired(*next, now)) {
+      end_expired(lock, next, now);
+      continue;
+    }
     lock.unlock();
+    // Told to the disk before the request can reach the server, taken back if it did not.
+    const bool first_reach = next->record.reached_ms == 0;
+    if (first_reach) mark_reached(*next, now, true);
     Attempt answer = transport_.attempt(*next);
+    bool delivered = !answer.not_delivered;
     Verdict verdict = judge(answer, true);
     if (verdict == Verdict::renew_session && transport_.renew_session()) {
       answer = transport_.attempt(*next);
+      delivered = delivered || !answer.not_delivered;
       verdict = judge(answer, true);
     }
+    if (first_reach && !delivered) mark_reached(*next, 0, false);
     lock.lock();
     if (stopping_) continue;  // the write stays in the journal; what was added is journaled first
     if (verdict == Verdict::answered) {
@@ -228,18 +254,62 @@ void WriteOutbox::end_refused_devices(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
+// The purchase queued right behind `subtraction` that it pays for, if any.
+WriteOutbox::Write WriteOutbox::paid_by(const Write& subtraction) const {
+  if (subtraction->row != &SubtractCurrency::row) return nullptr;
+  auto at = std::find(queue_.begin(), queue_.end(), subtraction);
+  const auto behind = std::find_if(std::next(at), queue_.end(), [&](const Write& w) {
+    return w->record.owner.sent_in(subtraction->record.owner);
+  });
+  if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction) return *behind;
+  return nullptr;
+}
+
+bool WriteOutbox::expired(const QueuedWrite& write, int64_t now_ms) const {
+  return write.record.reached_ms != 0 && now_ms - write.record.reached_ms > settings_.resend_within.count();
+}
+
+void WriteOutbox::end_expired(std::unique_lock<std::mutex>& lock, const Write& write, int64_t now_ms) {
+  failures_ = 0;
+  const Write unpaid = paid_by(write);
+  queue_.erase(std::find(queue_.begin(), queue_.end(), write));
+  if (unpaid) queue_.erase(std::find(queue_.begin(), queue_.end(), unpaid));
+  lock.unlock();
+  const std::string since = hours_text(now_ms - write->record.reached_ms);
+  platform_log().error(
+      "backend outbox: {} {} may have reached the server {} ago and was never answered; it is not sent "
+      "again, since the server may have forgotten the key that makes a resend harmless: it may or may "
+      "not have been saved{}",
+      write->route, write->record.request.dump(), since,
+      unpaid ? " (nor is " + unpaid->route + " " + unpaid->record.request.dump() + ", which it paid for)"
+             : std::string{});
+  acknowledge(write->record.sequence);
+  if (unpaid) acknowledge(unpaid->record.sequence);
+  const std::string why = "not sent again: it may have reached the server " + since +
+                          " ago without an answer, past the time the server keeps its key";
+  transport_.ended(*write, BackendError{write->route, 0, "write_expired", why});
+  if (unpaid) {
+    transport_.ended(*unpaid, BackendError{unpaid->route, 0, "payment_refused",
+                                           "not sent: the subtraction paying for it was not sent again (" +
+                                               write->route + ": " + why + ")"});
+  }
+  lock.lock();
+  release_after_earlier(lock);
+}
+
+void WriteOutbox::mark_reached(QueuedWrite& write, int64_t reached_ms, bool synced) {
+  write.record.reached_ms = reached_ms;
+  if (!journal_) return;
+  if (auto marked = journal_->mark_reached(write.record.sequence, reached_ms, synced); !marked) {
+    platform_log().warn("backend outbox: {}; {} is sent all the same", marked.error().message, write.route);
+  }
+}
+
 void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer) {
   const int tries = failures_ + 1;
   failures_ = 0;
   // A refused payment: the purchase queued right behind it is not sent.
-  Write unpaid;
-  if (write->row == &SubtractCurrency::row && !succeeded(answer)) {
-    auto at = std::find(queue_.begin(), queue_.end(), write);
-    const auto behind = std::find_if(std::next(at), queue_.end(),
-                                     [&](const Write& w) { return w->record.owner == write->record.owner; });
-    if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction)
-      unpaid = *behind;
-  }
+  const Write unpaid = succeeded(answer) ? nullptr : paid_by(write);
   lock.unlock();
   if (tries > 1) platform_log().info("backend: {} answered after {} tries", write->route, tries);
   acknowledge(write->record.sequence);

@@ -12,6 +12,15 @@
 // A purchase paid for by the subtraction queued right before it (Payment in its row) is not sent
 // when the server refuses that subtraction: it ends with the error "payment_refused".
 //
+// The server remembers a write's key for a day only (ducktrail-server --idempotency-hours, at
+// least 24): a write sent again after that could be applied twice. So before a write's first try
+// that may reach the server, the journal is told (synced) when; a try that could not even
+// connect takes that back. A write that may have reached the server longer ago than
+// `resend_within` (20 h, below the server's day) without an answer is not sent again: it ends
+// with "write_expired", and an error line names it and what it asked for, since it may or may
+// not have been saved (a purchase it paid for ends with it). A write no try ever delivered is
+// sent however old it is: its key is new to the server.
+//
 // The outbox sends through a WriteTransport (the HTTP client), which holds the session.
 #pragma once
 
@@ -66,6 +75,7 @@ struct OutboxSettings {
   std::filesystem::path journal;  // empty: the writes are kept in memory only
   JournalSync sync = JournalSync::each_append;
   BackoffSettings backoff;
+  std::chrono::milliseconds resend_within{std::chrono::hours(20)};
 };
 
 class WriteOutbox {
@@ -107,6 +117,10 @@ class WriteOutbox {
   void store(const std::vector<Write>& batch);
   Write next_to_send();
   void finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer);
+  Write paid_by(const Write& subtraction) const;
+  bool expired(const QueuedWrite& write, int64_t now_ms) const;
+  void end_expired(std::unique_lock<std::mutex>& lock, const Write& write, int64_t now_ms);
+  void mark_reached(QueuedWrite& write, int64_t reached_ms, bool synced);
   void release_after_earlier(std::unique_lock<std::mutex>& lock);
   void end_refused_devices(std::unique_lock<std::mutex>& lock);
   void acknowledge(uint64_t sequence);
