@@ -68,9 +68,9 @@ TEST(BackendAway, AGameStartedBeforeItsBackendLogsInOnceItAnswersAndLoadsTheProf
   ASSERT_EQ(server->stop(), 0);
 
   // A headless game without a frame count plays until it is stopped.
-  test::GameProcess game({"--headless", "--backend-url", url, "--device-id", device, "--data-dir",
-                          (folder / "game").string()},
-                         folder.path());
+  test::GameProcess game(
+      {"--headless", "--backend-url", url, "--device-id", device, "--data-dir", (folder / "game").string()},
+      folder.path());
   std::this_thread::sleep_for(1500ms);
   server = start_server(database, port);
   ASSERT_EQ(server->wait_until_listening(), port) << server->standard_error();
@@ -84,8 +84,9 @@ TEST(BackendAway, AGameStartedBeforeItsBackendLogsInOnceItAnswersAndLoadsTheProf
       << "the game's profile load reached the server";
   const test::GameRun run = game.stop();
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("backend: /login/device failed (could not connect to " + url + "); trying again in"),
-            std::string::npos)
+  EXPECT_NE(
+      run.output.find("backend: /login/device failed (could not connect to " + url + "); trying again in"),
+      std::string::npos)
       << run.output;
   EXPECT_TRUE(test::log_contains(run.state, "Login Success.")) << run.state["log"];
   EXPECT_FALSE(test::log_contains(run.state, "Login Failure."));
@@ -106,7 +107,8 @@ TEST(BackendAway, WithoutItsEmbeddedBackendTheGameKeepsTheRunsWritesAndTheNextSt
   const test::GameRun away =
       test::run_game(with_profile({"--headless", "--autoplay", "--runs", "1", "--seed", "3"}), folder.path());
   ASSERT_EQ(away.exit_code, 0) << away.output;
-  EXPECT_NE(away.output.find("ducktrail: the embedded backend did not start"), std::string::npos) << away.output;
+  EXPECT_NE(away.output.find("ducktrail: the embedded backend did not start"), std::string::npos)
+      << away.output;
   EXPECT_TRUE(test::log_contains(away.state, "Login Failure."));
   const int earned = away.state["coins"].get<int>();
   ASSERT_GT(earned, 0) << "the bot's run cleared the level and earned coins";
@@ -134,7 +136,8 @@ TEST(BackendAway, SetupsThatCouldKeepNothingStopTheGameWithTheReason) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {profile, "ducktrail: nothing played could be kept: the outbox journal " + (folder / "outbox.journal").string() +
+      {profile, "ducktrail: nothing played could be kept: the outbox journal " +
+                    (folder / "outbox.journal").string() +
                     " is in use by another game process on this data folder"},
       {{"--headless", "--frames", "10", "--backend-url", "ftp://127.0.0.1:1"},
        "ducktrail: the backend address \"ftp://127.0.0.1:1\" is not an http:// or https:// URL"},
