@@ -16,7 +16,9 @@ struct Shape {
   double p99_ms;
 };
 
-std::vector<double> repeated(double ms, int count) { return std::vector<double>(static_cast<size_t>(count), ms); }
+std::vector<double> repeated(double ms, int count) {
+  return std::vector<double>(static_cast<size_t>(count), ms);
+}
 
 std::vector<double> joined(std::vector<double> a, const std::vector<double>& b) {
   a.insert(a.end(), b.begin(), b.end());

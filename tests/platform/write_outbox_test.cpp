@@ -302,6 +302,37 @@ TEST_F(WriteOutboxTest, WritesLeftByAClosedClientAreSentByTheNextOneOfTheirAccou
   EXPECT_EQ(std::filesystem::file_size(journal), 0u) << "the other device's write was answered too";
 }
 
+// Writes made while the login could not get through are the player's too: the session that login
+// finally opens sends them before its reads, so the profile it loads holds them.
+TEST_F(WriteOutboxTest, WritesMadeBeforeTheLoginGotThroughAreSentBeforeTheSessionsReads) {
+  TestProxy proxy(server.port());
+  proxy.set_silent(true);
+  auto c = client(proxy.base_url(), true, 200ms);
+  Outcome<LoginResult> login;
+  c->login_with_device("device-before-login", true, login.ok(), login.fail());
+  Outcome<CurrencyResult> earned;
+  Outcome<Empty> ducks;
+  c->add_currency("CO", 4, earned.ok(), earned.fail());
+  c->update_statistics({{"ducks", 2}}, ducks.ok(), ducks.fail());
+  ASSERT_TRUE(proxy.wait_seen("/login/device", 2));
+
+  proxy.hold("/statistics/update");
+  proxy.set_silent(false);
+  ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
+  ASSERT_EQ(login.successes, 1) << platform::error_report(*login.error);
+  Outcome<Inventory> profile;  // what the game reads once logged in
+  c->get_inventory(profile.ok(), profile.fail());
+  ASSERT_TRUE(proxy.wait_seen("/statistics/update", 1));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(proxy.count_seen("/inventory"), 0u) << "the read waits for the writes made before the login";
+  proxy.release();
+  ASSERT_TRUE(pump_until(queue, [&] { return profile.done() && earned.done() && ducks.done(); }));
+  ASSERT_TRUE(profile.value) << platform::error_report(*profile.error);
+  EXPECT_EQ(profile.value->balances.at("CO"), 4);
+  EXPECT_EQ(earned.successes, 1);
+  EXPECT_EQ(ducks.successes, 1);
+}
+
 // ---- Writes older than the server's memory of their keys ----------------------------------------
 
 int64_t now_ms() {

@@ -10,7 +10,8 @@
 // the login's first try is on its way wait for it; reads made while it waits for another try,
 // with no login sent, or after it was refused, get the error code "not_logged_in". Writes made
 // once a login was sent are queued at once (for the device, until the login names the account)
-// and sent by the session it opens; a refused login ends them with "not_logged_in".
+// and sent by the session it opens before its reads; a refused login ends them with
+// "not_logged_in".
 //
 // Every call of the table (backend_calls.h) goes through one send path, placed on the wire as
 // its row says. Reads go out in parallel from the workers; a read that fails in transport or is

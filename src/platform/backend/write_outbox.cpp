@@ -108,6 +108,7 @@ void WriteOutbox::add(QueuedWrite write) {
     write.record.sequence = next_sequence_++;
     write.record.queued_ms = wall_clock_ms();
     write.record.reached_ms = 0;
+    write.before_session = write.record.owner.account_id.empty();
     incoming_.push_back(std::make_shared<QueuedWrite>(std::move(write)));
   }
   changed_.notify_all();
@@ -142,7 +143,7 @@ void WriteOutbox::end_without_session(const WriteOwner& device, const BackendErr
 PendingWrites WriteOutbox::pending() const {
   std::lock_guard lock(mutex_);
   PendingWrites pending;
-  pending.count = incoming_.size() + storing_;
+  pending.count = incoming_.size() + storing_.size();
   for (const auto& write : queue_) {
     pending.count +=
         (session_open_ ? write->record.owner.sent_in(session_) : !write->from_earlier_session) ? 1 : 0;
@@ -159,12 +160,12 @@ void WriteOutbox::run() {
     if (!incoming_.empty()) {
       std::vector<Write> batch;
       batch.swap(incoming_);
-      storing_ = batch.size();
+      storing_ = batch;
       lock.unlock();
       store(batch);
       lock.lock();
       for (auto& write : batch) queue_.push_back(std::move(write));
-      storing_ = 0;
+      storing_.clear();
       continue;
     }
     if (stopping_) break;
@@ -329,8 +330,14 @@ void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write,
 
 void WriteOutbox::release_after_earlier(std::unique_lock<std::mutex>& lock) {
   if (!after_earlier_) return;
+  for (const auto* writes : {&incoming_, &storing_}) {
+    for (const auto& write : *writes) {
+      if (write->before_session && write->record.owner.sent_in(session_)) return;
+    }
+  }
   for (const auto& write : queue_) {
-    if (write->from_earlier_session && write->record.owner.sent_in(session_)) return;
+    if ((write->from_earlier_session || write->before_session) && write->record.owner.sent_in(session_))
+      return;
   }
   auto release = std::move(after_earlier_);
   after_earlier_ = nullptr;

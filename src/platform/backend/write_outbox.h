@@ -52,6 +52,9 @@ struct QueuedWrite {
   AnyCall::Success succeed;
   OnError fail;
   bool from_earlier_session = false;
+  // Made before a login had answered (no account yet): like an earlier session's, it goes out
+  // before the reads of the session that takes it, so those reads see it.
+  bool before_session = false;
 };
 
 // What the outbox needs from the client that owns it. Every call but cut() comes from the
@@ -94,8 +97,8 @@ class WriteOutbox {
   // journals it, synced, then sends it after every write queued before it.
   void add(QueuedWrite write);
   // From now on the writes of `owner` are sent (its login answered). `after_earlier` runs once
-  // no write of an earlier session of `owner` waits any more: at once on this thread when none
-  // does, else on the outbox's thread.
+  // no write of an earlier session of `owner`, nor one made before this login answered, waits any
+  // more: at once on this thread when none does, else on the outbox's thread.
   void open_session(const WriteOwner& owner, std::function<void()> after_earlier);
   // The login of `device` (an owner without account) was refused for good: the writes this
   // process queued for it end with `why` (the earlier sessions' stay for a later start).
@@ -135,7 +138,7 @@ class WriteOutbox {
   std::condition_variable changed_;
   uint64_t next_sequence_ = 1;
   std::vector<Write> incoming_;  // added, not journaled yet
-  size_t storing_ = 0;           // taken from incoming_, being journaled
+  std::vector<Write> storing_;   // taken from incoming_, being journaled
   std::deque<Write> queue_;      // journaled, in order
   bool session_open_ = false;
   WriteOwner session_;
