@@ -136,9 +136,10 @@ TEST(BackendAway, SetupsThatCouldKeepNothingStopTheGameWithTheReason) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {profile, "ducktrail: nothing played could be kept: the outbox journal " +
-                    (folder / "outbox.journal").string() +
-                    " is in use by another game process on this data folder"},
+      {{"--headless", "--frames", "10", "--device-id", "e2e-folder-owner", "--data-dir",
+        folder.path().string()},
+       "ducktrail: nothing played could be kept: the outbox journal " + (folder / "outbox.journal").string() +
+           " is in use by another game process on this data folder"},
       {{"--headless", "--frames", "10", "--backend-url", "ftp://127.0.0.1:1"},
        "ducktrail: the backend address \"ftp://127.0.0.1:1\" is not an http:// or https:// URL"},
   };
