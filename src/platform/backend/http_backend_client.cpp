@@ -188,7 +188,7 @@ struct HttpBackendClient::Impl : WriteTransport {
   void execute(Call& call, httplib::Client& http);
   void finish_login(Call& call, const Reply& reply);
   Reply send_until_answered(const Call& login, httplib::Client& http);
-  void login_waits(const Reply& reply, int failures, std::chrono::milliseconds wait);
+  void login_waits(const Call& login, const Reply& reply, int failures, std::chrono::milliseconds wait);
   void release_reads_behind_earlier_writes();
   Reply send_with_retries(const Call& call, httplib::Client& http, const std::string& session);
   Reply send_once(const Request& request, httplib::Client& http, const std::string& session);
@@ -437,13 +437,14 @@ Reply HttpBackendClient::Impl::send_until_answered(const Call& login, httplib::C
       backoff.emplace(BackoffSettings{settings.retry_backoff, settings.retry_backoff_cap}, seeds());
     const auto wait = backoff->delay(failures, reply.retry_after);
     lock.unlock();
-    login_waits(reply, failures, wait);
+    login_waits(login, reply, failures, wait);
     lock.lock();
     if (queue_changed.wait_for(lock, wait, [&] { return stopping; })) return reply;
   }
 }
 
-void HttpBackendClient::Impl::login_waits(const Reply& reply, int failures, std::chrono::milliseconds wait) {
+void HttpBackendClient::Impl::login_waits(const Call& login, const Reply& reply, int failures,
+                                          std::chrono::milliseconds wait) {
   const std::string failure = failure_text(reply);
   std::vector<Call> refused;
   {
@@ -454,10 +455,10 @@ void HttpBackendClient::Impl::login_waits(const Reply& reply, int failures, std:
   }
   const std::string in = retry_wait_text(wait);
   if (failures == 1) {
-    platform_log().warn("backend: /login/device failed ({}); trying again in {}, for as long as it takes",
+    platform_log().warn("backend: {} failed ({}); trying again in {}, for as long as it takes", login.route,
                         failure, in);
   } else {
-    platform_log().info("backend: /login/device try {} failed ({}); trying again in {}", failures, failure,
+    platform_log().info("backend: {} try {} failed ({}); trying again in {}", login.route, failures, failure,
                         in);
   }
   // Reads do not wait for a backend that is away: their callers take their failure paths.
