@@ -104,6 +104,11 @@ StartResult Server::start() {
   if (options.session_lifetime.count() <= 0) return {false, "the session lifetime must be positive"};
   if (const std::string problem = login_limits_problem(options.login_limits); !problem.empty())
     return {false, problem};
+  if (options.idempotency_retention < std::chrono::hours(24)) {
+    return {false,
+            "idempotency keys must be kept at least 24 hours: game clients send an unanswered write "
+            "again for up to 20 hours"};
+  }
 
   std::string secret;
   try {
@@ -113,6 +118,7 @@ StartResult Server::start() {
     SqliteOptions storage_options;
     storage_options.path = options.database_path;
     storage_options.durability = options.durability;
+    storage_options.idempotency_retention = options.idempotency_retention;
     impl.storage = std::make_unique<SqliteStorage>(storage_options);  // locked for this process
     secret = settle_device_secret(
         options.database_path,

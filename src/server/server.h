@@ -51,6 +51,10 @@ struct ServerOptions : HttpSettings {
   // Logins and new accounts per client address and per device: beyond them, 429 rate_limited
   // with Retry-After (login_limit_settings.h has the defaults and why).
   LoginLimitSettings login_limits;
+  // How long the answer of a keyed write is kept, so that the same key sent again gets it instead
+  // of applying the write twice. Game clients send an unanswered write again for up to 20 hours
+  // after it may have reached the server, so less than 24 hours is refused.
+  std::chrono::milliseconds idempotency_retention{std::chrono::hours(24)};
 
   // ---- Durability and logs ----
   Durability durability = Durability::full;

@@ -56,12 +56,20 @@ TEST(FirstSession, TutorialPrizeFirstDuckAndTheNextStart) {
 
 TEST(FirstSession, GameStartsAndPlaysWhenTheBackendIsUnreachable) {
   test::TemporaryFolder folder;
-  // Nothing listens on this port: every request fails, the game goes on without a profile.
+  // Nothing listens on this port: the login is tried again all along, reads fail, the run's
+  // writes wait in the outbox, and the game plays on without a profile, not waiting for them.
   const test::GameRun run = test::run_game(
       {"--headless", "--autoplay", "--runs", "1", "--seed", "2", "--backend-url", "http://127.0.0.1:1"},
       folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_TRUE(test::log_contains(run.state, "Login Failure."));
+  EXPECT_FALSE(test::log_contains(run.state, "Login Failure.")) << "the login is not given up";
+  EXPECT_NE(run.output.find("backend: /login/device failed (could not connect to http://127.0.0.1:1); trying "
+                            "again in"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("while the backend cannot be reached; frames go on without waiting for it"),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(run.state["playerlevel"], 0);
 }
 

@@ -20,6 +20,27 @@ struct GameRun {
 // Runs the game with these arguments (a --dump-state path inside `work_dir` is added).
 GameRun run_game(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);
 
+// The game started in the background, for runs without an end of their own (a headless game
+// with no frame count plays until it is told to stop).
+class GameProcess {
+ public:
+  GameProcess(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);
+  ~GameProcess();  // SIGKILL if still running
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  // SIGTERM (the game's own clean stop), then what it wrote.
+  GameRun stop();
+  // Waits for the game to end by itself.
+  GameRun wait();
+
+ private:
+  GameRun finish();
+  std::filesystem::path dump_;
+  std::filesystem::path output_;
+  int pid_ = -1;
+};
+
 using ducktrail::test_support::TemporaryFolder;
 
 bool log_contains(const nlohmann::json& state, const std::string& line);

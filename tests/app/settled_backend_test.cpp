@@ -121,4 +121,39 @@ TEST(SettledBackendTest, AWaitGoesOnAtItsLimitNamingTheLateRequestsOnceAndAgainW
   platform::platform_log().sinks().pop_back();
 }
 
+// While the client says the backend is away (its login or oldest write waits for another try),
+// an answer cannot come soon: the wait ends at once with its warning, and waits again for the
+// requests made once the backend is back.
+TEST(SettledBackendTest, AWaitEndsAtOnceWhileTheBackendIsAway) {
+  std::ostringstream lines;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+  platform::platform_log().sinks().push_back(sink);
+
+  engine::MainThreadQueue inbox;
+  engine::MainThreadQueue frame;
+  platform::FakeBackendClient inner(inbox);
+  app::SettledBackendClient backend(inner, inbox, frame);
+  inner.set_retrying(true);
+  backend.add_currency("CO", 5, nullptr, nullptr);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(backend.hand_on_answers(10s), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_EQ(backend.late(), 1u);
+  EXPECT_NE(lines.str().find("backend: no answer to add_currency (/currency/add) while the backend cannot be "
+                             "reached; frames go on without waiting for it"),
+            std::string::npos)
+      << lines.str();
+
+  inner.set_retrying(false);
+  backend.get_profile(nullptr, nullptr);
+  std::thread answer([&] {
+    std::this_thread::sleep_for(30ms);
+    inner.succeed(1, platform::Profile{});
+  });
+  EXPECT_EQ(backend.hand_on_answers(10s), 1u) << "waited for the answer of the backend that is back";
+  answer.join();
+  EXPECT_EQ(backend.late(), 1u);
+  platform::platform_log().sinks().pop_back();
+}
+
 }  // namespace

@@ -4,7 +4,8 @@
 // out, behind a proxy that fails every other answer with 500 after the server applied it, behind
 // one that delays every answer 3 s, and with the client closed during the outage and started
 // again on the same journal. When the backend is back, the server holds exactly what the player
-// sent, nothing twice, and every callback ran once.
+// sent, nothing twice, and every callback ran once. Also a backend that is not there yet when the
+// game starts, which logs in and saves the writes made meanwhile once it is.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,10 +25,14 @@ using ducktrail::test_support::ServerProcess;
 using platform::HttpBackendClient;
 using platform::HttpBackendSettings;
 
-// The server binary on one database, restarted on the same port.
+// The server binary on one database, restarted on the same port (or first started on a port
+// chosen beforehand).
 class ServerBinary {
  public:
-  explicit ServerBinary(std::filesystem::path database) : database_(std::move(database)) { start(0); }
+  explicit ServerBinary(std::filesystem::path database, int port = 0, bool started = true)
+      : database_(std::move(database)), port_(port) {
+    if (started) start(port_);
+  }
   int port() const { return port_; }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   void kill() { process_.reset(); }  // SIGKILL: nothing flushed, nothing closed
@@ -240,6 +245,92 @@ INSTANTIATE_TEST_SUITE_P(
                       OutageCase{"every_answer_3s_late", Fault::every_answer_3s_late, 0ms},
                       OutageCase{"closed_and_started_again", Fault::closed_and_started_again, 2000ms}),
     ducktrail::test_support::NamedAfterField());
+
+// ---- A backend that is away when the game starts ---------------------------------------------
+
+struct LateStartCase {
+  const char* name;
+  bool closed_before_the_server_starts;  // the game closes, and its next start finds the server
+};
+
+void PrintTo(const LateStartCase& late, std::ostream* out) { *out << late.name; }
+
+class LateServerTest : public ::testing::TestWithParam<LateStartCase> {
+ protected:
+  std::unique_ptr<HttpBackendClient> client() {
+    HttpBackendSettings settings = settings_for("http://127.0.0.1:" + std::to_string(port));
+    settings.retry_backoff = 50ms;
+    settings.retry_backoff_cap = 400ms;
+    settings.outbox_journal = folder / "outbox.journal";
+    return http_client(queue, settings);
+  }
+
+  TemporaryFolder folder{"late-server"};
+  const int port = closed_port();
+  engine::MainThreadQueue queue;
+};
+
+// The game starts while nothing listens at its backend's address: the login is tried again
+// without end, reads are refused meanwhile, and the run's writes wait (journaled, for the device).
+// Once the real server starts, the login opens the session, its callback runs, and the writes
+// reach the server once each, in order.
+TEST_P(LateServerTest, TheLoginIsTriedAgainUntilTheServerStartsAndTheWritesMadeMeanwhileReachIt) {
+  const std::string device = std::string("late-server-device-") + GetParam().name;
+  auto game = client();
+  Outcome<platform::LoginResult> login;
+  game->login_with_device(device, true, login.ok(), login.fail());
+  Callbacks callbacks;
+  game->add_currency("CO", 5, callbacks.ok<platform::CurrencyResult>("coins"), callbacks.fail("coins"));
+  game->add_currency("LV", 1, callbacks.ok<platform::CurrencyResult>("level"), callbacks.fail("level"));
+  game->update_statistics({{"ducks", 3}}, callbacks.ok<platform::Empty>("ducks"), callbacks.fail("ducks"));
+  Outcome<platform::Inventory> read;
+  game->get_inventory(read.ok(), read.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return read.done(); }));
+  ASSERT_TRUE(read.error);
+  EXPECT_EQ(read.error->code, "not_logged_in");
+  pump_until(
+      queue, [] { return false; }, 1500ms);
+  EXPECT_FALSE(login.done()) << platform::error_report(*login.error);
+  EXPECT_EQ(game->pending_writes().count, 3u);
+  EXPECT_TRUE(game->pending_writes().retrying);
+  EXPECT_GT(std::filesystem::file_size(folder / "outbox.journal"), 0u) << "kept on disk while waiting";
+
+  if (GetParam().closed_before_the_server_starts) {
+    game.reset();
+    game = client();  // the next start, before the server is back
+    game->login_with_device(device, true, login.ok(), login.fail());
+  }
+  ServerBinary server(folder / "backend.db", port);
+
+  ASSERT_TRUE(pump_until(
+      queue, [&] { return login.done() && game->pending_writes().count == 0; }, 30s))
+      << "writes still waiting: " << game->pending_writes().count;
+  queue.drain();
+  ASSERT_EQ(login.successes, 1) << platform::error_report(*login.error);
+  EXPECT_EQ(login.errors, 0);
+  for (const char* name : {"coins", "level", "ducks"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(callbacks.errors[name], 0) << callbacks.reports[name];
+    // A write left by the closed game has no callback to run any more.
+    EXPECT_EQ(callbacks.successes[name], GetParam().closed_before_the_server_starts ? 0 : 1);
+  }
+  EXPECT_EQ(std::filesystem::file_size(folder / "outbox.journal"), 0u) << "nothing left waiting";
+
+  Outcome<platform::Inventory> inventory;
+  game->get_inventory(inventory.ok(), inventory.fail());
+  Outcome<std::vector<platform::StatisticValue>> statistics;
+  game->get_statistics({"ducks"}, statistics.ok(), statistics.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return inventory.done() && statistics.done(); }));
+  ASSERT_TRUE(inventory.value && statistics.value);
+  EXPECT_EQ(inventory.value->balances, (std::map<std::string, int32_t>{{"CO", 5}, {"LV", 1}, {"LA", 0}}));
+  ASSERT_EQ(statistics.value->size(), 1u);
+  EXPECT_EQ((*statistics.value)[0].value, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(LateStarts, LateServerTest,
+                         ::testing::Values(LateStartCase{"while_the_game_runs", false},
+                                           LateStartCase{"after_the_game_closed_and_started_again", true}),
+                         ducktrail::test_support::NamedAfterField());
 
 }  // namespace
 }  // namespace platform_test

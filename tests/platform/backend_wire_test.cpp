@@ -35,9 +35,12 @@ TEST(BackendWireTest, RouteFieldsAreEncodedOnTheWirePlainInReportsAndLeftOutOfTh
   EXPECT_EQ(board.route, "/leaderboard/top ten/x");
   EXPECT_EQ(board.body, "");
 
-  constexpr platform::CallRow rename{"rename_thing",         platform::Method::post,
-                                     "things/{thing}?dry",   platform::Effect::write,
-                                     platform::Retry::never, platform::Session::needed};
+  constexpr platform::CallRow rename{"rename_thing",
+                                     platform::Method::post,
+                                     "things/{thing}?dry",
+                                     platform::Effect::write,
+                                     platform::Retry::until_acknowledged,
+                                     platform::Session::needed};
   const auto posted = wire::request_line(rename, {{"thing", "a b"}, {"dry", true}, {"name", "x"}});
   EXPECT_EQ(posted.path, "/things/a%20b?dry=true");
   EXPECT_EQ(posted.route, "/things/a b");

@@ -1,18 +1,20 @@
 // The HTTP backend client against the real backend server on loopback: every operation's answer,
 // refusals and their report text, the session rules (no login, failed login, calls made while
 // logging in, expiry), callbacks only when the main thread pumps, answers out of order, retries
-// that apply once, timeouts, a server that is down, and shutting down with calls in flight.
+// that apply once, timeouts, a login tried again until it is answered, a server that went away,
+// and shutting down with calls in flight.
 #include "platform/backend/http_backend_client.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <algorithm>
 #include <climits>
+#include <fstream>
 #include <sstream>
 
 #include "backend_fixture.h"
 #include "engine/core/scene.h"
-#include "platform/backend/offline_backend_client.h"
 #include "platform/platform_log.h"
 #include "support/test_names.h"
 #include "tls_frontend.h"
@@ -357,12 +359,20 @@ TEST_F(HttpBackendTest, CallsMadeWhileTheLoginIsOnItsWayWaitForItsOutcome) {
       [&](const BackendError& e) { order.push_back("login failed " + e.code); });
   failing->get_profile([&](const Profile&) { order.push_back("profile"); },
                        [&](const BackendError& e) { order.push_back("profile failed " + e.code); });
+  failing->add_currency(
+      "CO", 3, [&](const CurrencyResult&) { order.push_back("add"); },
+      [&](const BackendError& e) { order.push_back("add failed " + e.code); });
+  EXPECT_EQ(failing->pending_writes().count, 1u) << "queued for the session the login would open";
   ASSERT_TRUE(proxy.wait_seen("/login/device", 2));
   proxy.release();
-  ASSERT_TRUE(pump_until(queue, [&] { return order.size() == 2; }));
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"login failed invalid_device_id", "profile failed not_logged_in"}));
+  ASSERT_TRUE(pump_until(queue, [&] { return order.size() == 3; }));
+  EXPECT_EQ(order[0], "login failed invalid_device_id") << "the login's own answer comes first";
+  std::sort(order.begin() + 1, order.end());
+  EXPECT_EQ(order, (std::vector<std::string>{"login failed invalid_device_id", "add failed not_logged_in",
+                                             "profile failed not_logged_in"}));
   EXPECT_EQ(proxy.count_seen("/profile"), 0u);
+  EXPECT_EQ(proxy.count_seen("/currency"), 1u) << "only the first client's";
+  EXPECT_EQ(failing->pending_writes().count, 0u);
 }
 
 TEST(HttpBackendSessionTest, AnExpiredSessionIsRenewedWithTheSameDeviceAndTheCallSentAgain) {
@@ -555,30 +565,51 @@ TEST_F(HttpBackendTest, AReadAnswered5xxIsTriedAgainAndItsLastAnswerIsTheOutcome
   EXPECT_EQ(proxy.count_seen("/profile"), 1u);
 }
 
-TEST_F(HttpBackendTest, ASilentServerTimesOutTheLoginWithoutRetrying) {
+// A login that times out is tried again until the server answers, and its callback runs once,
+// then. Meanwhile reads are refused at once (their callers take their failure paths) and writes
+// wait in the outbox for the session, which sends them.
+TEST_F(HttpBackendTest, ALoginThatTimesOutIsTriedAgainUntilTheServerAnswers) {
   TestProxy proxy(server.port());
   proxy.set_silent(true);
   auto client = client_for(proxy.base_url(), [](HttpBackendSettings& s) { s.read_timeout = 200ms; });
   Outcome<LoginResult> login;
   client->login_with_device("device-silent-login", true, login.ok(), login.fail());
-  wait(login);
-  ASSERT_TRUE(login.error);
-  EXPECT_EQ(login.error->code, "network_error");
-  EXPECT_EQ(proxy.count_seen("/login/device"), 1u);
+  Outcome<CurrencyResult> earned;
+  client->add_currency("CO", 4, earned.ok(), earned.fail());
+  ASSERT_TRUE(proxy.wait_seen("/login/device", 2));
+  EXPECT_TRUE(client->pending_writes().retrying);
+  EXPECT_EQ(client->pending_writes().count, 1u);
+
+  Outcome<Inventory> read;
+  client->get_inventory(read.ok(), read.fail());
+  wait(read);
+  ASSERT_TRUE(read.error);
+  EXPECT_EQ(read.error->code, "not_logged_in");
+  EXPECT_EQ(
+      platform::error_report(*read.error)
+          .rfind("/inventory: not_logged_in: no session yet: the backend cannot be reached (no answer from " +
+                     proxy.base_url() + " within 200 ms",
+                 0),
+      0u)
+      << platform::error_report(*read.error);
+  EXPECT_FALSE(login.done()) << "a login that is tried again has no answer yet";
+
+  proxy.set_silent(false);
+  ASSERT_TRUE(pump_until(queue, [&] { return login.done() && earned.done(); }));
+  queue.drain();
+  EXPECT_EQ(login.successes, 1) << platform::error_report(*login.error);
+  EXPECT_EQ(login.errors, 0);
+  ASSERT_EQ(earned.successes, 1) << platform::error_report(*earned.error);
+  EXPECT_EQ(earned.value->balance, 4);
+  EXPECT_TRUE(client->logged_in());
+  EXPECT_FALSE(client->pending_writes().retrying);
+  EXPECT_EQ(proxy.count_seen("/inventory"), 0u);
+  EXPECT_EQ(proxy.count_seen("/currency/add"), 1u);
 }
 
-TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
-  const int port = closed_port();
-  auto client = client_for("http://127.0.0.1:" + std::to_string(port));
-  Outcome<LoginResult> login;
-  client->login_with_device("device-server-down", true, login.ok(), login.fail());
-  wait(login);
-  ASSERT_TRUE(login.error);
-  EXPECT_EQ(platform::error_report(*login.error),
-            "/login/device: network error: could not connect to http://127.0.0.1:" + std::to_string(port));
-
-  // A server that goes away during the session: a read's retries fail too, and one error
-  // arrives (a write waits in the outbox instead: see write_outbox_test.cpp).
+// A server that goes away during the session: a read's retries fail too, and one error arrives
+// (a write waits in the outbox instead: see write_outbox_test.cpp).
+TEST_F(HttpBackendTest, AReadToAServerThatWentAwayGivesANetworkError) {
   auto connected = client_for(server.base_url(), [](HttpBackendSettings& s) { s.max_attempts = 2; });
   this->login(*connected, "device-server-goes-down");
   server.stop();
@@ -587,6 +618,9 @@ TEST_F(HttpBackendTest, AServerThatIsDownGivesANetworkError) {
   wait(read);
   ASSERT_TRUE(read.error);
   EXPECT_EQ(read.error->code, "network_error");
+  EXPECT_EQ(platform::error_report(*read.error).rfind("/inventory: network error: could not connect to", 0),
+            0u)
+      << platform::error_report(*read.error);
   queue.drain();
   EXPECT_EQ(read.calls(), 1);
   EXPECT_EQ(connected->pending_writes().count, 0u);
@@ -609,23 +643,32 @@ TEST_F(HttpBackendTest, AnHttpsAddressIsServedOverVerifiedTls) {
   wait(board);
   EXPECT_TRUE(board.value);
 
-  // Without the certificate among the trusted ones the server is refused.
-  auto untrusting = client_for(tls.base_url());
-  Outcome<LoginResult> refused;
-  untrusting->login_with_device("device-over-tls", true, refused.ok(), refused.fail());
-  wait(refused);
-  ASSERT_TRUE(refused.error);
-  EXPECT_EQ(refused.error->code, "network_error");
-  EXPECT_NE(refused.error->message.find("certificate"), std::string::npos) << refused.error->message;
-
-  // A plain-HTTP server behind an https:// address fails the handshake.
-  auto mismatched = client_for("https://127.0.0.1:" + std::to_string(server.port()),
-                               [](HttpBackendSettings& s) { s.verify_certificate = false; });
-  Outcome<LoginResult> handshake;
-  mismatched->login_with_device("device-over-tls", true, handshake.ok(), handshake.fail());
-  wait(handshake);
-  ASSERT_TRUE(handshake.error);
-  EXPECT_NE(handshake.error->message.find("TLS"), std::string::npos) << handshake.error->message;
+  // Without the certificate among the trusted ones the server is refused, and a plain-HTTP
+  // server behind an https:// address fails the handshake: the login is then tried again (a
+  // captive portal in front of the backend goes away), and a read made meanwhile says why.
+  struct Refusal {
+    std::string url;
+    bool verify;
+    std::string says;
+  };
+  for (const Refusal& refusal :
+       {Refusal{tls.base_url(), true, "the certificate of " + tls.base_url()},
+        Refusal{"https://127.0.0.1:" + std::to_string(server.port()), false,
+                "TLS handshake with https://127.0.0.1:" + std::to_string(server.port())}}) {
+    SCOPED_TRACE(refusal.says);
+    auto refused =
+        client_for(refusal.url, [&](HttpBackendSettings& s) { s.verify_certificate = refusal.verify; });
+    Outcome<LoginResult> waiting;
+    refused->login_with_device("device-over-tls", true, waiting.ok(), waiting.fail());
+    ASSERT_TRUE(pump_until(queue, [&] { return refused->pending_writes().retrying; }));
+    Outcome<Inventory> read;
+    refused->get_inventory(read.ok(), read.fail());
+    wait(read);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(read.error->code, "not_logged_in");
+    EXPECT_NE(read.error->message.find(refusal.says), std::string::npos) << read.error->message;
+    EXPECT_FALSE(waiting.done());
+  }
 }
 
 TEST_F(HttpBackendTest, AnUnusableAddressIsRefusedWithTheReason) {
@@ -645,14 +688,30 @@ TEST_F(HttpBackendTest, AnUnusableAddressIsRefusedWithTheReason) {
     const auto created = HttpBackendClient::create(queue, settings);
     ASSERT_FALSE(created);
     EXPECT_EQ(created.error().message, unusable.reason);
+  }
+}
 
-    // What the game talks to instead refuses every call with that reason, as a transport failure.
-    platform::OfflineBackendClient refusing(queue, "network_error", created.error().message);
-    Outcome<LoginResult> login;
-    refusing.login_with_device("device-bad-address", true, login.ok(), login.fail());
-    wait(login);
-    ASSERT_TRUE(login.error);
-    EXPECT_EQ(platform::error_report(*login.error), "/login/device: network error: " + unusable.reason);
+// The writes of a client whose journal cannot be opened would be lost when it closes: such a
+// client is refused, with the reason, instead of keeping them in memory.
+TEST_F(HttpBackendTest, AJournalThatCannotBeOpenedIsRefusedWithTheReason) {
+  TemporaryFolder dir;
+  std::ofstream(dir.path() / "a-file") << "not a folder";
+  auto first = client_for(server.base_url(),
+                          [&](HttpBackendSettings& s) { s.outbox_journal = dir / "outbox.journal"; });
+  struct Case {
+    std::filesystem::path journal;
+    std::string reason;
+  };
+  for (const Case& unusable :
+       {Case{dir / "outbox.journal", "the outbox journal " + (dir / "outbox.journal").string() +
+                                         " is in use by another game process on this data folder"},
+        Case{dir / "a-file" / "outbox.journal", "cannot create the folder of the outbox journal"}}) {
+    SCOPED_TRACE(unusable.journal.string());
+    HttpBackendSettings settings = settings_for(server.base_url());
+    settings.outbox_journal = unusable.journal;
+    const auto created = HttpBackendClient::create(queue, settings);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message.rfind(unusable.reason, 0), 0u) << created.error().message;
   }
 }
 
@@ -755,11 +814,12 @@ TEST_F(HttpBackendLogTest, ACallLostInTransportLogsNoCredential) {
 TEST_F(HttpBackendLogTest, ALoginLostInTransportLogsNoCredential) {
   proxy.set_silent(true);
   auto client = http_client(queue, settings());
-  Outcome<LoginResult> refused;
-  client->login_with_device(device, false, refused.ok(), refused.fail());
-  wait(refused);
-  ASSERT_TRUE(refused.error);
-  expect_logged_without_credentials("backend: /login/device: network error");
+  Outcome<LoginResult> waiting;
+  client->login_with_device(device, false, waiting.ok(), waiting.fail());
+  ASSERT_TRUE(proxy.wait_seen("/login/device", 3, 20s));
+  expect_logged_without_credentials("backend: /login/device failed (no answer from " + proxy.base_url() +
+                                    " within 1000 ms, or the connection was cut); trying again in");
+  expect_logged_without_credentials("backend: /login/device try 2 failed (");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The outbox's journal on disk: what is appended comes back in order with every field after a
 // reopen; a half-written last record is dropped with one warning; damage before the end keeps the
-// file aside and starts anew with what was read before it; acknowledgements are compacted away;
-// one process holds the file at a time.
+// file aside and starts anew with what was read before it; when a write may first have reached
+// the server survives a reopen; acknowledgements are compacted away; one process holds the file
+// at a time.
 #include "platform/backend/outbox_journal.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +53,7 @@ JournalRecord record(uint64_t sequence) {
           : nlohmann::json{{"display_name", "Ente Ärger \xF0\x9F\xA6\x86 " + std::to_string(sequence)}};
   made.idempotency_key = "key-" + std::to_string(sequence);
   made.owner = {"ducktrail", "account-" + std::to_string(sequence % 3), "device-digest"};
+  made.queued_ms = 1'700'000'000'000 + static_cast<int64_t>(sequence);
   return made;
 }
 
@@ -60,16 +63,20 @@ std::vector<uint64_t> sequences(const std::vector<JournalRecord>& records) {
   return out;
 }
 
-std::string frame_of(const JournalRecord& r) {
-  return format::frame(nlohmann::json{
-      {"seq", r.sequence},
-      {"call", r.call},
-      {"request", r.request},
-      {"key", r.idempotency_key},
-      {"title", r.owner.title_id},
-      {"account", r.owner.account_id},
-      {"device",
-       r.owner.device}}.dump());
+nlohmann::json payload_of(const JournalRecord& r) {
+  return {{"seq", r.sequence},         {"call", r.call},
+          {"request", r.request},      {"key", r.idempotency_key},
+          {"title", r.owner.title_id}, {"account", r.owner.account_id},
+          {"device", r.owner.device},  {"queued", r.queued_ms},
+          {"reached", r.reached_ms}};
+}
+
+std::string frame_of(const JournalRecord& r) { return format::frame(payload_of(r).dump()); }
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -131,6 +138,8 @@ TEST_F(OutboxJournalTest, WritesComeBackInOrderWithEveryFieldAfterAReopen) {
       EXPECT_EQ(got.request, expected.request);
       EXPECT_EQ(got.idempotency_key, expected.idempotency_key);
       EXPECT_EQ(got.owner, expected.owner);
+      EXPECT_EQ(got.queued_ms, expected.queued_ms);
+      EXPECT_EQ(got.reached_ms, 0);
     }
     EXPECT_EQ(again.next_sequence, 4u) << "past the acknowledged write too";
     // The acknowledgement was compacted away when the file was read back.
@@ -234,6 +243,39 @@ TEST_F(OutboxJournalTest, AcknowledgementsAreCompactedAway) {
   EXPECT_EQ(sequences(again.waiting), (std::vector<uint64_t>{10}));
   EXPECT_EQ(again.next_sequence, 610u);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".compacting"));
+}
+
+// When a try may first have reached the server survives a reopen, also when taken back, and the
+// marks are compacted away; a record written before records had times reads as reached when the
+// journal is opened (the safe side: it may have been tried).
+TEST_F(OutboxJournalTest, WhenAWriteMayHaveReachedTheServerSurvivesAReopen) {
+  JournalRecord tried = record(1);
+  JournalRecord never = record(3);
+  {
+    auto opened = open();
+    ASSERT_TRUE(opened.journal->append({tried, never}));
+    ASSERT_TRUE(opened.journal->mark_reached(1, 1'700'000'123'456, true));
+    ASSERT_TRUE(opened.journal->mark_reached(3, 1'700'000'123'999, true));
+    ASSERT_TRUE(opened.journal->mark_reached(3, 0, false)) << "it could not connect after all";
+  }
+  auto again = open();
+  ASSERT_EQ(sequences(again.waiting), (std::vector<uint64_t>{1, 3}));
+  EXPECT_EQ(again.waiting[0].reached_ms, 1'700'000'123'456);
+  EXPECT_EQ(again.waiting[1].reached_ms, 0);
+  tried.reached_ms = 1'700'000'123'456;
+  EXPECT_EQ(read_file(path), frame_of(tried) + frame_of(never)) << "the marks were compacted away";
+  again.journal.reset();
+
+  nlohmann::json older = payload_of(record(5));
+  older.erase("queued");
+  older.erase("reached");
+  write_file(path, format::frame(older.dump()));
+  const int64_t before = now_ms();
+  auto old_file = open();
+  ASSERT_EQ(old_file.waiting.size(), 1u);
+  EXPECT_EQ(old_file.waiting[0].queued_ms, 0);
+  EXPECT_GE(old_file.waiting[0].reached_ms, before);
+  EXPECT_LE(old_file.waiting[0].reached_ms, now_ms());
 }
 
 TEST_F(OutboxJournalTest, OneProcessHoldsTheJournalAndUnusablePlacesAreNamed) {

@@ -3,13 +3,21 @@
 // behind a refused subtraction is not sent; answers failed with 5xx (after the server applied the
 // write) are tried again with the same key and applied once, as Retry-After asks; the writes a
 // closed client left in its journal are sent by the next one of the same account before its
-// reads, and never by a client of another device; the pending-writes status follows all of it.
+// reads, and never by a client of another device; the pending-writes status follows all of it;
+// the journal knows when a write may have reached the server, and one that did longer ago than
+// the server keeps its key is not sent again.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <map>
+#include <sstream>
 
 #include "backend_fixture.h"
+#include "platform/backend/backend_wire.h"
 #include "platform/backend/http_backend_client.h"
+#include "platform/backend/outbox_entry.h"
+#include "platform/backend/outbox_journal.h"
+#include "platform/platform_log.h"
 
 namespace platform_test {
 namespace {
@@ -292,6 +300,159 @@ TEST_F(WriteOutboxTest, WritesLeftByAClosedClientAreSentByTheNextOneOfTheirAccou
       << "sent with the key it got when it was made";
   ASSERT_TRUE(pump_until(queue, [&] { return next->pending_writes().count == 0; }));
   EXPECT_EQ(std::filesystem::file_size(journal), 0u) << "the other device's write was answered too";
+}
+
+// Writes made while the login could not get through are the player's too: the session that login
+// finally opens sends them before its reads, so the profile it loads holds them.
+TEST_F(WriteOutboxTest, WritesMadeBeforeTheLoginGotThroughAreSentBeforeTheSessionsReads) {
+  TestProxy proxy(server.port());
+  proxy.set_silent(true);
+  auto c = client(proxy.base_url(), true, 200ms);
+  Outcome<LoginResult> login;
+  c->login_with_device("device-before-login", true, login.ok(), login.fail());
+  Outcome<CurrencyResult> earned;
+  Outcome<Empty> ducks;
+  c->add_currency("CO", 4, earned.ok(), earned.fail());
+  c->update_statistics({{"ducks", 2}}, ducks.ok(), ducks.fail());
+  ASSERT_TRUE(proxy.wait_seen("/login/device", 2));
+
+  proxy.hold("/statistics/update");
+  proxy.set_silent(false);
+  ASSERT_TRUE(pump_until(queue, [&] { return login.done(); }));
+  ASSERT_EQ(login.successes, 1) << platform::error_report(*login.error);
+  Outcome<Inventory> profile;  // what the game reads once logged in
+  c->get_inventory(profile.ok(), profile.fail());
+  ASSERT_TRUE(proxy.wait_seen("/statistics/update", 1));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(proxy.count_seen("/inventory"), 0u) << "the read waits for the writes made before the login";
+  proxy.release();
+  ASSERT_TRUE(pump_until(queue, [&] { return profile.done() && earned.done() && ducks.done(); }));
+  ASSERT_TRUE(profile.value) << platform::error_report(*profile.error);
+  EXPECT_EQ(profile.value->balances.at("CO"), 4);
+  EXPECT_EQ(earned.successes, 1);
+  EXPECT_EQ(ducks.successes, 1);
+}
+
+// ---- Writes older than the server's memory of their keys ----------------------------------------
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The journal's record of `call`'s only waiting write after the client that made it closed.
+platform::JournalRecord journaled_write(const std::filesystem::path& journal) {
+  auto opened = platform::OutboxJournal::open(journal, platform::JournalSync::none);
+  EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+  if (!opened || opened->waiting.size() != 1) {
+    ADD_FAILURE() << "expected one waiting write";
+    return {};
+  }
+  return opened->waiting[0];
+}
+
+// Before a write's first try that may reach the server, the journal is told when; a try that
+// could not even connect takes that back, one that connected (and got no answer) leaves it.
+TEST_F(WriteOutboxTest, TheJournalKnowsWhetherAndWhenAWriteMayHaveReachedTheServer) {
+  TestProxy proxy(server.port());
+  const int64_t before = now_ms();
+  {
+    auto c = client(proxy.base_url(), true, 200ms);
+    login(*c, "device-reached-silent");
+    proxy.set_silent(true);  // connects, never answers
+    c->add_currency("CO", 2, nullptr, nullptr);
+    ASSERT_TRUE(pump_until(queue, [&] { return c->pending_writes().retrying; }));
+  }
+  const platform::JournalRecord silent = journaled_write(journal);
+  EXPECT_GE(silent.reached_ms, before);
+  EXPECT_LE(silent.reached_ms, now_ms());
+  EXPECT_GE(silent.queued_ms, before);
+  EXPECT_LE(silent.queued_ms, silent.reached_ms);
+  std::filesystem::remove(journal);
+
+  {
+    auto c = client(server.base_url(), true, 200ms);
+    login(*c, "device-reached-refused");
+    server.stop();  // nothing listens: every try fails to connect
+    c->add_currency("CO", 3, nullptr, nullptr);
+    ASSERT_TRUE(pump_until(queue, [&] { return c->pending_writes().retrying; }));
+    std::this_thread::sleep_for(300ms);  // a few more tries
+  }
+  EXPECT_EQ(journaled_write(journal).reached_ms, 0) << "no try reached the server";
+}
+
+// A write left in the journal that may have reached the server longer ago than the server keeps
+// its key is not sent again (with the purchase it paid for), and an error line names it; one
+// that never reached it is sent however old, one that reached it lately is sent too.
+TEST_F(WriteOutboxTest, AWriteThatMayHaveReachedTheServerLongAgoIsNotSentAgainAndSaysSo) {
+  const std::string device = "device-old-writes";
+  const std::string account = login(*client(server.base_url(), false), device).account_id;
+  ASSERT_FALSE(account.empty());
+  const int64_t now = now_ms();
+  const int64_t hour = 3'600'000;
+  struct Left {
+    platform::AnyCall call;
+    int64_t queued_ago;
+    int64_t reached_ago;  // -1: never reached
+  };
+  std::vector<Left> left;
+  left.push_back(
+      {platform::AnyCall::of<platform::AddCurrency>({"CO", 5}, nullptr, nullptr), 21 * hour, 21 * hour});
+  left.push_back({platform::AnyCall::of<platform::AddCurrency>({"CO", 3}, nullptr, nullptr), 72 * hour, -1});
+  left.push_back(
+      {platform::AnyCall::of<platform::AddCurrency>({"CO", 2}, nullptr, nullptr), 3 * hour, 2 * hour});
+  left.push_back(
+      {platform::AnyCall::of<platform::SubtractCurrency>({"CO", 4}, nullptr, nullptr), 30 * hour, 25 * hour});
+  left.push_back({platform::AnyCall::of<platform::PurchaseItem>({"1", "duck5", 0, "CO"}, nullptr, nullptr),
+                  30 * hour, -1});
+  {
+    auto opened = platform::OutboxJournal::open(journal, platform::JournalSync::none);
+    ASSERT_TRUE(opened) << opened.error().message;
+    std::vector<platform::JournalRecord> records;
+    for (size_t i = 0; i < left.size(); ++i) {
+      platform::JournalRecord record;
+      record.sequence = i + 1;
+      record.call = left[i].call.row->name;
+      record.request = platform::wire::arguments(left[i].call);
+      record.idempotency_key = platform::new_idempotency_key();
+      record.owner = {"ducktrail", account, platform::device_digest(device)};
+      record.queued_ms = now - left[i].queued_ago;
+      record.reached_ms = left[i].reached_ago < 0 ? 0 : now - left[i].reached_ago;
+      records.push_back(record);
+    }
+    ASSERT_TRUE(opened->journal->append(records));
+  }
+
+  std::ostringstream lines;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(lines);
+  platform::platform_log().sinks().push_back(sink);
+  TestProxy proxy(server.port());
+  auto next = client(proxy.base_url());
+  login(*next, device);
+  Outcome<Inventory> read;  // waits for the earlier session's writes
+  next->get_inventory(read.ok(), read.fail());
+  ASSERT_TRUE(pump_until(queue, [&] { return read.done(); }));
+  platform::platform_log().sinks().pop_back();
+
+  ASSERT_TRUE(read.value) << platform::error_report(*read.error);
+  EXPECT_EQ(read.value->balances.at("CO"), 5) << "3 and 2, and not the 5 that may have been saved already";
+  EXPECT_TRUE(read.value->items.empty());
+  EXPECT_EQ(proxy.count_seen("/currency/add"), 2u);
+  EXPECT_EQ(proxy.count_seen("/currency/subtract"), 0u);
+  EXPECT_EQ(proxy.count_seen("/purchase"), 0u);
+  const std::string text = lines.str();
+  EXPECT_NE(text.find("[error] backend outbox: /currency/add {\"amount\":5,\"currency\":\"CO\"} may have "
+                      "reached the server 21.0 h ago and was never answered; it is not sent again"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("/currency/subtract {\"amount\":4,\"currency\":\"CO\"} may have reached the server "
+                      "25.0 h ago"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("(nor is /purchase "), std::string::npos) << text;
+  ASSERT_TRUE(pump_until(queue, [&] { return next->pending_writes().count == 0; }));
+  EXPECT_EQ(std::filesystem::file_size(journal), 0u);
 }
 
 }  // namespace

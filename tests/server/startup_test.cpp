@@ -1,10 +1,12 @@
 // Start-up of the ducktrail-server program: a title config, secret or command line it cannot
-// serve is refused with one line on stderr that names the problem, and a non-zero exit.
+// serve is refused with one line on stderr that names the problem, and a non-zero exit; so is a
+// key retention shorter than the game's clients need.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
+#include "server/server.h"
 #include "support/server/server_process.h"
 #include "test_support.h"
 
@@ -127,6 +129,8 @@ TEST(Startup, BadCommandLineSecretOrDatabaseIsRefused) {
        "account creation per address rate"},
       {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--rate-limit-buckets", "0"},
        "rate limit buckets"},
+      {{"--listen", "127.0.0.1:0", "--db", db, "--title-config", config, "--idempotency-hours", "12"},
+       "--idempotency-hours"},
   };
   for (const Case& c : cases) {
     const Refused refused = start_refused(c.arguments);
@@ -134,6 +138,27 @@ TEST(Startup, BadCommandLineSecretOrDatabaseIsRefused) {
     EXPECT_NE(refused.exit_line.find(c.named), std::string::npos)
         << "wanted \"" << c.named << "\" in: " << refused.exit_line;
   }
+}
+
+// The game resends an unanswered write for up to 20 hours after it may have reached the server:
+// a server that forgot its key sooner could apply it twice, so the library refuses to start so.
+TEST(Startup, KeysKeptForLessThanADayAreRefused) {
+  TemporaryFolder dir;
+  ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = 0;
+  options.database_path = dir.path() / "db";
+  options.title_config_path = shipped_title_config();
+  options.log_level = "off";
+  options.idempotency_retention = std::chrono::hours(23);
+  Server refused(options);
+  const StartResult result = refused.start();
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.error.find("idempotency keys must be kept at least 24 hours"), std::string::npos)
+      << result.error;
+  options.idempotency_retention = std::chrono::hours(24 * 7);
+  Server week(options);
+  EXPECT_TRUE(week.start()) << "a week is fine";
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 //
 // start() returns once the server accepts connections, so the first frame's login finds it.
 // A data folder serves one game process at a time: the server locks its database, so a second
-// game on the same folder gets an error saying the database is in use by another process, and
-// plays on the offline client (its progress would otherwise live in a server that goes away
-// when the first game closes).
+// game on the same folder gets an error saying the database is in use by another process; the
+// outbox journal there is locked too, so that game says so and exits (what it played could be
+// kept nowhere).
 #pragma once
 
 #include <filesystem>

@@ -17,7 +17,6 @@
 #include "game/game_components.h"
 #include "platform/backend/http_backend_client.h"
 #include "platform/backend/offline_backend_client.h"
-#include "platform/platform_log.h"
 
 namespace app {
 namespace {
@@ -61,7 +60,7 @@ engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOption
   if (auto opened = program->open_profile(); !opened) return opened.error();
   program->start_embedded_backend();
   program->make_scene();
-  program->connect_backend();
+  if (auto connected = program->connect_backend(); !connected) return connected.error();
   if (auto opened = program->open_window(); !opened) return opened.error();
   if (auto provided = program->provide_services(); !provided) return provided.error();
   return program;
@@ -83,7 +82,8 @@ engine::Result<> GameProgram::open_profile() {
 }
 
 // The embedded backend unless a hosted one is named. When the embedded one cannot start, the
-// game still starts: it talks to an offline client and takes its failure paths.
+// game still starts: it talks to an offline client, which keeps the player's writes for a later
+// start (see connect_backend).
 void GameProgram::start_embedded_backend() {
   backend_url_ = options_.backend_url;
   if (backend_url_.empty()) {
@@ -92,8 +92,8 @@ void GameProgram::start_embedded_backend() {
       embedded_ = std::move(*started);
       backend_url_ = embedded_->base_url();
     } else {
-      std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n",
-                   started.error().message.c_str());
+      embedded_failure_ = started.error().message;
+      std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n", embedded_failure_.c_str());
     }
   }
 }
@@ -106,29 +106,36 @@ void GameProgram::make_scene() {
   game::register_game_components();
 }
 
-// The client of the backend started or named, its answers handed to the scene's frames.
-void GameProgram::connect_backend() {
+// The client of the backend started or named, its answers handed to the scene's frames. Writes
+// go through the outbox in the data folder, whatever the backend: a throwaway profile's folder is
+// removed at exit, so its writes need not be synced. Without a backend (the embedded one did not
+// start) the offline client keeps them there for the next start that has one. A backend address
+// that cannot be used, or a journal that cannot be (another game process owns the data folder),
+// stops the program with the reason: the progress played there could not be kept.
+engine::Result<> GameProgram::connect_backend() {
+  platform::OutboxSettings outbox;
+  outbox.journal = data_dir_ / kOutboxJournalFile;
+  outbox.sync = throwaway_ ? platform::JournalSync::none : platform::JournalSync::each_append;
   if (backend_url_.empty()) {
-    backend_client_ = std::make_unique<platform::OfflineBackendClient>(backend_inbox_);
+    auto offline = platform::OfflineBackendClient::keeping_writes(
+        backend_inbox_, "no_backend", "the embedded backend did not start: " + embedded_failure_, outbox);
+    if (!offline) return engine::Error{"nothing played could be kept: " + offline.error().message};
+    std::fprintf(stderr,
+                 "ducktrail: playing offline; what the player earns is kept in %s for the next start\n",
+                 outbox.journal.string().c_str());
+    backend_client_ = std::move(*offline);
   } else {
     platform::HttpBackendSettings backend_settings;
     backend_settings.base_url = backend_url_;
-    // The embedded backend and a hosted one alike: writes go through the outbox in the data
-    // folder. A throwaway profile's folder is removed at exit, so its writes need not be synced.
-    backend_settings.outbox_journal = data_dir_ / kOutboxJournalFile;
-    backend_settings.outbox_sync = !throwaway_;
+    backend_settings.outbox_journal = outbox.journal;
+    backend_settings.outbox_sync = outbox.sync == platform::JournalSync::each_append;
     auto http_client = platform::HttpBackendClient::create(backend_inbox_, backend_settings);
-    if (http_client) {
-      backend_client_ = std::move(*http_client);
-    } else {
-      // An unusable address: every call fails with the reason, as a transport failure would.
-      platform::platform_log().error("backend: {}", http_client.error().message);
-      backend_client_ = std::make_unique<platform::OfflineBackendClient>(backend_inbox_, "network_error",
-                                                                         http_client.error().message);
-    }
+    if (!http_client) return http_client.error();
+    backend_client_ = std::move(*http_client);
   }
   backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
+  return {};
 }
 
 engine::Result<> GameProgram::provide_services() {

@@ -60,7 +60,7 @@ class GameProgram {
   engine::Result<> open_profile();
   void start_embedded_backend();
   void make_scene();
-  void connect_backend();
+  engine::Result<> connect_backend();
   engine::Result<> provide_services();
   engine::Result<> open_window();
   engine::Result<> choose_players();
@@ -71,6 +71,7 @@ class GameProgram {
   std::filesystem::path data_dir_;
   std::unique_ptr<EmbeddedBackend> embedded_;
   std::string backend_url_;
+  std::string embedded_failure_;  // why the embedded backend did not start
 
   // The sound files, read on a worker thread from the start until the mixer opens.
   std::future<engine::Result<engine::audio::SoundBank>> sounds_;

@@ -30,15 +30,17 @@ size_t SettledBackendClient::hand_on_answers(std::chrono::milliseconds wait_limi
   size_t answers = inbox_.drain();
   if (wait_limit.count() <= 0) return answers;
   const auto deadline = Clock::now() + wait_limit;
-  while (awaited_ > 0 && Clock::now() < deadline) {
+  bool away = false;
+  while (awaited_ > 0 && Clock::now() < deadline && !(away = inner_.pending_writes().retrying)) {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
     answers += inbox_.drain();
   }
-  if (awaited_ > 0) declare_late(wait_limit);
+  answers += inbox_.drain();
+  if (awaited_ > 0) declare_late(away ? std::nullopt : std::optional(wait_limit));
   return answers;
 }
 
-void SettledBackendClient::declare_late(std::chrono::milliseconds wait_limit) {
+void SettledBackendClient::declare_late(std::optional<std::chrono::milliseconds> waited) {
   std::string first;
   size_t count = 0;
   for (auto& [id, waiting] : waiting_) {
@@ -49,8 +51,14 @@ void SettledBackendClient::declare_late(std::chrono::milliseconds wait_limit) {
   awaited_ = 0;
   const std::string others =
       count > 1 ? " and " + std::to_string(count - 1) + " more request" + (count > 2 ? "s" : "") : "";
-  platform::platform_log().warn("backend: no answer within {} to {}{}; frames go on without waiting for it",
-                                seconds_text(wait_limit), first, others);
+  if (waited) {
+    platform::platform_log().warn("backend: no answer within {} to {}{}; frames go on without waiting for it",
+                                  seconds_text(*waited), first, others);
+  } else {
+    platform::platform_log().warn(
+        "backend: no answer to {}{} while the backend cannot be reached; frames go on without waiting for it",
+        first, others);
+  }
 }
 
 void SettledBackendClient::answered(uint64_t id) {

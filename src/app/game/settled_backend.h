@@ -3,14 +3,16 @@
 // still run at frame step 2). Headless runs first wait until every request in flight has its
 // answer in the inbox: a backend answer then always arrives in the frame after its request, so
 // replays and bots see the same frames on every run, however fast the machine or the backend.
-// A wait has a limit: when it passes (the backend is away, and the writes wait in the outbox),
-// the requests still unanswered are late; one warning names them, frames go on without waiting
-// for them again, and a late answer that arrives after all is named by a warning of its own.
+// A wait has a limit: when it passes, or as soon as the client says the backend is away (its
+// login or oldest write failed and waits for another try: the writes wait in the outbox), the
+// requests still unanswered are late; one warning names them, frames go on without waiting for
+// them again, and a late answer that arrives after all is named by a warning of its own.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "engine/core/main_thread_queue.h"
@@ -47,7 +49,8 @@ class SettledBackendClient : public platform::BackendClient {
     bool late = false;
   };
   void answered(uint64_t id);
-  void declare_late(std::chrono::milliseconds wait_limit);
+  // `waited`: the wait limit that passed; none when the backend was found away.
+  void declare_late(std::optional<std::chrono::milliseconds> waited);
 
   platform::BackendClient& inner_;
   engine::MainThreadQueue& inbox_;

@@ -100,6 +100,7 @@ nlohmann::json game_state(const engine::Scene& scene) {
   nlohmann::json log = nlohmann::json::array();
   for (const engine::LogLine& line : scene.log().lines()) log.push_back(line.text);
   state["log"] = std::move(log);
+  state["log_lines_dropped"] = scene.log().dropped();  // older lines the bounded log let go
   return state;
 }
 

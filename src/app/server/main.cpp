@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   std::string listen = "127.0.0.1:8470";
   std::string durability = "full";
   int session_hours = 24;
+  int idempotency_hours = 24;
   std::size_t seed_players = 0;
   app.add_option("--listen", listen, "host:port to listen on (port 0 picks a free one)")
       ->capture_default_str();
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
   app.add_option("--session-hours", session_hours, "session ticket lifetime in hours")
       ->capture_default_str()
       ->check(CLI::Range(1, 24 * 365));
+  app.add_option("--idempotency-hours", idempotency_hours,
+                 "how long a keyed write's answer is kept for a repeat of its key (at least 24)")
+      ->capture_default_str()
+      ->check(CLI::Range(24, 24 * 365));
   app.add_option("--durability", durability, "full (survives power loss) or normal (survives a crash)")
       ->capture_default_str()
       ->check(CLI::IsMember({"full", "normal"}));
@@ -146,6 +151,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.session_lifetime = std::chrono::hours(session_hours);
+  options.idempotency_retention = std::chrono::hours(idempotency_hours);
   options.keep_alive_timeout = std::chrono::milliseconds(keep_alive_ms);
   options.header_timeout = std::chrono::milliseconds(header_ms);
   options.body_timeout = std::chrono::milliseconds(body_ms);

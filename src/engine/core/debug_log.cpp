@@ -1,6 +1,7 @@
 // The game's debug log sinks: the in-memory list and stderr.
 #include "engine/core/debug_log.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace engine {
@@ -18,6 +19,12 @@ const char* to_string(LogLevel level) {
 }
 
 void DebugLog::write(LogLevel level, std::string_view text) {
+  if (lines_.size() == kKeptLines) {
+    // The oldest quarter goes at once, so that dropping costs little per line.
+    const size_t drop = kKeptLines / 4;
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop));
+    dropped_ += drop;
+  }
   lines_.push_back({level, std::string(text)});
   if (echo_to_stderr_)
     std::fprintf(stderr, "[%s] %.*s\n", to_string(level), static_cast<int>(text.size()), text.data());

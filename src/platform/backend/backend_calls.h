@@ -21,11 +21,13 @@ enum class Effect { read, write };
 // How a failed try is tried again. A try "fails" in transport (no connection, timeout, connection
 // cut), or is answered 408, 429 or 5xx (the server's own "try again later"); any other answer is
 // final. Each further try waits longer (doubling, with jitter, as the answer's Retry-After asks).
-//   never               one try (the login: the game decides what to do when it fails)
+//   until_answered      the login: tried again with the outbox's back-off for as long as the game
+//                       runs, so a game started while its backend is away logs in once it is back;
+//                       its callback runs at the final answer (a success or a refusal)
 //   a_few_times         up to HttpBackendSettings::max_attempts tries, then the failure is the answer
 //   until_acknowledged  a write: queued in the ordered outbox (write_outbox.h), kept on disk, and
 //                       tried for as long as the game runs and again at its next start
-enum class Retry { never, a_few_times, until_acknowledged };
+enum class Retry { until_answered, a_few_times, until_acknowledged };
 // A purchase whose price is paid by the subtraction queued right before it: when the server
 // refuses that subtraction for want of funds, the purchase is not sent ("payment_refused").
 enum class Payment { none, by_preceding_subtraction };
@@ -86,11 +88,12 @@ struct CallTypes {
   using Answer = AnswerType;
 };
 
-// Reads are tried a few times; writes until the server acknowledges them, with their key.
+// The login is tried until it is answered, reads a few times, writes until the server
+// acknowledges them, with their key.
 // clang-format off
 struct LoginWithDevice : CallTypes<DeviceLogin, LoginResult> {
   static constexpr CallRow row{"login_with_device", Method::post, "login/device",
-                               Effect::read, Retry::never, Session::opens};
+                               Effect::read, Retry::until_answered, Session::opens};
 };
 struct GetInventory : CallTypes<NoArguments, Inventory> {
   static constexpr CallRow row{"get_inventory", Method::get, "inventory",

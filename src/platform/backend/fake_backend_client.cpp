@@ -9,15 +9,19 @@ void FakeBackendClient::send(AnyCall call) {
   const CallRow& row = *call.row;
   requests_.push_back(FakeRequest{requests_.size(), route_stem(row), wire::arguments(call), false, &row});
   calls_.push_back(std::move(call));
+  if (row.effect == Effect::write) ++unanswered_writes_;
 }
 
 PendingWrites FakeBackendClient::pending_writes() const {
   PendingWrites pending;
-  for (const auto& request : requests_) {
-    pending.count += !request.answered && request.row->effect == Effect::write ? 1 : 0;
-  }
+  pending.count = unanswered_writes_;
   pending.retrying = retrying_ && pending.count > 0;
   return pending;
+}
+
+void FakeBackendClient::mark_answered(FakeRequest& request) {
+  request.answered = true;
+  if (request.row->effect == Effect::write) --unanswered_writes_;
 }
 
 std::vector<std::string> FakeBackendClient::kinds() const {
@@ -64,7 +68,7 @@ FakeRequest& FakeBackendClient::take(size_t index) {
 void FakeBackendClient::fail(size_t index, BackendError error) {
   FakeRequest& request = take(index);
   if (error.route.empty()) error.route = "/" + request.kind;
-  request.answered = true;
+  mark_answered(request);
   tasks_.post([fail = calls_[index].fail, error = std::move(error)] { fail(error); });
 }
 

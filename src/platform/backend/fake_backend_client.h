@@ -13,6 +13,7 @@
 #pragma once
 
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -76,7 +77,7 @@ class FakeBackendClient : public BackendClient {
       throw std::logic_error("fake backend: request " + std::to_string(index) + " (" + request.kind + ", " +
                              call.row->name + ") does not answer with this value type");
     }
-    request.answered = true;
+    mark_answered(request);
     tasks_.post([succeed = call.succeed, answer = std::any(std::move(value))] { succeed(answer); });
   }
   void succeed(size_t index, const char* text) { succeed(index, std::string(text)); }
@@ -91,12 +92,16 @@ class FakeBackendClient : public BackendClient {
 
  private:
   FakeRequest& take(size_t index);
+  void mark_answered(FakeRequest& request);
 
   engine::MainThreadQueue& tasks_;
   std::string title_id_;
   std::vector<FakeRequest> requests_;
   std::vector<AnyCall> calls_;  // each request's call with its callbacks, by index
-  bool retrying_ = false;
+  // pending_writes() may be asked on another thread than the one answering (the app's settled
+  // client asks while a test's thread answers), so what it reads is kept apart.
+  std::atomic<size_t> unanswered_writes_{0};
+  std::atomic<bool> retrying_{false};
 };
 
 }  // namespace platform

@@ -6,8 +6,6 @@
 #include "platform/backend/http_backend_client.h"
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <any>
@@ -21,6 +19,7 @@
 #include <type_traits>
 
 #include "platform/backend/backend_wire.h"
+#include "platform/backend/outbox_entry.h"
 #include "platform/backend/retry_policy.h"
 #include "platform/backend/write_outbox.h"
 #include "platform/platform_log.h"
@@ -59,36 +58,6 @@ struct Request {
 
 using Reply = Attempt;
 
-// The device a write belongs to, without the device id itself (a credential) on disk.
-std::string device_digest(const std::string& device_id) {
-  const std::string text = "ducktrail outbox device:" + device_id;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char* digits = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < 16 && i < length; ++i) {
-    hex.push_back(digits[digest[i] >> 4]);
-    hex.push_back(digits[digest[i] & 15]);
-  }
-  return hex;
-}
-
-std::string new_idempotency_key() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    std::random_device device;
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
-  }
-  static const char* digits = "0123456789abcdef";
-  std::string key;
-  for (unsigned char byte : bytes) {
-    key.push_back(digits[byte >> 4]);
-    key.push_back(digits[byte & 15]);
-  }
-  return key;
-}
-
 std::string describe(httplib::Error error, const HttpBackendSettings& settings, const std::string& host) {
   switch (error) {
     case httplib::Error::Connection:
@@ -111,6 +80,21 @@ std::string describe(httplib::Error error, const HttpBackendSettings& settings, 
       return "the request was cancelled";
     default:
       return httplib::to_string(error) + " error talking to " + host;
+  }
+}
+
+// Whether the request surely did not reach the server: no connection (or no TLS session) was
+// made, so nothing of it was written.
+bool never_sent(httplib::Error error) {
+  switch (error) {
+    case httplib::Error::Connection:
+    case httplib::Error::ConnectionTimeout:
+    case httplib::Error::SSLConnection:
+    case httplib::Error::SSLServerVerification:
+    case httplib::Error::SSLLoadingCerts:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -165,8 +149,13 @@ struct HttpBackendClient::Impl : WriteTransport {
   std::optional<Call> renewal;
   int logins_in_flight = 0;
   bool login_failed = false;
-  std::vector<Call> held;                // reads made while the first login was on its way
-  std::vector<QueuedWrite> held_writes;  // writes made then, queued once it has answered
+  // The login failed a try and waits for the next (the backend is away): reads are refused
+  // meanwhile, writes wait in the outbox for the session.
+  bool login_retrying = false;
+  std::string login_failure;  // why its last try failed
+  // Whose writes are queued before a login has answered: the device of the last login made.
+  std::optional<WriteOwner> login_device;
+  std::vector<Call> held;  // reads made while the login's first try was on its way
   // Reads made before the writes of an earlier session were sent wait for them.
   bool behind_earlier_writes = false;
   std::vector<Call> behind_earlier;
@@ -198,6 +187,8 @@ struct HttpBackendClient::Impl : WriteTransport {
   void work();
   void execute(Call& call, httplib::Client& http);
   void finish_login(Call& call, const Reply& reply);
+  Reply send_until_answered(const Call& login, httplib::Client& http);
+  void login_waits(const Call& login, const Reply& reply, int failures, std::chrono::milliseconds wait);
   void release_reads_behind_earlier_writes();
   Reply send_with_retries(const Call& call, httplib::Client& http, const std::string& session);
   Reply send_once(const Request& request, httplib::Client& http, const std::string& session);
@@ -263,7 +254,14 @@ void HttpBackendClient::Impl::submit(Call call) {
     std::lock_guard lock(session_mutex);
     if (call.opens_session()) {
       ++logins_in_flight;
+      login_device = WriteOwner{call.title_id, "", call.device};
     } else if (call.authenticated() && ticket.empty()) {
+      if (logins_in_flight > 0 && login_retrying) {
+        refuse(call.route, call.error, 0, "not_logged_in",
+               "no session yet: the backend cannot be reached (" + login_failure +
+                   "), and the login is tried again");
+        return;
+      }
       if (logins_in_flight > 0) {
         held.push_back(std::move(call));  // sent once the login has answered
         return;
@@ -282,14 +280,7 @@ void HttpBackendClient::Impl::submit(Call call) {
 }
 
 void HttpBackendClient::Impl::submit_write(AnyCall made) {
-  QueuedWrite write;
-  write.row = made.row;
-  write.record.call = made.row->name;
-  write.record.request = wire::arguments(made);
-  write.route = wire::request_line(*made.row, write.record.request).route;
-  write.record.idempotency_key = new_idempotency_key();
-  write.succeed = std::move(made.succeed);
-  write.fail = std::move(made.fail);
+  QueuedWrite write = queued_write(std::move(made));
   if (title_id.empty()) {
     refuse(write.route, write.fail, 0, "no_title_id", "the backend title id is not set");
     return;
@@ -298,8 +289,10 @@ void HttpBackendClient::Impl::submit_write(AnyCall made) {
   if (!ticket.empty()) {
     write.record.owner = owner;
     outbox->add(std::move(write));
-  } else if (logins_in_flight > 0) {
-    held_writes.push_back(std::move(write));  // queued once the login has answered
+  } else if (logins_in_flight > 0 && login_device) {
+    // Journaled now for the device; the session its login opens sends it.
+    write.record.owner = WriteOwner{title_id, "", login_device->device};
+    outbox->add(std::move(write));
   } else {
     refuse(write.route, write.fail, 0, "not_logged_in",
            login_failed ? "the login failed, so there is no session" : "no login was made yet");
@@ -345,7 +338,8 @@ void HttpBackendClient::Impl::work() {
 
 void HttpBackendClient::Impl::execute(Call& call, httplib::Client& http) {
   if (call.opens_session()) {
-    finish_login(call, call.retried() ? send_with_retries(call, http, "") : send_once(call, http, ""));
+    finish_login(call, call.row->retry == Retry::until_answered ? send_until_answered(call, http)
+                                                                : send_once(call, http, ""));
     return;
   }
   auto send = [&](const std::string& session) {
@@ -386,11 +380,12 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
   }
 
   std::vector<Call> released;
-  std::vector<QueuedWrite> released_writes;
   WriteOwner opened;
+  bool refused_for_good = false;
   {
     std::lock_guard lock(session_mutex);
     --logins_in_flight;
+    login_retrying = false;
     if (answer) {
       ticket = answer->session_ticket;
       owner = WriteOwner{call.title_id, answer->result.account_id, call.device};
@@ -404,20 +399,12 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
     } else if (ticket.empty()) {
       login_failed = true;
     }
-    if (answer || logins_in_flight == 0) {
-      released.swap(held);
-      released_writes.swap(held_writes);
-    }
+    if (answer || logins_in_flight == 0) released.swap(held);
     if (answer) {
       for (auto& read : released) behind_earlier.push_back(std::move(read));
       released.clear();
-      // Queued before the lock is let go, so no write made from now on overtakes them.
-      for (auto& write : released_writes) {
-        write.record.owner = opened;
-        outbox->add(std::move(write));
-      }
-      released_writes.clear();
     }
+    refused_for_good = !answer && ticket.empty() && logins_in_flight == 0;
   }
   if (is_stopping()) return;
 
@@ -432,8 +419,52 @@ void HttpBackendClient::Impl::finish_login(Call& call, const Reply& reply) {
     post_error(call.error, error);
     const std::string why = "the login failed, so there is no session (" + error_report(error) + ")";
     for (const auto& waiting : released) refuse(waiting.route, waiting.error, 0, "not_logged_in", why);
-    for (const auto& waiting : released_writes) refuse(waiting.route, waiting.fail, 0, "not_logged_in", why);
+    // The writes queued for the device will not be sent: no session of it opens in this process.
+    if (refused_for_good)
+      outbox->end_without_session(WriteOwner{call.title_id, "", call.device},
+                                  BackendError{call.route, 0, "not_logged_in", why});
   }
+}
+
+Reply HttpBackendClient::Impl::send_until_answered(const Call& login, httplib::Client& http) {
+  std::optional<Backoff> backoff;
+  for (int failures = 1;; ++failures) {
+    Reply reply = send_once(login, http, "");
+    if (judge(reply, false) != Verdict::try_again) return reply;
+    std::unique_lock lock(queue_mutex);
+    if (stopping) return reply;
+    if (!backoff)
+      backoff.emplace(BackoffSettings{settings.retry_backoff, settings.retry_backoff_cap}, seeds());
+    const auto wait = backoff->delay(failures, reply.retry_after);
+    lock.unlock();
+    login_waits(login, reply, failures, wait);
+    lock.lock();
+    if (queue_changed.wait_for(lock, wait, [&] { return stopping; })) return reply;
+  }
+}
+
+void HttpBackendClient::Impl::login_waits(const Call& login, const Reply& reply, int failures,
+                                          std::chrono::milliseconds wait) {
+  const std::string failure = failure_text(reply);
+  std::vector<Call> refused;
+  {
+    std::lock_guard lock(session_mutex);
+    login_retrying = true;
+    login_failure = failure;
+    refused.swap(held);
+  }
+  const std::string in = retry_wait_text(wait);
+  if (failures == 1) {
+    platform_log().warn("backend: {} failed ({}); trying again in {}, for as long as it takes", login.route,
+                        failure, in);
+  } else {
+    platform_log().info("backend: {} try {} failed ({}); trying again in {}", login.route, failures, failure,
+                        in);
+  }
+  // Reads do not wait for a backend that is away: their callers take their failure paths.
+  const std::string why =
+      "no session yet: the backend cannot be reached (" + failure + "), and the login is tried again";
+  for (const auto& read : refused) refuse(read.route, read.error, 0, "not_logged_in", why);
 }
 
 void HttpBackendClient::Impl::release_reads_behind_earlier_writes() {
@@ -479,7 +510,11 @@ Reply HttpBackendClient::Impl::send_once(const Request& request, httplib::Client
   httplib::Result result = request.get
                                ? http.Get(request.path.c_str(), headers)
                                : http.Post(request.path.c_str(), headers, request.body, "application/json");
-  if (!result) return Reply{0, "", describe(result.error(), settings, scheme_host_port), std::nullopt};
+  if (!result) {
+    Reply failed{0, "", describe(result.error(), settings, scheme_host_port), std::nullopt};
+    failed.not_delivered = never_sent(result.error());
+    return failed;
+  }
   Reply reply{result->status, result->body, "", std::nullopt};
   if (result->has_header("Retry-After"))
     reply.retry_after = parse_retry_after(result->get_header_value("Retry-After"));
@@ -637,7 +672,9 @@ engine::Result<std::unique_ptr<HttpBackendClient>> HttpBackendClient::create(eng
   outbox.journal = impl->settings.outbox_journal;
   outbox.sync = impl->settings.outbox_sync ? JournalSync::each_append : JournalSync::none;
   outbox.backoff = BackoffSettings{impl->settings.retry_backoff, impl->settings.retry_backoff_cap};
-  impl->outbox = std::make_unique<WriteOutbox>(std::move(outbox), *impl);
+  auto opened = WriteOutbox::open(std::move(outbox), *impl);
+  if (!opened) return opened.error();
+  impl->outbox = std::move(*opened);
   const size_t count = std::max<size_t>(1, impl->settings.worker_threads);
   for (size_t i = 0; i < count; ++i) impl->workers.emplace_back([worker = impl.get()] { worker->work(); });
   return std::unique_ptr<HttpBackendClient>(new HttpBackendClient(std::move(impl)));
@@ -675,7 +712,7 @@ void HttpBackendClient::send(AnyCall call) {
 PendingWrites HttpBackendClient::pending_writes() const {
   PendingWrites pending = impl_->outbox->pending();
   std::lock_guard lock(impl_->session_mutex);
-  pending.count += impl_->held_writes.size();
+  pending.retrying = pending.retrying || impl_->login_retrying;
   return pending;
 }
 

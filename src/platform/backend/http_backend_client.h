@@ -3,9 +3,15 @@
 // main-thread queue, so it runs at frame step 2 and never inside the call or on a worker.
 //
 // Session: login keeps the session ticket and the device id in memory only (never on disk,
-// never in a log line). A call answered 401 logs in again once with the same device id and is
-// sent again. Calls made while the first login is still on its way wait for it; calls made
-// with no login sent, or after it failed, get the error code "not_logged_in".
+// never in a log line). A login that fails in transport or is answered 408, 429 or 5xx is tried
+// again with the outbox's back-off for as long as the game runs, so a game started while its
+// backend is away logs in once it is back; its callback runs at the final answer. A call
+// answered 401 logs in again once with the same device id and is sent again. Reads made while
+// the login's first try is on its way wait for it; reads made while it waits for another try,
+// with no login sent, or after it was refused, get the error code "not_logged_in". Writes made
+// once a login was sent are queued at once (for the device, until the login names the account)
+// and sent by the session it opens before its reads; a refused login ends them with
+// "not_logged_in".
 //
 // Every call of the table (backend_calls.h) goes through one send path, placed on the wire as
 // its row says. Reads go out in parallel from the workers; a read that fails in transport or is
@@ -44,7 +50,8 @@ struct HttpBackendSettings {
   int max_attempts = 3;                               // tries of a read (Retry::a_few_times)
   std::chrono::milliseconds retry_backoff{200};       // before the second try, doubled for each further one
   std::chrono::milliseconds retry_backoff_cap{8000};  // the longest wait between two tries
-  // The outbox's journal, in the player's data folder; empty keeps the writes in memory only.
+  // The outbox's journal, in the player's data folder; empty keeps the writes in memory only
+  // (tests, and tools that need not survive a close).
   std::filesystem::path outbox_journal;
   // Whether each write waits for the disk (fdatasync) before it counts as queued; a throwaway
   // profile's writes need not.
@@ -57,9 +64,8 @@ struct HttpBackendSettings {
 class HttpBackendClient : public BackendClient {
  public:
   // A client for `settings`, or why they cannot be used (an address that is not an http:// or
-  // https:// URL, or that names no host). The workers start here. A caller that must run on
-  // regardless refuses every call with the reason instead (OfflineBackendClient with code
-  // "network_error"), which reports each call exactly as this client would.
+  // https:// URL, or that names no host; an outbox journal that cannot be opened, say because
+  // another game process uses the data folder). The workers start here.
   static engine::Result<std::unique_ptr<HttpBackendClient>> create(engine::MainThreadQueue& tasks,
                                                                    HttpBackendSettings settings);
   ~HttpBackendClient() override;

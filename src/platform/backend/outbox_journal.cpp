@@ -147,16 +147,31 @@ namespace {
 
 using journal_format::Scan;
 
+int64_t wall_clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 std::string payload_of(const JournalRecord& record) {
   return nlohmann::json{{"seq", record.sequence},         {"call", record.call},
                         {"request", record.request},      {"key", record.idempotency_key},
                         {"title", record.owner.title_id}, {"account", record.owner.account_id},
-                        {"device", record.owner.device}}
+                        {"device", record.owner.device},  {"queued", record.queued_ms},
+                        {"reached", record.reached_ms}}
       .dump();
 }
 
-// A queued write's payload, or nullopt for anything else (an acknowledgement).
-std::optional<JournalRecord> record_of(const nlohmann::json& payload) {
+std::string framed(const JournalRecord& record) { return journal_format::frame(payload_of(record)); }
+
+// A time field, or `otherwise` when it is missing (a record from before the field existed).
+int64_t time_of(const nlohmann::json& payload, const char* name, int64_t otherwise) {
+  auto found = payload.find(name);
+  return found != payload.end() && found->is_number_integer() ? found->get<int64_t>() : otherwise;
+}
+
+// A queued write's payload, or nullopt for anything else (a mark, an acknowledgement).
+std::optional<JournalRecord> record_of(const nlohmann::json& payload, int64_t opened_ms) {
   auto text = [&](const char* name) -> std::optional<std::string> {
     auto found = payload.find(name);
     if (found == payload.end() || !found->is_string()) return std::nullopt;
@@ -170,7 +185,13 @@ std::optional<JournalRecord> record_of(const nlohmann::json& payload) {
   auto request = payload.find("request");
   if (!call || !key || !title || !account || !device || request == payload.end() || !request->is_object())
     return std::nullopt;
-  return JournalRecord{payload["seq"].get<uint64_t>(), *call, *request, *key, {*title, *account, *device}};
+  return JournalRecord{payload["seq"].get<uint64_t>(),
+                       *call,
+                       *request,
+                       *key,
+                       {*title, *account, *device},
+                       time_of(payload, "queued", 0),
+                       time_of(payload, "reached", opened_ms)};
 }
 
 std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
@@ -233,28 +254,28 @@ engine::Result<OutboxJournal::Opened> OutboxJournal::open(const std::filesystem:
   auto data = read_all(*fd, path);
   if (!data) return data.error();
 
-  // The writes still waiting, in file order; acknowledgements take theirs out.
+  // The writes still waiting, in file order; marks change theirs, acknowledgements take theirs out.
   const Scan found = journal_format::scan(*data);
+  const int64_t opened_ms = wall_clock_ms();
   std::vector<JournalRecord> waiting;
-  size_t acknowledgements = 0;
+  size_t superseded = 0;
   uint64_t next_sequence = 1;
   for (const auto& payload : found.payloads) {
-    next_sequence = std::max(next_sequence, payload["seq"].get<uint64_t>() + 1);
+    const uint64_t sequence = payload["seq"].get<uint64_t>();
+    next_sequence = std::max(next_sequence, sequence + 1);
+    const auto it = std::find_if(waiting.begin(), waiting.end(),
+                                 [&](const JournalRecord& record) { return record.sequence == sequence; });
     if (payload.value("done", false)) {
-      const uint64_t sequence = payload["seq"].get<uint64_t>();
-      for (auto it = waiting.begin(); it != waiting.end(); ++it) {
-        if (it->sequence == sequence) {
-          waiting.erase(it);
-          break;
-        }
-      }
-      ++acknowledgements;
-    } else if (auto record = record_of(payload)) {
+      if (it != waiting.end()) waiting.erase(it);
+      ++superseded;
+    } else if (auto record = record_of(payload, opened_ms)) {
       waiting.push_back(std::move(*record));
+    } else if (payload.contains("reached")) {
+      if (it != waiting.end()) it->reached_ms = time_of(payload, "reached", opened_ms);
+      ++superseded;
     }
   }
-  for (const auto& record : waiting)
-    journal->live_[record.sequence] = journal_format::frame(payload_of(record));
+  for (const auto& record : waiting) journal->live_[record.sequence] = record;
 
   if (found.end == Scan::End::damaged) {
     // Keep the damaged file as it is, start a new one with what was read before the damage.
@@ -281,7 +302,7 @@ engine::Result<OutboxJournal::Opened> OutboxJournal::open(const std::filesystem:
     journal->fd_ = *fresh;
     journal->size_ = 0;
     std::string frames;
-    for (const auto& [sequence, framed] : journal->live_) frames += framed;
+    for (const auto& [sequence, record] : journal->live_) frames += framed(record);
     if (auto written = journal->write_frames(frames); !written) return written.error();
     if (auto synced = journal->sync_file(); !synced) return synced.error();
     if (sync == JournalSync::each_append) sync_folder(path);
@@ -289,7 +310,7 @@ engine::Result<OutboxJournal::Opened> OutboxJournal::open(const std::filesystem:
   }
 
   journal->size_ = data->size();
-  journal->acknowledgements_ = acknowledgements;
+  journal->superseded_ = superseded;
   if (found.end == Scan::End::torn_tail) {
     platform_log().warn(
         "backend outbox: {}: dropped a half-written last record ({}); the {} waiting writes "
@@ -304,9 +325,9 @@ engine::Result<OutboxJournal::Opened> OutboxJournal::open(const std::filesystem:
   if (journal->live_.empty() && journal->size_ > 0) {
     if (::ftruncate(journal->fd_, 0) != 0) return failure(path, "cannot be emptied");
     journal->size_ = 0;
-    journal->acknowledgements_ = 0;
+    journal->superseded_ = 0;
     if (auto synced = journal->sync_file(); !synced) return synced.error();
-  } else if (journal->acknowledgements_ > 0) {
+  } else if (journal->superseded_ > 0) {
     if (auto rewritten = journal->rewrite_live(); !rewritten) return rewritten.error();
   }
   return Opened{std::move(journal), std::move(waiting), next_sequence};
@@ -343,14 +364,26 @@ engine::Result<> OutboxJournal::sync_file() {
 engine::Result<> OutboxJournal::append(const std::vector<JournalRecord>& records) {
   if (records.empty()) return {};
   std::string frames;
-  std::vector<std::pair<uint64_t, std::string>> added;
-  for (const auto& record : records) {
-    added.emplace_back(record.sequence, journal_format::frame(payload_of(record)));
-    frames += added.back().second;
-  }
+  for (const auto& record : records) frames += framed(record);
   if (auto written = write_frames(frames); !written) return written.error();
   if (auto synced = sync_file(); !synced) return synced.error();
-  for (auto& [sequence, framed] : added) live_[sequence] = std::move(framed);
+  for (const auto& record : records) live_[record.sequence] = record;
+  return {};
+}
+
+engine::Result<> OutboxJournal::mark_reached(uint64_t sequence, int64_t reached_ms, bool synced) {
+  const auto found = live_.find(sequence);
+  if (found == live_.end() || found->second.reached_ms == reached_ms) return {};
+  if (auto written = write_frames(
+          journal_format::frame(nlohmann::json{{"seq", sequence}, {"reached", reached_ms}}.dump()));
+      !written) {
+    return written.error();
+  }
+  found->second.reached_ms = reached_ms;
+  if (synced) {
+    if (auto done = sync_file(); !done) return done.error();
+  }
+  if (++superseded_ >= 256) return rewrite_live();
   return {};
 }
 
@@ -360,7 +393,7 @@ engine::Result<> OutboxJournal::acknowledge(uint64_t sequence) {
     // Nothing waits: the whole file is history.
     if (::ftruncate(fd_, 0) != 0) return failure(path_, "cannot be emptied");
     size_ = 0;
-    acknowledgements_ = 0;
+    superseded_ = 0;
     return {};
   }
   if (auto written =
@@ -368,7 +401,7 @@ engine::Result<> OutboxJournal::acknowledge(uint64_t sequence) {
       !written) {
     return written.error();
   }
-  if (++acknowledgements_ >= 256) return rewrite_live();
+  if (++superseded_ >= 256) return rewrite_live();
   return {};
 }
 
@@ -383,7 +416,7 @@ engine::Result<> OutboxJournal::rewrite_live() {
   fd_ = *fd;
   size_ = 0;
   std::string frames;
-  for (const auto& [sequence, framed] : live_) frames += framed;
+  for (const auto& [sequence, record] : live_) frames += framed(record);
   auto written = write_frames(frames);
   if (written) written = sync_file();
   std::error_code renamed;
@@ -399,7 +432,7 @@ engine::Result<> OutboxJournal::rewrite_live() {
   }
   if (sync_ == JournalSync::each_append) sync_folder(path_);
   ::close(old_fd);
-  acknowledgements_ = 0;
+  superseded_ = 0;
   return {};
 }
 

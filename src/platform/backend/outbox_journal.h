@@ -2,10 +2,12 @@
 // the backend and of their acknowledgements, so that a write queued before the game closed,
 // crashed or lost power is sent at the next start. Each record is framed as
 //   "OBX1" | payload length (u32, little end first) | CRC-32 of the payload (u32) | JSON payload
-// and is either a queued write {"seq", "call", "request", "key", "title", "account", "device"}
-// or an acknowledgement {"seq", "done": true}. Appending syncs the file (fdatasync) before it
-// returns, unless the journal belongs to a throwaway profile. When nothing is waiting any more
-// the file is emptied; many acknowledgements are compacted away by rewriting the live records.
+// and is either a queued write {"seq", "call", "request", "key", "title", "account", "device",
+// "queued", "reached"}, a mark {"seq", "reached"} saying when a try of it may first have reached
+// the server (0: none has), or an acknowledgement {"seq", "done": true}. Appending syncs the file
+// (fdatasync) before it returns, unless the journal belongs to a throwaway profile. When nothing
+// is waiting any more the file is emptied; many marks and acknowledgements are compacted away by
+// rewriting the live records.
 //
 // Reading it back: a half-written last record (the power went in the middle of an append) is
 // dropped with one warning. A damaged record followed by others is an error: the file is kept
@@ -27,25 +29,37 @@
 namespace platform {
 
 // The account a write belongs to: it is sent only in a session of the same title, account and
-// device, never for another player's profile.
+// device, never for another player's profile. A write made before any login answered (the
+// backend was away) has no account yet: the first session of its title and device takes it.
 struct WriteOwner {
   std::string title_id;
-  std::string account_id;
-  std::string device;  // a digest of the device id (the id itself is a credential)
+  std::string account_id;  // empty: not known yet
+  std::string device;      // a digest of the device id (the id itself is a credential)
 
   bool operator==(const WriteOwner& other) const {
     return title_id == other.title_id && account_id == other.account_id && device == other.device;
   }
   bool operator!=(const WriteOwner& other) const { return !(*this == other); }
+  // Whether a session opened for `session` sends this owner's writes.
+  bool sent_in(const WriteOwner& session) const {
+    return title_id == session.title_id && device == session.device &&
+           (account_id == session.account_id || account_id.empty());
+  }
 };
 
-// One queued write as the journal keeps it.
+// One queued write as the journal keeps it. Times are wall-clock milliseconds since 1970: they
+// must mean the same after a restart.
 struct JournalRecord {
   uint64_t sequence = 0;
   std::string call;                                   // the row's name: "add_currency"
   nlohmann::json request = nlohmann::json::object();  // its fields as backend_wire codes them
   std::string idempotency_key;
   WriteOwner owner;
+  int64_t queued_ms = 0;
+  // When a try of it may first have reached the server, so that the server may hold its key
+  // since then; 0 while no try has (every one failed to connect). A record written before this
+  // was kept reads as reached when the journal is opened.
+  int64_t reached_ms = 0;
 };
 
 // Whether appends wait for the disk. A throwaway profile's data is thrown away anyway.
@@ -70,6 +84,9 @@ class OutboxJournal {
   // synced: a lost acknowledgement only means the write is sent once more with its key, which
   // the server answers with its first answer.
   engine::Result<> acknowledge(uint64_t sequence);
+  // Records when a try of the write may first have reached the server (0: it surely did not
+  // after all). `synced`: waits for the disk, as it must before the request goes out.
+  engine::Result<> mark_reached(uint64_t sequence, int64_t reached_ms, bool synced);
 
   const std::filesystem::path& path() const { return path_; }
   // The size of the file now (for tests of compaction).
@@ -87,8 +104,8 @@ class OutboxJournal {
   int fd_ = -1;
   JournalSync sync_;
   uint64_t size_ = 0;
-  size_t acknowledgements_ = 0;           // done records in the file
-  std::map<uint64_t, std::string> live_;  // the framed records of the writes still waiting
+  size_t superseded_ = 0;                   // marks and acknowledgements in the file
+  std::map<uint64_t, JournalRecord> live_;  // the writes still waiting, as last marked
 };
 
 struct OutboxJournal::Opened {

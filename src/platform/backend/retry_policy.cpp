@@ -2,6 +2,7 @@
 #include "platform/backend/retry_policy.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/backend/backend_wire.h"
 
@@ -34,6 +35,12 @@ std::string failure_text(const Attempt& attempt) {
     return std::to_string(attempt.status) + " " + code + (message.empty() ? "" : ": " + message);
   }
   return "answered " + std::to_string(attempt.status);
+}
+
+std::string retry_wait_text(std::chrono::milliseconds wait) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(wait.count()) / 1000.0);
+  return text;
 }
 
 std::chrono::milliseconds Backoff::delay(int failures, std::optional<std::chrono::milliseconds> retry_after) {

@@ -19,6 +19,8 @@ struct Attempt {
   std::string body;
   std::string transport_error;                           // what failed, when status is 0
   std::optional<std::chrono::milliseconds> retry_after;  // the answer's Retry-After, when it had one
+  // True only when the request surely never reached the server: no connection could be made.
+  bool not_delivered = false;
 };
 
 enum class Verdict {
@@ -36,6 +38,9 @@ std::optional<std::chrono::milliseconds> parse_retry_after(const std::string& va
 
 // One line saying why a try failed: "could not connect to …" or "503 storage_unavailable: …".
 std::string failure_text(const Attempt& attempt);
+
+// A wait as the log lines say it: "1.4 s".
+std::string retry_wait_text(std::chrono::milliseconds wait);
 
 struct BackoffSettings {
   std::chrono::milliseconds first{200};  // the wait after the first failed try

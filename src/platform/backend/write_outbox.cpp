@@ -15,9 +15,15 @@ namespace {
 
 bool succeeded(const Attempt& answer) { return answer.status >= 200 && answer.status < 300; }
 
-std::string seconds_text(std::chrono::milliseconds wait) {
+int64_t wall_clock_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string hours_text(int64_t ms) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(wait.count()) / 1000.0);
+  std::snprintf(text, sizeof text, "%.1f h", static_cast<double>(ms) / 3'600'000.0);
   return text;
 }
 
@@ -34,39 +40,45 @@ engine::Result<std::string> route_of(const CallRow* row, const JournalRecord& re
 
 }  // namespace
 
-WriteOutbox::WriteOutbox(OutboxSettings settings, WriteTransport& transport)
+engine::Result<std::unique_ptr<WriteOutbox>> WriteOutbox::open(OutboxSettings settings,
+                                                               WriteTransport& transport) {
+  OutboxJournal::Opened opened;
+  if (!settings.journal.empty()) {
+    auto journal = OutboxJournal::open(settings.journal, settings.sync);
+    if (!journal) return journal.error();
+    opened = std::move(*journal);
+  }
+  auto journal = std::move(opened.journal);
+  return std::unique_ptr<WriteOutbox>(
+      new WriteOutbox(std::move(settings), transport, std::move(journal), opened));
+}
+
+WriteOutbox::WriteOutbox(OutboxSettings settings, WriteTransport& transport,
+                         std::unique_ptr<OutboxJournal> journal, OutboxJournal::Opened& opened)
     : settings_(std::move(settings)),
       transport_(transport),
+      journal_(std::move(journal)),
       backoff_(settings_.backoff, std::random_device{}()) {
-  if (!settings_.journal.empty()) {
-    auto opened = OutboxJournal::open(settings_.journal, settings_.sync);
-    if (!opened) {
-      platform_log().error(
-          "backend outbox: {}; writes are kept in memory only, and lost if the game closes "
-          "before they are sent",
-          opened.error().message);
-    } else {
-      journal_ = std::move(opened->journal);
-      next_sequence_ = opened->next_sequence;
-      for (auto& record : opened->waiting) {
-        const CallRow* row = row_named(record.call);
-        auto route = route_of(row, record);
-        if (!route) {
-          platform_log().error("backend outbox: a write left in {} cannot be sent ({}); it is dropped",
-                               journal_->path().string(), route.error().message);
-          acknowledge(record.sequence);
-          continue;
-        }
-        auto write = std::make_shared<QueuedWrite>();
-        write->record = std::move(record);
-        write->row = row;
-        write->route = std::move(*route);
-        write->from_earlier_session = true;
-        queue_.push_back(std::move(write));
+  if (journal_) {
+    next_sequence_ = opened.next_sequence;
+    for (auto& record : opened.waiting) {
+      const CallRow* row = row_named(record.call);
+      auto route = route_of(row, record);
+      if (!route) {
+        platform_log().error("backend outbox: a write left in {} cannot be sent ({}); it is dropped",
+                             journal_->path().string(), route.error().message);
+        acknowledge(record.sequence);
+        continue;
       }
-      if (!queue_.empty()) {
-        platform_log().info("backend outbox: {} writes of an earlier session wait to be sent", queue_.size());
-      }
+      auto write = std::make_shared<QueuedWrite>();
+      write->record = std::move(record);
+      write->row = row;
+      write->route = std::move(*route);
+      write->from_earlier_session = true;
+      queue_.push_back(std::move(write));
+    }
+    if (!queue_.empty()) {
+      platform_log().info("backend outbox: {} writes of an earlier session wait to be sent", queue_.size());
     }
   }
   thread_ = std::thread([this] { run(); });
@@ -94,6 +106,9 @@ void WriteOutbox::add(QueuedWrite write) {
   {
     std::lock_guard lock(mutex_);
     write.record.sequence = next_sequence_++;
+    write.record.queued_ms = wall_clock_ms();
+    write.record.reached_ms = 0;
+    write.before_session = write.record.owner.account_id.empty();
     incoming_.push_back(std::make_shared<QueuedWrite>(std::move(write)));
   }
   changed_.notify_all();
@@ -106,7 +121,7 @@ void WriteOutbox::open_session(const WriteOwner& owner, std::function<void()> af
   after_earlier_ = std::move(after_earlier);
   size_t others = 0;
   for (const auto& write : queue_)
-    others += write->from_earlier_session && write->record.owner != owner ? 1 : 0;
+    others += write->from_earlier_session && !write->record.owner.sent_in(owner) ? 1 : 0;
   if (others > 0) {
     platform_log().info(
         "backend outbox: {} waiting writes belong to another account or device and are kept "
@@ -117,12 +132,21 @@ void WriteOutbox::open_session(const WriteOwner& owner, std::function<void()> af
   release_after_earlier(lock);
 }
 
+void WriteOutbox::end_without_session(const WriteOwner& device, const BackendError& why) {
+  {
+    std::lock_guard lock(mutex_);
+    refused_devices_.emplace_back(device, why);
+  }
+  changed_.notify_all();
+}
+
 PendingWrites WriteOutbox::pending() const {
   std::lock_guard lock(mutex_);
   PendingWrites pending;
-  pending.count = incoming_.size() + storing_;
+  pending.count = incoming_.size() + storing_.size();
   for (const auto& write : queue_) {
-    pending.count += (session_open_ ? write->record.owner == session_ : !write->from_earlier_session) ? 1 : 0;
+    pending.count +=
+        (session_open_ ? write->record.owner.sent_in(session_) : !write->from_earlier_session) ? 1 : 0;
   }
   pending.retrying = failures_ > 0;
   return pending;
@@ -136,15 +160,19 @@ void WriteOutbox::run() {
     if (!incoming_.empty()) {
       std::vector<Write> batch;
       batch.swap(incoming_);
-      storing_ = batch.size();
+      storing_ = batch;
       lock.unlock();
       store(batch);
       lock.lock();
       for (auto& write : batch) queue_.push_back(std::move(write));
-      storing_ = 0;
+      storing_.clear();
       continue;
     }
     if (stopping_) break;
+    if (!refused_devices_.empty()) {
+      end_refused_devices(lock);
+      continue;
+    }
     const Write next = next_to_send();
     if (!next) {
       changed_.wait(lock);
@@ -154,13 +182,24 @@ void WriteOutbox::run() {
       changed_.wait_until(lock, retry_at_);
       continue;
     }
+    const int64_t now = wall_clock_ms();
+    if (expired(*next, now)) {
+      end_expired(lock, next, now);
+      continue;
+    }
     lock.unlock();
+    // Told to the disk before the request can reach the server, taken back if it did not.
+    const bool first_reach = next->record.reached_ms == 0;
+    if (first_reach) mark_reached(*next, now, true);
     Attempt answer = transport_.attempt(*next);
+    bool delivered = !answer.not_delivered;
     Verdict verdict = judge(answer, true);
     if (verdict == Verdict::renew_session && transport_.renew_session()) {
       answer = transport_.attempt(*next);
+      delivered = delivered || !answer.not_delivered;
       verdict = judge(answer, true);
     }
+    if (first_reach && !delivered) mark_reached(*next, 0, false);
     lock.lock();
     if (stopping_) continue;  // the write stays in the journal; what was added is journaled first
     if (verdict == Verdict::answered) {
@@ -173,35 +212,105 @@ void WriteOutbox::run() {
     retry_at_ = Clock::now() + wait;
     if (failures_ == 1) {
       platform_log().warn("backend: {} is not saved yet ({}); trying again in {}, for as long as it takes",
-                          next->route, failure_text(answer), seconds_text(wait));
+                          next->route, failure_text(answer), retry_wait_text(wait));
     } else {
       platform_log().info("backend: {} try {} failed ({}); trying again in {}", next->route, failures_,
-                          failure_text(answer), seconds_text(wait));
+                          failure_text(answer), retry_wait_text(wait));
     }
   }
   finished_ = true;
 }
 
-WriteOutbox::Write WriteOutbox::next_to_send() const {
+WriteOutbox::Write WriteOutbox::next_to_send() {
   if (!session_open_) return nullptr;
   for (const auto& write : queue_) {
-    if (write->record.owner == session_) return write;
+    if (!write->record.owner.sent_in(session_)) continue;
+    // A write made before the login answered now belongs to the account it opened.
+    write->record.owner.account_id = session_.account_id;
+    return write;
   }
   return nullptr;
+}
+
+void WriteOutbox::end_refused_devices(std::unique_lock<std::mutex>& lock) {
+  std::vector<std::pair<WriteOwner, BackendError>> refused;
+  refused.swap(refused_devices_);
+  std::vector<std::pair<Write, BackendError>> ended;
+  for (const auto& [device, why] : refused) {
+    for (auto it = queue_.begin(); it != queue_.end();) {
+      const WriteOwner& owner = (*it)->record.owner;
+      if (!(*it)->from_earlier_session && owner.account_id.empty() && owner.sent_in(device)) {
+        ended.emplace_back(*it, why);
+        it = queue_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  lock.unlock();
+  for (const auto& [write, why] : ended) {
+    acknowledge(write->record.sequence);
+    transport_.ended(*write, BackendError{write->route, why.http_status, why.code, why.message});
+  }
+  lock.lock();
+}
+
+// The purchase queued right behind `subtraction` that it pays for, if any.
+WriteOutbox::Write WriteOutbox::paid_by(const Write& subtraction) const {
+  if (subtraction->row != &SubtractCurrency::row) return nullptr;
+  auto at = std::find(queue_.begin(), queue_.end(), subtraction);
+  const auto behind = std::find_if(std::next(at), queue_.end(), [&](const Write& w) {
+    return w->record.owner.sent_in(subtraction->record.owner);
+  });
+  if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction) return *behind;
+  return nullptr;
+}
+
+bool WriteOutbox::expired(const QueuedWrite& write, int64_t now_ms) const {
+  return write.record.reached_ms != 0 && now_ms - write.record.reached_ms > settings_.resend_within.count();
+}
+
+void WriteOutbox::end_expired(std::unique_lock<std::mutex>& lock, const Write& write, int64_t now_ms) {
+  failures_ = 0;
+  const Write unpaid = paid_by(write);
+  queue_.erase(std::find(queue_.begin(), queue_.end(), write));
+  if (unpaid) queue_.erase(std::find(queue_.begin(), queue_.end(), unpaid));
+  lock.unlock();
+  const std::string since = hours_text(now_ms - write->record.reached_ms);
+  platform_log().error(
+      "backend outbox: {} {} may have reached the server {} ago and was never answered; it is not sent "
+      "again, since the server may have forgotten the key that makes a resend harmless: it may or may "
+      "not have been saved{}",
+      write->route, write->record.request.dump(), since,
+      unpaid ? " (nor is " + unpaid->route + " " + unpaid->record.request.dump() + ", which it paid for)"
+             : std::string{});
+  acknowledge(write->record.sequence);
+  if (unpaid) acknowledge(unpaid->record.sequence);
+  const std::string why = "not sent again: it may have reached the server " + since +
+                          " ago without an answer, past the time the server keeps its key";
+  transport_.ended(*write, BackendError{write->route, 0, "write_expired", why});
+  if (unpaid) {
+    transport_.ended(*unpaid, BackendError{unpaid->route, 0, "payment_refused",
+                                           "not sent: the subtraction paying for it was not sent again (" +
+                                               write->route + ": " + why + ")"});
+  }
+  lock.lock();
+  release_after_earlier(lock);
+}
+
+void WriteOutbox::mark_reached(QueuedWrite& write, int64_t reached_ms, bool synced) {
+  write.record.reached_ms = reached_ms;
+  if (!journal_) return;
+  if (auto marked = journal_->mark_reached(write.record.sequence, reached_ms, synced); !marked) {
+    platform_log().warn("backend outbox: {}; {} is sent all the same", marked.error().message, write.route);
+  }
 }
 
 void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer) {
   const int tries = failures_ + 1;
   failures_ = 0;
   // A refused payment: the purchase queued right behind it is not sent.
-  Write unpaid;
-  if (write->row == &SubtractCurrency::row && !succeeded(answer)) {
-    auto at = std::find(queue_.begin(), queue_.end(), write);
-    const auto behind = std::find_if(std::next(at), queue_.end(),
-                                     [&](const Write& w) { return w->record.owner == write->record.owner; });
-    if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction)
-      unpaid = *behind;
-  }
+  const Write unpaid = succeeded(answer) ? nullptr : paid_by(write);
   lock.unlock();
   if (tries > 1) platform_log().info("backend: {} answered after {} tries", write->route, tries);
   acknowledge(write->record.sequence);
@@ -221,8 +330,14 @@ void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write,
 
 void WriteOutbox::release_after_earlier(std::unique_lock<std::mutex>& lock) {
   if (!after_earlier_) return;
+  for (const auto* writes : {&incoming_, &storing_}) {
+    for (const auto& write : *writes) {
+      if (write->before_session && write->record.owner.sent_in(session_)) return;
+    }
+  }
   for (const auto& write : queue_) {
-    if (write->from_earlier_session && write->record.owner == session_) return;
+    if ((write->from_earlier_session || write->before_session) && write->record.owner.sent_in(session_))
+      return;
   }
   auto release = std::move(after_earlier_);
   after_earlier_ = nullptr;
