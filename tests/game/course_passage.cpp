@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace game_test {
 
@@ -36,6 +35,22 @@ bool has_way_through(const std::vector<Box2>& lasting_traps, glm::vec3 start, gl
   const int substeps = std::max(1, static_cast<int>(std::lround(kDecision / duck.step)));
   const float push = duck.speed * duck.step, keep = std::max(0.0f, 1.0f - duck.drag * duck.step);
 
+  // Each heading's direction and her box turned by it, as an upright box around it.
+  struct Turned {
+    float sin_a, cos_a, half_x, half_z;
+  };
+  std::vector<Turned> turned;
+  for (int h = -max_step; h <= max_step; ++h) {
+    const float angle = static_cast<float>(h) * kHeadingStep * 3.14159265f / 180.0f;
+    const float sin_a = std::sin(angle), cos_a = std::cos(angle);
+    turned.push_back({sin_a, cos_a, duck.half_width * cos_a + duck.half_length * std::abs(sin_a),
+                      duck.half_length * cos_a + duck.half_width * std::abs(sin_a)});
+  }
+  const int headings = 2 * max_step + 1;
+  const int cells = static_cast<int>(std::ceil(2.0f * duck.centre_limit / kCell)) + 1;
+  std::vector<State> merged(static_cast<size_t>(cells) * headings);
+  std::vector<char> taken(merged.size());
+
   std::vector<State> states{{start.x, start.z, velocity.x, velocity.z, 0}};
   std::vector<Box2> near;
   for (int round = 0; round < 3000 && !states.empty(); ++round) {  // 5 minutes of swimming
@@ -45,37 +60,38 @@ bool has_way_through(const std::vector<Box2>& lasting_traps, glm::vec3 start, gl
     for (const Box2& t : lasting_traps)
       if (t.max_z > low - 2.0f && t.min_z < high + 2.0f) near.push_back(t);
 
-    std::unordered_map<long long, State> next;
+    std::fill(taken.begin(), taken.end(), 0);
     for (const State& s : states) {
-      for (int turn = -turn_steps; turn <= turn_steps; ++turn) {
-        const int heading = std::clamp(s.heading + turn, -max_step, max_step);
-        if (heading != s.heading + turn) continue;
-        const float angle = heading * kHeadingStep * 3.14159265f / 180.0f;
-        const float sin_a = std::sin(angle), cos_a = std::cos(angle);
-        const float half_x = duck.half_width * cos_a + duck.half_length * std::abs(sin_a);
-        const float half_z = duck.half_length * cos_a + duck.half_width * std::abs(sin_a);
+      for (int heading = std::max(-max_step, s.heading - turn_steps);
+           heading <= std::min(max_step, s.heading + turn_steps); ++heading) {
+        const Turned& t = turned[static_cast<size_t>(heading + max_step)];
         State n{s.x, s.z, s.vx, s.vz, heading};
         bool hit = false;
         for (int i = 0; i < substeps && !hit; ++i) {
-          n.vx = (n.vx + push * sin_a) * keep;
-          n.vz = (n.vz + push * cos_a) * keep;
+          n.vx = (n.vx + push * t.sin_a) * keep;
+          n.vz = (n.vz + push * t.cos_a) * keep;
           n.x += n.vx * duck.step;
           n.z += n.vz * duck.step;
           if (std::abs(n.x) > duck.centre_limit) {
             n.x = std::copysign(duck.centre_limit, n.x);
             n.vx = 0.0f;
           }
-          hit = touches(near, n.x, n.z, half_x, half_z);
+          hit = touches(near, n.x, n.z, t.half_x, t.half_z);
         }
         if (hit) continue;
         if (n.z >= end_z) return true;
-        const long long key = static_cast<long long>(std::lround(n.x / kCell)) * 1000 + (heading + 500);
-        auto found = next.find(key);
-        if (found == next.end() || found->second.z < n.z) next[key] = n;
+        const int cell =
+            std::clamp(static_cast<int>(std::lround((n.x + duck.centre_limit) / kCell)), 0, cells - 1);
+        const size_t slot = static_cast<size_t>(cell) * headings + static_cast<size_t>(heading + max_step);
+        if (!taken[slot] || merged[slot].z < n.z) {
+          merged[slot] = n;
+          taken[slot] = 1;
+        }
       }
     }
     states.clear();
-    for (const auto& entry : next) states.push_back(entry.second);
+    for (size_t slot = 0; slot < merged.size(); ++slot)
+      if (taken[slot]) states.push_back(merged[slot]);
   }
   return false;
 }

@@ -30,6 +30,7 @@ namespace {
 constexpr float kMaxHeading = 60.0f;                 // degrees; the steering allows 75
 constexpr float kBankBeyondOutermostMarker = 0.65f;  // where the bank stops her, past the outermost marker
 constexpr int kFramesBetweenTaps = 20;
+constexpr uint64_t kFramesPerObstacleList = 135;
 constexpr uint64_t kFramesPerWayOn = 10;
 constexpr uint64_t kFramesPerHeading = 2;
 
@@ -212,8 +213,13 @@ void AutoplayBot::refresh_obstacles(engine::Scene& scene) {
 }
 
 float AutoplayBot::choose_heading(engine::Scene& scene, const engine::GameObject& duck, glm::vec3 velocity) {
-  if (obstacles_.empty() || scene.clock().frame_count() >= obstacles_frame_ + 30) refresh_obstacles(scene);
   const glm::vec3 position = duck.transform().position();
+  // The course changes when a run starts (she is put back at the start); otherwise the list is
+  // read again now and then, as a player glances over the river.
+  if (obstacles_.empty() || scene.clock().frame_count() >= obstacles_frame_ + kFramesPerObstacleList ||
+      position.z < obstacles_z_ - 1.0f)
+    refresh_obstacles(scene);
+  obstacles_z_ = position.z;
   // How she moves, from her body, her push and her box, as a player learns it by swimming.
   SwimModel model;
   model.step = scene.clock().fixed_delta_time();

@@ -45,6 +45,7 @@ class AutoplayBot {
   engine::ObjectRef hub_object_;
   std::vector<Obstacle> obstacles_;
   uint64_t obstacles_frame_ = 0;
+  float obstacles_z_ = 0.0f;  // where she was when the list was last used
   float lane_limit_ = 2.0f;
   std::optional<WayOn> way_on_;  // the path's way on, kept for a few frames
   uint64_t way_on_frame_ = 0;
