@@ -2,15 +2,15 @@
 //
 // The way on: a cost grid (rows along z, cells across x) searched from the far row back to the
 // duck, so each cell knows the cheapest way on from it when the path may move `steepest`
-// sideways per unit forward. Moving aside costs a little more the further up the grid it
-// happens, so a way round is taken early, while she still has the room to make it.
+// sideways per unit forward. Moving aside costs more the further up the grid it happens (nine
+// times as much at the far row), so a way round is taken early, while she still has the room.
 //
 // The heading: the grid knows nothing of her inertia (she drifts on after a turn and moves aside
 // slowly from a straight course), so each heading is tried for `trial` seconds with her own
 // motion, stepped as the physics steps her: push along the heading, then drag, then move. A
-// swim that touches a lasting trap is ruled out (the sooner the touch, the worse); among the
-// rest the cheapest end cell of the way on wins, less the ducklings and plus the knocks met on
-// the way there.
+// swim that touches a lasting trap is ruled out (the sooner the touch, the worse), one that
+// passes one within the clearance is taken only when nothing better is left; among the rest the
+// cheapest end cell of the way on wins, less the ducklings and plus the knocks met on the way.
 #include "app/game/autoplay_path.h"
 
 #include <algorithm>
