@@ -51,32 +51,42 @@ WayOn::WayOn(const std::vector<Footprint>& ahead, glm::vec3 position, const Swim
       const float mid_x = 0.5f * (thing.min_x + thing.max_x), mid_z = 0.5f * (thing.min_z + thing.max_z);
       const int r = row_of(mid_z);
       if (r < 0 || r >= rows_) continue;
-      for (int c = std::max(0, cell_of(mid_x - kDucklingReach) - 1);
-           c <= std::min(cells_ - 1, cell_of(mid_x + kDucklingReach) + 1); ++c)
+      const int first = std::max(0, cell_of(mid_x - kDucklingReach) - 1);
+      const int last = std::min(cells_ - 1, cell_of(mid_x + kDucklingReach) + 1);
+      for (int c = first; c <= last; ++c)
         if (std::abs(x_of(c) - mid_x) <= kDucklingReach) cost[index(r, c)] -= kDucklingReward;
       continue;
     }
     const float per_row = thing.kind == Footprint::Kind::lasting_trap ? kLastingCost : kSmallCost;
-    for (int r = std::max(0, row_of(thing.min_z - half_z));
-         r <= std::min(rows_ - 1, row_of(thing.max_z + half_z)); ++r)
-      for (int c = std::max(0, cell_of(thing.min_x - half_x) - 1);
-           c <= std::min(cells_ - 1, cell_of(thing.max_x + half_x) + 1); ++c)
+    const int first_row = std::max(0, row_of(thing.min_z - half_z));
+    const int last_row = std::min(rows_ - 1, row_of(thing.max_z + half_z));
+    const int first = std::max(0, cell_of(thing.min_x - half_x) - 1);
+    const int last = std::min(cells_ - 1, cell_of(thing.max_x + half_x) + 1);
+    for (int r = first_row; r <= last_row; ++r)
+      for (int c = first; c <= last; ++c)
         if (overlaps(thing, x_of(c), z_of(r), half_x, half_z)) cost[index(r, c)] += per_row;
   }
 
   best_.assign(cost.size(), kUnreachable);
   for (int c = 0; c < cells_; ++c) best_[index(rows_ - 1, c)] = cost[index(rows_ - 1, c)];
   const int reach = std::max(1, static_cast<int>(s.steepest * s.row_spacing / s.cell_width));
+  std::vector<float> aside(static_cast<size_t>(reach) + 1);  // the cost of moving d cells aside
   for (int r = rows_ - 2; r >= 0; --r) {
     const float per_cell =
         kSidewaysCost * s.cell_width * (1.0f + kLaterSideways * static_cast<float>(r) / rows_);
-    for (int c = 0; c < cells_; ++c) {
-      float cheapest = kUnreachable;
-      for (int n = std::max(0, c - reach); n <= std::min(cells_ - 1, c + reach); ++n)
-        cheapest =
-            std::min(cheapest, best_[index(r + 1, n)] + per_cell * static_cast<float>(std::abs(n - c)));
-      best_[index(r, c)] = cost[index(r, c)] + cheapest;
+    for (int d = 0; d <= reach; ++d) aside[d] = per_cell * static_cast<float>(d);
+    const float* next = &best_[index(r + 1, 0)];
+    const float* here_cost = &cost[index(r, 0)];
+    float* here = &best_[index(r, 0)];
+    // The cheapest of the cells within reach in the row beyond, one offset at a time over the
+    // whole row (straight on, then d cells to either side).
+    std::copy(next, next + cells_, here);
+    for (int d = 1; d <= reach && d < cells_; ++d) {
+      const float side = aside[d];
+      for (int c = 0; c + d < cells_; ++c) here[c] = std::min(here[c], next[c + d] + side);
+      for (int c = d; c < cells_; ++c) here[c] = std::min(here[c], next[c - d] + side);
     }
+    for (int c = 0; c < cells_; ++c) here[c] += here_cost[c];
   }
 }
 
@@ -108,31 +118,67 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
         thing.min_x < position.x + trial_reach && thing.max_x > position.x - trial_reach)
       near.push_back(thing);
   std::vector<char> met(near.size());
+  std::vector<size_t> crossed;  // the near things a trial's swim can reach, in their order in `near`
+
+  // Every heading's swim first, all of them side by side a step at a time (the same sums per
+  // heading as one after the other, but the processor runs the headings' steps together).
+  const int headings = static_cast<int>(std::floor(duck.max_heading / s.heading_step));
+  const int count = 2 * headings + 1;
+  std::vector<float> sin_of(count), cos_of(count), push_x(count), push_z(count);
+  std::vector<float> px(count, position.x), pz(count, position.z), vx(count, velocity.x),
+      vz(count, velocity.z);
+  std::vector<float> low_x = px, high_x = px, low_z = pz, high_z = pz;
+  std::vector<float> swim_x(static_cast<size_t>(trial_steps + 1) * count), swim_z(swim_x.size());
+  for (int h = 0; h < count; ++h) {
+    const float angle = glm::radians(static_cast<float>(h - headings) * s.heading_step);
+    sin_of[h] = std::sin(angle), cos_of[h] = std::cos(angle);
+    push_x[h] = push * sin_of[h], push_z[h] = push * cos_of[h];
+  }
+  const float bank = duck.river_half_width;
+  for (int k = 1; k <= trial_steps; ++k) {
+    float* at_x = &swim_x[static_cast<size_t>(k) * count];
+    float* at_z = &swim_z[static_cast<size_t>(k) * count];
+    for (int h = 0; h < count; ++h) {
+      vx[h] = (vx[h] + push_x[h]) * keep;
+      vz[h] = (vz[h] + push_z[h]) * keep;
+      px[h] += vx[h] * duck.step;
+      pz[h] += vz[h] * duck.step;
+      if (std::abs(px[h]) > bank) {  // the bank stops her sideways
+        px[h] = std::copysign(bank, px[h]);
+        vx[h] = 0.0f;
+      }
+      at_x[h] = px[h], at_z[h] = pz[h];
+      low_x[h] = std::min(low_x[h], px[h]), high_x[h] = std::max(high_x[h], px[h]);
+      low_z[h] = std::min(low_z[h], pz[h]), high_z[h] = std::max(high_z[h], pz[h]);
+    }
+  }
 
   float chosen = current_heading;
   float cheapest = kUnreachable;
-  const int headings = static_cast<int>(std::floor(duck.max_heading / s.heading_step));
-  for (int i = -headings; i <= headings; ++i) {
-    const float heading = static_cast<float>(i) * s.heading_step;
-    const float angle = glm::radians(heading);
-    const float sin_a = std::sin(angle), cos_a = std::cos(angle);
+  for (int h = 0; h < count; ++h) {
+    const float heading = static_cast<float>(h - headings) * s.heading_step;
+    const float sin_a = sin_of[h], cos_a = cos_of[h];
     // Her box turned by the heading, as an upright box around it; and with the clearance.
     const float touch_x = duck.half_width * cos_a + duck.half_length * std::abs(sin_a);
     const float touch_z = duck.half_length * cos_a + duck.half_width * std::abs(sin_a);
     const float half_x = touch_x + s.clearance, half_z = touch_z + s.clearance;
 
-    glm::vec3 p = position, v = velocity;
+    // Only what lies within her reach of the swim's span is looked at, step by step.
+    const float reach_x = std::max(half_x, kDucklingReach);
+    crossed.clear();
+    for (size_t j = 0; j < near.size(); ++j)
+      if (near[j].max_x >= low_x[h] - reach_x && near[j].min_x <= high_x[h] + reach_x &&
+          near[j].max_z >= low_z[h] - half_z && near[j].min_z <= high_z[h] + half_z)
+        crossed.push_back(j);
+
     float cost = kTurnCost * std::abs(heading - current_heading);
     std::fill(met.begin(), met.end(), 0);
     bool lost = false;
-    for (int k = 1; k <= trial_steps && !lost; ++k) {
-      v = (v + push * glm::vec3(sin_a, 0.0f, cos_a)) * keep;
-      p += v * duck.step;
-      if (std::abs(p.x) > duck.river_half_width) {  // the bank stops her sideways
-        p.x = std::copysign(duck.river_half_width, p.x);
-        v.x = 0.0f;
-      }
-      for (size_t j = 0; j < near.size(); ++j) {
+    int k = 1;
+    glm::vec3 p = position;
+    for (; k <= trial_steps && !lost && !crossed.empty(); ++k) {
+      p.x = swim_x[static_cast<size_t>(k) * count + h], p.z = swim_z[static_cast<size_t>(k) * count + h];
+      for (size_t j : crossed) {
         const Footprint& thing = near[j];
         if (met[j] && thing.kind != Footprint::Kind::lasting_trap) continue;
         if (thing.kind == Footprint::Kind::duckling) {
@@ -155,7 +201,9 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
         }
       }
     }
-    cost += way_on.from(p.x, p.z);
+    // Where the trial ends: the step it was lost at, or its last.
+    const size_t end = static_cast<size_t>(lost ? k - 1 : trial_steps) * count + h;
+    cost += way_on.from(swim_x[end], swim_z[end]);
     if (cost < cheapest) {
       cheapest = cost;
       chosen = heading;
