@@ -1,7 +1,8 @@
 // The course's difficulty as players meet it, on the game's own scene over seeded runs of a
 // returning player at a chosen number of levels cleared:
 //   - a duck that is never steered ends most runs on a lasting trap from the third level on
-//     (the middle of the river is blocked somewhere along the course);
+//     (the middle of the river is blocked somewhere along the course), and so does one that is
+//     steered into any other lane and left there;
 //   - yet every seeded course, at every level, has a way through for a duck steered at a
 //     thumb's pace (no lasting traps close the river between them).
 #include <gtest/gtest.h>
@@ -103,21 +104,40 @@ TEST(CourseDifficulty, TheWaySearchFindsTheGapsADuckCanReachAndNoOthers) {
         << c.what;
 }
 
-TEST(CourseDifficulty, NoSteeringEndsMostRunsFromTheThirdLevelOn) {
+// A duck that is never steered swims the middle lane to the end (the real physics of the game);
+// one steered to another lane and left there swims straight on down it, so whether some lasting
+// trap stands in that lane is read off the course's trap footprints.
+TEST(CourseDifficulty, NoSteeringEndsMostRunsFromTheThirdLevelOnInEveryLane) {
   constexpr int kSeeds = 8;
+  constexpr float kLanes[] = {-3.6f, -2.7f, -1.8f, -0.9f, 0.0f, 0.9f, 1.8f, 2.7f, 3.6f};
+  constexpr int kLaneCount = sizeof(kLanes) / sizeof(kLanes[0]);
   for (int32_t levels = 3; levels <= 12; ++levels) {
     int lost = 0;
+    int blocked[kLaneCount] = {};
     for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
       RealSceneRun run(seed, levels);
       ASSERT_NE(run.hub(), nullptr);
       run.press_start();
+      const float half_width = swimmer_of(run).half_width;
+      bool in_the_way[kLaneCount] = {};
+      for (const engine::ObjectRef& trap : run.course_objects_with<lastedtrapsattached>()) {
+        const Box2 box = footprint(*trap);
+        for (int lane = 0; lane < kLaneCount; ++lane)
+          if (box.min_x < kLanes[lane] + half_width && box.max_x > kLanes[lane] - half_width)
+            in_the_way[lane] = true;
+      }
+      for (int lane = 0; lane < kLaneCount; ++lane) blocked[lane] += in_the_way[lane] ? 1 : 0;
       const RealSceneRun::Outcome outcome = run.swim();
       ASSERT_NE(outcome, RealSceneRun::Outcome::still_swimming) << "levels " << levels << " seed " << seed;
       if (outcome == RealSceneRun::Outcome::game_over) ++lost;
     }
     std::cout << "levels cleared " << levels << ", never steered: " << lost << " of " << kSeeds
-              << " runs end on a lasting trap\n";
+              << " runs end on a lasting trap; straight down the lane at x =";
+    for (int lane = 0; lane < kLaneCount; ++lane) std::cout << " " << kLanes[lane] << ": " << blocked[lane];
+    std::cout << " of " << kSeeds << " meet one\n";
     EXPECT_GE(lost, 5) << "levels cleared " << levels;
+    for (int lane = 0; lane < kLaneCount; ++lane)
+      EXPECT_GE(blocked[lane], 5) << "levels cleared " << levels << ", the lane at x = " << kLanes[lane];
   }
 }
 
