@@ -233,8 +233,9 @@ float AutoplayBot::choose_heading(engine::Scene& scene, const engine::GameObject
     model.half_length = 0.5f * box->size.z;
   }
   const PathSettings settings;
-  // What lies ahead, measured once per frame.
-  std::vector<Footprint> ahead;
+  // What lies ahead, measured anew for each plan (into the list kept from the last one).
+  std::vector<Footprint>& ahead = ahead_;
+  ahead.clear();
   for (const Obstacle& obstacle : obstacles_) {
     if (!obstacle.object || !obstacle.object->active_in_hierarchy()) continue;
     // Course objects are small: their position tells whether they can be near at all.

@@ -47,7 +47,8 @@ class AutoplayBot {
   uint64_t obstacles_frame_ = 0;
   float obstacles_z_ = 0.0f;  // where she was when the list was last used
   float lane_limit_ = 2.0f;
-  std::optional<WayOn> way_on_;  // the path's way on, kept for a few frames
+  std::vector<Footprint> ahead_;  // what the last plan saw ahead of her
+  std::optional<WayOn> way_on_;   // the path's way on, kept for a few frames
   uint64_t way_on_frame_ = 0;
   float way_on_z_ = 0.0f;
   float heading_ = 0.0f;  // the heading the finger steers for

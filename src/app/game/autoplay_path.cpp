@@ -32,6 +32,15 @@ constexpr float kLaterSideways = 8.0f;      // how much dearer moving aside is a
 constexpr float kTurnCost = 0.02f;          // per degree of change: no dithering between equal headings
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
 
+// What one plan works on: the things near her, and each heading's trial swim.
+struct PlanScratch {
+  std::vector<Footprint> near;
+  std::vector<char> met;
+  std::vector<size_t> crossed;
+  std::vector<float> sin_of, cos_of, push_x, push_z, px, pz, vx, vz, low_x, high_x, low_z, high_z;
+  std::vector<float> swim_x, swim_z;  // by step, then heading
+};
+
 bool overlaps(const Footprint& thing, float x, float z, float half_x, float half_z) {
   return x + half_x > thing.min_x && x - half_x < thing.max_x && z + half_z > thing.min_z &&
          z - half_z < thing.max_z;
@@ -112,23 +121,41 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
   const float trial_reach =
       std::max(glm::length(velocity), duck.speed / std::max(duck.drag, 1e-3f)) * s.trial + duck.half_length +
       s.clearance;
-  std::vector<Footprint> near;
+  // The bot plans every other frame: its working lists are kept from one plan to the next.
+  thread_local PlanScratch scratch;
+  std::vector<Footprint>& near = scratch.near;
+  near.clear();
   for (const Footprint& thing : ahead)
     if (thing.min_z < position.z + trial_reach && thing.max_z > position.z - trial_reach &&
         thing.min_x < position.x + trial_reach && thing.max_x > position.x - trial_reach)
       near.push_back(thing);
-  std::vector<char> met(near.size());
-  std::vector<size_t> crossed;  // the near things a trial's swim can reach, in their order in `near`
+  std::vector<char>& met = scratch.met;
+  met.assign(near.size(), 0);
+  std::vector<size_t>& crossed = scratch.crossed;  // what a trial's swim can reach, in `near`'s order
 
   // Every heading's swim first, all of them side by side a step at a time (the same sums per
   // heading as one after the other, but the processor runs the headings' steps together).
   const int headings = static_cast<int>(std::floor(duck.max_heading / s.heading_step));
   const int count = 2 * headings + 1;
-  std::vector<float> sin_of(count), cos_of(count), push_x(count), push_z(count);
-  std::vector<float> px(count, position.x), pz(count, position.z), vx(count, velocity.x),
-      vz(count, velocity.z);
-  std::vector<float> low_x = px, high_x = px, low_z = pz, high_z = pz;
-  std::vector<float> swim_x(static_cast<size_t>(trial_steps + 1) * count), swim_z(swim_x.size());
+  std::vector<float>& sin_of = scratch.sin_of;
+  std::vector<float>& cos_of = scratch.cos_of;
+  std::vector<float>& push_x = scratch.push_x;
+  std::vector<float>& push_z = scratch.push_z;
+  std::vector<float>& px = scratch.px;
+  std::vector<float>& pz = scratch.pz;
+  std::vector<float>& vx = scratch.vx;
+  std::vector<float>& vz = scratch.vz;
+  std::vector<float>& low_x = scratch.low_x;
+  std::vector<float>& high_x = scratch.high_x;
+  std::vector<float>& low_z = scratch.low_z;
+  std::vector<float>& high_z = scratch.high_z;
+  std::vector<float>& swim_x = scratch.swim_x;  // by step, then heading
+  std::vector<float>& swim_z = scratch.swim_z;
+  const size_t n = static_cast<size_t>(count);
+  sin_of.resize(n), cos_of.resize(n), push_x.resize(n), push_z.resize(n);
+  px.assign(n, position.x), pz.assign(n, position.z), vx.assign(n, velocity.x), vz.assign(n, velocity.z);
+  low_x = px, high_x = px, low_z = pz, high_z = pz;
+  swim_x.resize(static_cast<size_t>(trial_steps + 1) * n), swim_z.resize(swim_x.size());
   for (int h = 0; h < count; ++h) {
     const float angle = glm::radians(static_cast<float>(h - headings) * s.heading_step);
     sin_of[h] = std::sin(angle), cos_of[h] = std::cos(angle);
@@ -136,8 +163,8 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
   }
   const float bank = duck.river_half_width;
   for (int k = 1; k <= trial_steps; ++k) {
-    float* at_x = &swim_x[static_cast<size_t>(k) * count];
-    float* at_z = &swim_z[static_cast<size_t>(k) * count];
+    float* at_x = &swim_x[static_cast<size_t>(k) * n];
+    float* at_z = &swim_z[static_cast<size_t>(k) * n];
     for (int h = 0; h < count; ++h) {
       vx[h] = (vx[h] + push_x[h]) * keep;
       vz[h] = (vz[h] + push_z[h]) * keep;
@@ -177,7 +204,7 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
     int k = 1;
     glm::vec3 p = position;
     for (; k <= trial_steps && !lost && !crossed.empty(); ++k) {
-      p.x = swim_x[static_cast<size_t>(k) * count + h], p.z = swim_z[static_cast<size_t>(k) * count + h];
+      p.x = swim_x[static_cast<size_t>(k) * n + h], p.z = swim_z[static_cast<size_t>(k) * n + h];
       for (size_t j : crossed) {
         const Footprint& thing = near[j];
         if (met[j] && thing.kind != Footprint::Kind::lasting_trap) continue;
@@ -202,7 +229,7 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
       }
     }
     // Where the trial ends: the step it was lost at, or its last.
-    const size_t end = static_cast<size_t>(lost ? k - 1 : trial_steps) * count + h;
+    const size_t end = static_cast<size_t>(lost ? k - 1 : trial_steps) * n + h;
     cost += way_on.from(swim_x[end], swim_z[end]);
     if (cost < cheapest) {
       cheapest = cost;
