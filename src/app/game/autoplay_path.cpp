@@ -31,6 +31,7 @@ constexpr float kSidewaysCost = 1.5f;       // per unit of sideways move: swim s
 constexpr float kLaterSideways = 8.0f;      // how much dearer moving aside is at the far row
 constexpr float kTurnCost = 0.02f;          // per degree of change: no dithering between equal headings
 constexpr float kUnreachable = std::numeric_limits<float>::infinity();
+constexpr size_t kLanes = 4;  // headings whose trial swims are stepped side by side
 
 // What one plan works on: the things near her, and each heading's trial swim.
 struct PlanScratch {
@@ -44,6 +45,35 @@ struct PlanScratch {
 bool overlaps(const Footprint& thing, float x, float z, float half_x, float half_z) {
   return x + half_x > thing.min_x && x - half_x < thing.max_x && z + half_z > thing.min_z &&
          z - half_z < thing.max_z;
+}
+
+// Steps each heading's trial swim as the physics steps her: push along the heading, then drag,
+// then move; the bank stops her sideways. The headings go side by side, kLanes at a time, with
+// the same sums for each as when stepped alone (so the processor can take a few at once).
+void step_swims(int steps, size_t lanes, float keep, float step, float bank, const float* __restrict push_x,
+                const float* __restrict push_z, float* __restrict px, float* __restrict pz,
+                float* __restrict vx, float* __restrict vz, float* __restrict low_x, float* __restrict high_x,
+                float* __restrict low_z, float* __restrict high_z, float* __restrict swim_x,
+                float* __restrict swim_z) {
+  for (int k = 1; k <= steps; ++k) {
+    const size_t row = static_cast<size_t>(k) * lanes;
+    for (size_t first = 0; first < lanes; first += kLanes) {
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        const size_t h = first + lane;
+        float vx_h = (vx[h] + push_x[h]) * keep;
+        const float vz_h = (vz[h] + push_z[h]) * keep;
+        float x = px[h] + vx_h * step;
+        const float z = pz[h] + vz_h * step;
+        const bool at_bank = std::abs(x) > bank;
+        x = at_bank ? std::copysign(bank, x) : x;
+        vx_h = at_bank ? 0.0f : vx_h;
+        vx[h] = vx_h, vz[h] = vz_h, px[h] = x, pz[h] = z;
+        swim_x[row + h] = x, swim_z[row + h] = z;
+        low_x[h] = std::min(low_x[h], x), high_x[h] = std::max(high_x[h], x);
+        low_z[h] = std::min(low_z[h], z), high_z[h] = std::max(high_z[h], z);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -151,8 +181,8 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
   std::vector<float>& high_z = scratch.high_z;
   std::vector<float>& swim_x = scratch.swim_x;  // by step, then heading
   std::vector<float>& swim_z = scratch.swim_z;
-  const size_t n = static_cast<size_t>(count);
-  sin_of.resize(n), cos_of.resize(n), push_x.resize(n), push_z.resize(n);
+  const size_t n = (static_cast<size_t>(count) + kLanes - 1) / kLanes * kLanes;  // spare lanes swim nowhere
+  sin_of.assign(n, 0.0f), cos_of.assign(n, 0.0f), push_x.assign(n, 0.0f), push_z.assign(n, 0.0f);
   px.assign(n, position.x), pz.assign(n, position.z), vx.assign(n, velocity.x), vz.assign(n, velocity.z);
   low_x = px, high_x = px, low_z = pz, high_z = pz;
   swim_x.resize(static_cast<size_t>(trial_steps + 1) * n), swim_z.resize(swim_x.size());
@@ -161,24 +191,9 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
     sin_of[h] = std::sin(angle), cos_of[h] = std::cos(angle);
     push_x[h] = push * sin_of[h], push_z[h] = push * cos_of[h];
   }
-  const float bank = duck.river_half_width;
-  for (int k = 1; k <= trial_steps; ++k) {
-    float* at_x = &swim_x[static_cast<size_t>(k) * n];
-    float* at_z = &swim_z[static_cast<size_t>(k) * n];
-    for (int h = 0; h < count; ++h) {
-      vx[h] = (vx[h] + push_x[h]) * keep;
-      vz[h] = (vz[h] + push_z[h]) * keep;
-      px[h] += vx[h] * duck.step;
-      pz[h] += vz[h] * duck.step;
-      if (std::abs(px[h]) > bank) {  // the bank stops her sideways
-        px[h] = std::copysign(bank, px[h]);
-        vx[h] = 0.0f;
-      }
-      at_x[h] = px[h], at_z[h] = pz[h];
-      low_x[h] = std::min(low_x[h], px[h]), high_x[h] = std::max(high_x[h], px[h]);
-      low_z[h] = std::min(low_z[h], pz[h]), high_z[h] = std::max(high_z[h], pz[h]);
-    }
-  }
+  step_swims(trial_steps, n, keep, duck.step, duck.river_half_width, push_x.data(), push_z.data(), px.data(),
+             pz.data(), vx.data(), vz.data(), low_x.data(), high_x.data(), low_z.data(), high_z.data(),
+             swim_x.data(), swim_z.data());
 
   float chosen = current_heading;
   float cheapest = kUnreachable;
