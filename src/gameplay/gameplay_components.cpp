@@ -17,6 +17,7 @@
 #include "gameplay/player.h"
 #include "gameplay/popcoin_prefab.h"
 #include "gameplay/rotate.h"
+#include "gameplay/run_progress.h"
 #include "gameplay/selfdestroy.h"
 #include "gameplay/skincopy.h"
 #include "gameplay/smalltrapattached.h"
@@ -44,6 +45,7 @@ void register_gameplay_components() {
   registry.add<rotate>("rotate");
   registry.add<idlebob>("idlebob");
   registry.add<skincopy>("skincopy");
+  registry.add<run_progress>("run_progress");
   registry.add<selfdestroy>("selfdestroy").operation("DestroySelf", &selfdestroy::DestroySelf);
   registry.add<gameovermessage>("gameovermessage");
   registry.add<musicplayer>("musicplayer");

@@ -6,8 +6,9 @@
 // heard in its frame and nothing else is. Muted settings capture silence; vibration off keeps
 // the knock's log line but plays no haptic knock.
 //
-// The bot steers around traps, so the test puts a duckling, a barrel, the finish and a log right
-// in front of the mother duck (as a trap slot would, between frames) to meet each event for sure.
+// The bot steers around traps, so the test puts a duckling, a barrel, the finish and a log (lying
+// across her way) right in front of the mother duck (as a trap slot would, between frames) to meet each event
+// for sure.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
@@ -24,7 +25,7 @@
 #include "engine/audio/audio_format.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/core/game_object.h"
-#include "engine/math/rotation.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/button.h"
 #include "game/gamemanager.h"
 #include "gameplay/finishinglineattached.h"
@@ -149,17 +150,19 @@ class WatchedGame {
            !hub().ClearlevelUI->active_self() && !hub().gameover_UI->active_self();
   }
 
-  // A copy of the template `name` just in front of the duck, wired as a trap slot wires it and
-  // recorded with the course, so the next restart removes it.
-  void place_ahead(const std::string& name, float turn = 0.0f) {
+  // A copy of the template `name` whose trigger volume stands just in front of the duck (wherever
+  // the template's own origin lies), wired as a trap slot wires it and recorded with the course,
+  // so the next restart removes it.
+  void place_ahead(const std::string& name) {
     engine::ObjectRef original;
     for (const engine::ObjectRef& root : scene().root_templates())
       if (root->name() == name) original = root;
     ASSERT_TRUE(original) << name;
     const glm::quat heading = duck().transform().rotation();
-    const glm::vec3 where = duck().transform().position() + heading * glm::vec3(0.0f, 0.0f, 1.2f);
-    engine::ObjectRef copy =
-        scene().instantiate(original, where, heading * engine::quat_from_euler({0, turn, 0}));
+    const engine::Collider* volume = engine::first_collider(*original);
+    const glm::vec3 centre = volume ? volume->center * glm::vec3(1.0f, 0.0f, 1.0f) : glm::vec3(0.0f);
+    const glm::vec3 where = duck().transform().position() + heading * (glm::vec3(0.0f, 0.0f, 1.2f) - centre);
+    engine::ObjectRef copy = scene().instantiate(original, where, heading);
     if (auto* duckling = copy->get_component<game::littleduckattached>()) duckling->player = hub().player;
     if (auto* small = copy->get_component<game::smalltrapattached>()) small->player = hub().player;
     if (auto* lasting = copy->get_component<game::lastedtrapsattached>()) {
@@ -201,7 +204,7 @@ class WatchedGame {
         break;
       case Stage::wait_for_next_run:
         if (duck_swimming() && ++swum_ > 30) {
-          place_ahead("LastingTrapLog", 90.0f);
+          place_ahead("LastingTrapLog");
           stage_ = Stage::log_placed;
         }
         break;

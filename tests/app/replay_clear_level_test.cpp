@@ -61,7 +61,7 @@ BackendHoldings read_backend(const std::filesystem::path& data_dir) {
 TEST(ReplayEndToEnd, ClearedLevelIsKeptAtTheBackendAndLoadedOnTheNextStart) {
   test::TemporaryFolder folder;
   const std::vector<std::string> profile = {"--device-id", kDevice, "--data-dir", folder.path().string()};
-  std::vector<std::string> replay = {"--headless", "--replay", kReplay, "--frames", "1500", "--seed", "11"};
+  std::vector<std::string> replay = {"--headless", "--replay", kReplay, "--frames", "1800", "--seed", "11"};
   replay.insert(replay.end(), profile.begin(), profile.end());
 
   const test::GameRun played = test::run_game(replay, folder.path());

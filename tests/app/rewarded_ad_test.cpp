@@ -1,8 +1,8 @@
 // Watching a rewarded ad after a cleared level, end to end: a recorded session (the tutorial run,
 // its prize and first duck, then a normal run) followed by taps on the clear-level panel's
 // watch-ad button, played into the real game with its simulated ad network and embedded backend.
-// The first tap finds no ad (the network's seeded no-fill); the second shows one to the end; the
-// ad is closed, and two more taps where the button was find it gone: the level paid its reward.
+// The first tap shows an ad, which plays to the end while the second tap lands on it; the ad is
+// closed, and two more taps where the button was find it gone: the level paid its reward.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@ const std::string kRewarded = "HandleRewardedAdRewarded event received for 1 coi
 TEST(RewardedAdEndToEnd, WatchingAnAdPaysTheLevelsCoinsAgainOnce) {
   test::TemporaryFolder folder;
   const test::GameRun run =
-      test::run_game({"--headless", "--replay", kReplay, "--frames", "3900", "--seed", "3", "--device-id",
+      test::run_game({"--headless", "--replay", kReplay, "--frames", "4100", "--seed", "3", "--device-id",
                       "e2e-rewarded-ad-0001", "--data-dir", folder.path().string()},
                      folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;

@@ -1,6 +1,7 @@
 // The course's template files as the game loads them: they load, use only defined materials,
 // carry the components and triggers the course relies on, and their shapes keep every course
-// passable (a trap row's gap and the river beside a lasting trap are wide enough for the duck).
+// fair: a trap row's gap and the river beside a lasting trap are wide enough for the duck, and the
+// lasting traps between them reach every lane, the middle included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,19 +162,36 @@ TEST_F(CourseTemplates, TrapRowGapLetsTheDuckThrough) {
   }
 }
 
-TEST_F(CourseTemplates, LastingTrapsStandOnOppositeSidesAndLeaveTheMiddleOpen) {
+// Where the slot puts a lasting trap: by marker 0, turned to one side, or by marker 2, turned to
+// the other.
+struct LastingPlacement {
+  const char* name;
+  int marker;
+  glm::vec3 shift;
+  float turn;
+};
+constexpr LastingPlacement kLastingPlacements[] = {{"by marker 0", 0, {1, 0, 0}, -90.0f},
+                                                   {"by marker 2", 2, {-1, 0, 0}, 90.0f}};
+
+TEST_F(CourseTemplates, LastingTrapsBlockEveryLaneTheMiddleIncludedButNeverTheWholeRiver) {
+  // The x where the duck's centre touches a placed trap, for every template and placement.
+  std::vector<Span> touching;
   for (const engine::ObjectRef& trap : slot().lastedtraps_river) {
-    SCOPED_TRACE(trap->name());
-    const Span left =
-        collider_span(*trap, marker(0) + glm::vec3(1, 0, 0), engine::quat_from_euler({0, -90, 0}));
-    const Span right =
-        collider_span(*trap, marker(2) + glm::vec3(-1, 0, 0), engine::quat_from_euler({0, 90, 0}));
-    EXPECT_LT(left.max_x, 0.0f);
-    EXPECT_GT(right.min_x, 0.0f);
-    // Each one alone leaves a wide way; one after the other on opposite sides still leaves the middle.
-    EXPECT_GE(widest_opening({left}), 3.0f * kDuckWidth);
-    EXPECT_GE(widest_opening({right}), 3.0f * kDuckWidth);
-    EXPECT_GE(right.min_x - left.max_x, 2.0f * kDuckWidth);
+    for (const LastingPlacement& place : kLastingPlacements) {
+      SCOPED_TRACE(trap->name() + " " + place.name);
+      const Span span = collider_span(*trap, marker(place.marker) + place.shift,
+                                      engine::quat_from_euler({0.0f, place.turn, 0.0f}));
+      // One lasting trap is one row: it always leaves the duck a way past it.
+      EXPECT_GE(widest_opening({span}), 2.0f * kDuckWidth);
+      touching.push_back({span.min_x - 0.5f * kDuckWidth, span.max_x + 0.5f * kDuckWidth});
+    }
+  }
+  // Wherever across the river she swims, some lasting trap can stand in her way.
+  const float edge = kRiverHalfWidth - 0.5f * kDuckWidth;
+  for (float x = -edge; x <= edge + 1e-4f; x += 0.05f) {
+    const bool blocked = std::any_of(touching.begin(), touching.end(),
+                                     [x](const Span& s) { return x > s.min_x && x < s.max_x; });
+    EXPECT_TRUE(blocked) << "no lasting trap ever stands where the duck swims at x = " << x;
   }
 }
 

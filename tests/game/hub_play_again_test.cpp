@@ -5,7 +5,10 @@
 // prize takes its place), so a tap where it would be starts nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +50,8 @@ struct TappableRun : RealSceneRun {
     return end == End::game_over ? *h().gameover_UI : *h().ClearlevelUI;
   }
 
-  // Ends the run under way as the course would: the duck is put just before one of the course's
-  // lasting traps, or just before the finish line, and swims into it.
+  // Ends the run under way as the course would: the duck is put just before the trigger volume
+  // of one of the course's lasting traps, or of the finish line, and swims into it.
   void end_run(End end) {
     engine::ObjectRef target;
     if (end == End::game_over) {
@@ -59,8 +62,17 @@ struct TappableRun : RealSceneRun {
       target = scene.find("FinishLine");
     }
     ASSERT_TRUE(target);
-    const glm::vec3 at = target->transform().position();
-    duck().transform().set_position({at.x, kStart.y, at.z - 0.8f});
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(engine::first_collider(*target));
+    ASSERT_NE(box, nullptr);
+    // The volume's middle across the river and its near face, from its corners in the world.
+    const glm::mat4 world = target->transform().world_matrix();
+    float low_x = 1e9f, high_x = -1e9f, near_z = 1e9f;
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 sign{corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f};
+      const glm::vec4 p = world * glm::vec4(box->center + sign * box->size * 0.5f, 1.0f);
+      low_x = std::min(low_x, p.x), high_x = std::max(high_x, p.x), near_z = std::min(near_z, p.z);
+    }
+    duck().transform().set_position({0.5f * (low_x + high_x), kStart.y, near_z - 0.8f});
     ASSERT_EQ(swim(90), end == End::game_over ? Outcome::game_over : Outcome::cleared);
   }
 

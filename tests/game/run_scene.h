@@ -13,6 +13,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/transform.h"
 #include "engine/math/rotation.h"
+#include "engine/physics/collider.h"
 #include "engine/render/renderer.h"
 #include "engine/scene_io/scene_loader.h"
 #include "game/gamemanager.h"
@@ -61,26 +62,34 @@ struct RunScene : FakeServiceScene {
     scene.run_headless_frames(20);
   }
 
-  // Starts a run on an empty river: the course laid out for it is taken away.
+  // Starts a run on an empty river: the course laid out for it is taken away, and then what its
+  // slots placed as they started in that frame.
   void start_on_an_empty_river() {
     hub->Pressstart();
     auto& course = hub->spawner->get_component<game::spawner>()->allprefabs;
-    for (const engine::ObjectRef& piece : course)
-      if (piece) scene.destroy(piece);
-    course.clear();
-    scene.run_headless_frames(1);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const engine::ObjectRef& piece : course)
+        if (piece) scene.destroy(piece);
+      course.clear();
+      scene.run_headless_frames(1);
+    }
   }
 
-  // A copy of the scene's template `name`, `ahead` units in front of the duck, turned by `turn`
-  // degrees about +y, wired to the duck (and the hub) as a trap slot would.
+  // A copy of the scene's template `name` whose trigger volume stands `ahead` units in front of
+  // the duck (wherever the template's own origin lies), turned by `turn` degrees about +y, wired
+  // to the duck (and the hub) as a trap slot would.
   engine::ObjectRef place_ahead(const std::string& name, float ahead, float turn = 0.0f) {
     engine::ObjectRef original;
     for (const engine::ObjectRef& root : scene.root_templates())
       if (root->name() == name) original = root;
     EXPECT_TRUE(original) << "no template " << name;
     if (!original) return {};
-    const glm::vec3 where = duck().transform().position() + glm::vec3(0.0f, 0.0f, ahead);
-    engine::ObjectRef copy = scene.instantiate(original, where, engine::quat_from_euler({0.0f, turn, 0.0f}));
+    const glm::quat rotation = engine::quat_from_euler({0.0f, turn, 0.0f});
+    const engine::Collider* volume = engine::first_collider(*original);
+    const glm::vec3 centre =
+        volume ? rotation * (volume->center * glm::vec3(1.0f, 0.0f, 1.0f)) : glm::vec3(0.0f);
+    const glm::vec3 where = duck().transform().position() + glm::vec3(0.0f, 0.0f, ahead) - centre;
+    engine::ObjectRef copy = scene.instantiate(original, where, rotation);
     if (auto* duckling = copy->get_component<game::littleduckattached>()) duckling->player = hub->player;
     if (auto* small = copy->get_component<game::smalltrapattached>()) small->player = hub->player;
     if (auto* lasting = copy->get_component<game::lastedtrapsattached>()) {

@@ -3,7 +3,9 @@
 // Steering works like a player's thumb: the steering turns the duck by the total horizontal
 // drag, so the bot computes the drag offset that gives the heading it wants and moves its
 // finger to (where the touch began) + (wanted offset - offset when the touch began). When the
-// finger would leave the screen it lifts and puts it down again at the centre.
+// finger would leave the screen it lifts and puts it down again at the centre. The heading it
+// wants comes from autoplay_path, given what the bot reads of the river ahead and of how the
+// duck swims (her push, her body's drag, her box).
 #include "app/game/autoplay_bot.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <iomanip>
 #include <limits>
 
+#include "app/game/autoplay_path.h"
 #include "app/game/hub_view.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
@@ -24,11 +27,12 @@
 namespace app {
 namespace {
 
-constexpr float kMaxHeading = 60.0f;      // degrees; the steering allows 75
-constexpr float kHeadingPerUnit = 45.0f;  // degrees of heading per world unit of lateral error
-constexpr float kLookahead = 0.6f;        // seconds of drift taken into account
-constexpr float kDuckHalfWidth = 0.45f;   // mother duck's half width plus a safety margin
+constexpr float kMaxHeading = 60.0f;                 // degrees; the steering allows 75
+constexpr float kBankBeyondOutermostMarker = 0.65f;  // where the bank stops her, past the outermost marker
 constexpr int kFramesBetweenTaps = 20;
+constexpr uint64_t kFramesPerObstacleList = 135;
+constexpr uint64_t kFramesPerWayOn = 10;
+constexpr uint64_t kFramesPerHeading = 2;
 
 // The x extent and z of the first collider of an object, in world space.
 struct Extent {
@@ -208,68 +212,74 @@ void AutoplayBot::refresh_obstacles(engine::Scene& scene) {
   obstacles_frame_ = scene.clock().frame_count();
 }
 
-float AutoplayBot::choose_lane(engine::Scene& scene, glm::vec3 duck) {
-  if (obstacles_.empty() || scene.clock().frame_count() >= obstacles_frame_ + 30) refresh_obstacles(scene);
-  constexpr float kAhead = 7.0f;
-  // What lies ahead, measured once per frame.
-  struct Ahead {
-    Obstacle::Kind kind;
-    Extent extent;
-    float nearness;
-  };
-  std::vector<Ahead> ahead;
+float AutoplayBot::choose_heading(engine::Scene& scene, const engine::GameObject& duck, glm::vec3 velocity) {
+  const glm::vec3 position = duck.transform().position();
+  // The course changes when a run starts (she is put back at the start); otherwise the list is
+  // read again now and then, as a player glances over the river.
+  if (obstacles_.empty() || scene.clock().frame_count() >= obstacles_frame_ + kFramesPerObstacleList ||
+      position.z < obstacles_z_ - 1.0f)
+    refresh_obstacles(scene);
+  obstacles_z_ = position.z;
+  // How she moves, from her body, her push and her box, as a player learns it by swimming.
+  SwimModel model;
+  model.step = scene.clock().fixed_delta_time();
+  model.max_heading = kMaxHeading;
+  model.river_half_width = lane_limit_ + kBankBeyondOutermostMarker;
+  if (auto* body = duck.get_component<engine::Rigidbody>()) model.drag = body->drag;
+  if (engine::Component* mother = component_of_type(duck, "player"))
+    model.speed = read_float_field(*mother, "speed");
+  if (auto* box = dynamic_cast<const engine::BoxCollider*>(engine::first_collider(duck))) {
+    model.half_width = 0.5f * box->size.x;
+    model.half_length = 0.5f * box->size.z;
+  }
+  const PathSettings settings;
+  // What lies ahead, measured anew for each plan (into the list kept from the last one).
+  std::vector<Footprint>& ahead = ahead_;
+  ahead.clear();
   for (const Obstacle& obstacle : obstacles_) {
     if (!obstacle.object || !obstacle.object->active_in_hierarchy()) continue;
     // Course objects are small: their position tells whether they can be near at all.
     const float z = obstacle.object->transform().position().z;
-    if (z < duck.z - 3.0f || z > duck.z + kAhead + 3.0f) continue;
+    if (z < position.z - 4.0f || z > position.z + settings.ahead + 4.0f) continue;
     const auto extent = collider_extent(*obstacle.object);
-    if (!extent || extent->max_z < duck.z - 0.3f || extent->min_z > duck.z + kAhead) continue;
+    if (!extent || extent->max_z < position.z - 1.0f || extent->min_z > position.z + settings.ahead + 1.0f)
+      continue;
+    Footprint::Kind kind = Footprint::Kind::lasting_trap;
     if (obstacle.kind == Obstacle::Kind::duckling) {
       engine::Component* duckling = component_of_type(*obstacle.object, "littleduckattached");
       if (!duckling || read_bool_field(*duckling, "follow")) continue;  // already in the chain
+      kind = Footprint::Kind::duckling;
+    } else if (obstacle.kind == Obstacle::Kind::small_trap) {
+      kind = Footprint::Kind::small_trap;
     }
-    ahead.push_back({obstacle.kind, *extent, 1.0f / (1.0f + std::max(0.0f, extent->min_z - duck.z))});
+    ahead.push_back({kind, extent->min_x, extent->max_x, extent->min_z, extent->max_z});
   }
-
-  float best_lane = duck.x;
-  float best_score = -1e30f;
-  for (float lane = -lane_limit_; lane <= lane_limit_ + 1e-3f; lane += 0.2f) {
-    float score = -0.3f * std::abs(lane - duck.x);
-    for (const Ahead& thing : ahead) {
-      const bool in_lane =
-          lane > thing.extent.min_x - kDuckHalfWidth && lane < thing.extent.max_x + kDuckHalfWidth;
-      switch (thing.kind) {
-        case Obstacle::Kind::lasting_trap:
-          if (in_lane) score -= 1000.0f * thing.nearness;
-          break;
-        case Obstacle::Kind::small_trap:
-          if (in_lane) score -= 5.0f * thing.nearness;
-          break;
-        case Obstacle::Kind::duckling:
-          if (std::abs(lane - 0.5f * (thing.extent.min_x + thing.extent.max_x)) < 0.5f)
-            score += 40.0f * thing.nearness;
-          break;
-      }
-    }
-    if (score > best_score) {
-      best_score = score;
-      best_lane = lane;
-    }
+  // The way on changes only as she swims into it (or a duckling joins): build it anew every few
+  // frames, and at once after a restart put her back at the start.
+  const uint64_t frame = scene.clock().frame_count();
+  if (!way_on_ || frame >= way_on_frame_ + kFramesPerWayOn || position.z < way_on_z_) {
+    way_on_.emplace(ahead, position, model, settings);
+    way_on_frame_ = frame;
+    way_on_z_ = position.z;
   }
-  return best_lane;
+  const glm::vec3 forward = duck.transform().forward();
+  const float heading = glm::degrees(std::atan2(forward.x, forward.z));
+  return plan_heading(*way_on_, ahead, position, velocity, heading, model, settings);
 }
 
 void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Component& steering) {
   engine::ObjectRef duck = read_ref_field(hub, "player");
   if (!duck) return;
-  const glm::vec3 position = duck->transform().position();
   glm::vec3 velocity{0.0f};
   if (auto* body = duck->get_component<engine::Rigidbody>()) velocity = body->velocity();
 
-  const float lane = choose_lane(scene, position);
-  const float predicted_x = position.x + velocity.x * kLookahead;
-  const float heading = std::clamp((lane - predicted_x) * kHeadingPerUnit, -kMaxHeading, kMaxHeading);
+  // A thumb does not change its mind every frame: a new heading every other frame.
+  const uint64_t frame = scene.clock().frame_count();
+  if (frame >= heading_frame_ + kFramesPerHeading || frame < heading_frame_) {
+    heading_ = choose_heading(scene, *duck, velocity);
+    heading_frame_ = frame;
+  }
+  const float heading = heading_;
   const float width = read_float_field(steering, "touchcontrolfield_width");
   const float wanted_offset = width > 0.0f ? heading / 75.0f * width : 0.0f;
 

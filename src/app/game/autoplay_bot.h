@@ -12,6 +12,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/game/autoplay_path.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene.h"
 #include "engine/input/touch_input.h"
@@ -33,7 +34,7 @@ class AutoplayBot {
 
   void play_menus(engine::Scene& scene, engine::Component& hub);
   void steer(engine::Scene& scene, engine::Component& hub, engine::Component& steering);
-  float choose_lane(engine::Scene& scene, glm::vec3 duck_position);
+  float choose_heading(engine::Scene& scene, const engine::GameObject& duck, glm::vec3 velocity);
   void refresh_obstacles(engine::Scene& scene);
   bool tap_button_with_operation(engine::Scene& scene, const char* operation);
   void lift_finger(engine::Scene& scene);
@@ -44,7 +45,14 @@ class AutoplayBot {
   engine::ObjectRef hub_object_;
   std::vector<Obstacle> obstacles_;
   uint64_t obstacles_frame_ = 0;
+  float obstacles_z_ = 0.0f;  // where she was when the list was last used
   float lane_limit_ = 2.0f;
+  std::vector<Footprint> ahead_;  // what the last plan saw ahead of her
+  std::optional<WayOn> way_on_;   // the path's way on, kept for a few frames
+  uint64_t way_on_frame_ = 0;
+  float way_on_z_ = 0.0f;
+  float heading_ = 0.0f;  // the heading the finger steers for
+  uint64_t heading_frame_ = 0;
 
   bool finger_down_ = false;
   glm::vec2 finger_{0.0f};
