@@ -2,7 +2,9 @@
 #include "app/game/frame_stats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace app {
 
@@ -27,6 +29,10 @@ nlohmann::json FrameStats::summary() const {
   out["median_ms"] = at(0.5);
   out["p99_ms"] = at(0.99);
   out["max_ms"] = sorted.back();
+  // Every frame's time in order, to the microsecond, for histograms (bench/record draws one).
+  nlohmann::json frames = nlohmann::json::array();
+  for (const double ms : frame_ms_) frames.push_back(std::round(ms * 1000.0) / 1000.0);
+  out["frame_ms"] = std::move(frames);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // `--frame-stats PATH`: wall-clock time of every frame, written at exit as one JSON object
-// (frame count, mean frames per second, median, 99th percentile and worst frame time in ms, and
-// the time from program start to the first frame on screen).
+// (frame count, mean frames per second, median, 99th percentile and worst frame time in ms, the
+// time from program start to the first frame on screen, and the list of every frame's time).
 #pragma once
 
 #include <chrono>
