@@ -22,9 +22,11 @@ def write(path, machine, sections, plots, record):
                "The crash cycles (`bench/kill_cycles.sh`) and the memory soak (`bench/soak.sh`) are checks, "
                "not speed figures, and are not part of it.")
     if record["quick"]:
+        out.append("")
         out.append("**This is a quick record** (short durations, one run per figure): it shows the harness works, "
                    "not what the program can do; a full `bench/record` replaces it.")
     if record["only"]:
+        out.append("")
         out.append(f"**Partial record:** only {', '.join(record['only'])}.")
     out += ["", "## Machine", ""]
     out += table(["", ""], [

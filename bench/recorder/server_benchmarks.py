@@ -76,7 +76,8 @@ def server_load(ctx):
     section.notes.append(
         f"SQLite with synchronous=FULL, {PLAYERS:,} seeded players, wrk with 4 threads and 64 connections, "
         f"{runs} × {duration[:-1]} s per route on a fresh database each run; each route's median run by requests/s "
-        "is shown (its p50 and p99 with it). Cores: " +
+        "is shown (its p50 and p99 with it); the server's CPU time per request is the figure other load on "
+        "the machine disturbs least. Cores: " +
         "; ".join(f"{n}-core server on {s}, wrk on {w}" for n, s, w in configs) + ".")
     for n, text in skipped.items():
         section.notes.append(f"{n}-core server: {text}.")
