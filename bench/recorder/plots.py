@@ -37,7 +37,7 @@ def server_data(ctx):
 
 
 def dash(x0, x1, y, colour):
-    return f"set arrow from {x0},{y} to {x1},{y} nohead dt (6,3) lw 2.5 lc rgb '{colour}' front"
+    return f"set arrow from {x0},{y} to {x1},{y} nohead dt (6,3) lw 2.5 lc rgb '{colour}' back"
 
 
 def skipped_label(server):
@@ -97,11 +97,12 @@ def p99_plot(ctx, docs, runs_text):
     if not cores:
         return None
     name = "perf-p99.png"
-    clauses = [
+    # The target line first, so that the routes' points are drawn over it.
+    clauses = [f"{P99_TARGET_MS} with lines dt (6,3) lw 2.5 lc rgb 'red' title 'target: p99 ≤ {P99_TARGET_MS} ms'"]
+    clauses += [
         f"'{data}' using 1:{3 + 2 * i} with linespoints pt 7 ps 1.3 lc rgb '{COLOURS[i]}' title '{label}'"
         for i, (_, label, _) in enumerate(ROUTES)
     ]
-    clauses.append(f"{P99_TARGET_MS} with lines dt (6,3) lw 2.5 lc rgb 'red' title 'target: p99 ≤ {P99_TARGET_MS} ms'")
     script = "\n".join([
         common_axes(cores, f"Server 99th percentile latency per route ({runs_text})", "p99 latency (ms)"),
         *skipped_label(server),
@@ -149,11 +150,11 @@ def frame_time_plot(ctx, docs):
         marks.append(f'set label 2 "{beyond} frames beyond {limit:.0f} ms (worst {max(times):.0f} ms)" '
                      'at graph 0.98, graph 0.6 right')
     fps = frames.get("fps")
-    title = f"Frame times of the window run ({len(times):,} frames" + (f", {fps:.1f} fps)" if fps else ")")
+    title = f"Frame times of the window run ({len(times):,} frame times" + (f", {fps:.1f} fps)" if fps else ")")
     script = "\n".join([
         TERMINAL, f'set title "{title}"', 'set xlabel "frame time (ms), 0.5 ms bins"',
         'set ylabel "frames (log scale)"', "set logscale y", "set yrange [0.8:*]", f"set xrange [0:{limit}]",
-        "set boxwidth 0.45", "set grid ytics", "set key top left", "set border 3", "set tics nomirror", *marks,
+        "set boxwidth 0.45", "set grid ytics", "set key top right opaque box", "set border 3", "set tics nomirror", *marks,
         f"set output '{docs / name}'", "plot " + ", \\\n  ".join(clauses)
     ])
     gnuplot(script, ctx.logs / "gnuplot.log")

@@ -30,8 +30,8 @@ def write(path, machine, sections, plots, record):
         out.append(f"**Partial record:** only {', '.join(record['only'])}.")
     out += ["", "## Machine", ""]
     out += table(["", ""], [
-        ["CPU", f"{machine['cpu']}, {machine['logical_cpus']} logical CPUs; the record pinned to "
-                f"{record['cores_text']} (real cores first)"],
+        ["CPU", f"{machine['cpu']}, {machine['logical_cpus']} logical CPUs; the record ran on CPUs "
+                f"{record['cores_text']} and pinned the server and wrk to separate ones among them"],
         ["Memory", machine["memory"]],
         ["Kernel", machine["kernel"]],
         ["Build", f"`{record['build']}`, {record['build_type']}, {machine['compiler']}"],
