@@ -47,7 +47,8 @@ class Section:
     skipped: str = ""
     failed: str = ""
     load_before: str = ""
-    busy_share: float = 0.0
+    busy_share: float = 0.0  # of all CPUs' time while it ran
+    own_share: float = 0.0  # the part of it the benchmark's own processes used
     seconds: float = 0.0
 
     def judge(self, figure, measured, target, shown=None, note=""):

@@ -21,17 +21,22 @@ def load_average():
 
 
 def cpu_times():
-    """(busy, total) jiffies of all CPUs together, from /proc/stat."""
+    """(busy, total, own) CPU time in clock ticks: busy and total of all CPUs together, from
+    /proc/stat, and this record's own (itself and every benchmark process it has waited for)."""
     fields = [int(v) for v in Path("/proc/stat").read_text().splitlines()[0].split()[1:]]
     idle = fields[3] + (fields[4] if len(fields) > 4 else 0)  # idle + iowait
     total = sum(fields[:8])  # guest time is already counted in user time
-    return total - idle, total
+    own = sum(os.times()[:4]) * os.sysconf("SC_CLK_TCK")
+    return total - idle, total, own
 
 
-def busy_share(before, after):
-    """The share of all CPUs' time that was busy between two cpu_times() readings."""
-    busy, total = after[0] - before[0], after[1] - before[1]
-    return busy / total if total > 0 else 0.0
+def busy_shares(before, after):
+    """The shares of all CPUs' time between two cpu_times() readings that were busy, and that
+    this record's own processes used."""
+    total = after[1] - before[1]
+    if total <= 0:
+        return 0.0, 0.0
+    return (after[0] - before[0]) / total, min(1.0, (after[2] - before[2]) / total)
 
 
 def usable_cores():

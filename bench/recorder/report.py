@@ -8,6 +8,10 @@ def cell(text):
     return str(text).replace("|", "\\|").replace("\n", " ")
 
 
+def other_share(busy, own):
+    return max(0.0, busy - own)
+
+
 def table(headers, rows):
     lines = ["| " + " | ".join(cell(h) for h in headers) + " |", "|" + " --- |" * len(headers)]
     lines += ["| " + " | ".join(cell(c) for c in row) + " |" for row in rows]
@@ -40,10 +44,12 @@ def write(path, machine, sections, plots, record):
         ["Date", f"{machine['date']}, {duration(record['seconds'])} in all"],
         ["Load average (1, 5, 15 min) before", record["load_before"]],
         ["Load average after", record["load_after"]],
-        ["Machine CPU busy during the record", f"{record['busy'] * 100:.0f} % of all CPUs (this record included)"],
+        ["All CPUs busy during the record", f"{record['busy'][0] * 100:.0f} % ({other_share(*record['busy']) * 100:.0f} % "
+                                            "by other work than the record)"],
     ])
-    out += ["", "Other work on the machine shares its cores and disturbs latency most; each section below says "
-            "what the load was when it started and how busy all CPUs were while it ran.", ""]
+    out += ["", "Other work on the machine shares its cores, even those the record pins to, and disturbs "
+            "throughput and latency most; each section below gives the load when it started and the share of "
+            "all CPUs that other work kept busy while it ran.", ""]
 
     out += ["## Figures with targets", ""]
     rows = [[t.figure, t.measured, t.target, t.verdict] for s in sections for t in s.targets]
@@ -60,8 +66,9 @@ def write(path, machine, sections, plots, record):
             continue
         if s.command:
             out += [f"`{s.command}`", ""]
-        context = f"1-minute load {s.load_before} at the start; all CPUs {s.busy_share * 100:.0f} % busy " \
-                  f"during its {duration(s.seconds)}."
+        context = (f"1-minute load {s.load_before} at the start; during its {duration(s.seconds)} all CPUs were "
+                   f"{s.busy_share * 100:.0f} % busy ({other_share(s.busy_share, s.own_share) * 100:.0f} % by "
+                   "other work than this benchmark).")
         out += [context, ""]
         if s.failed:
             out += ["**Failed:** " + s.failed.splitlines()[0], "", "```", *s.failed.splitlines()[1:], "```", ""]
