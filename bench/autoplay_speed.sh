@@ -2,7 +2,8 @@
 # Headless autoplay speed: how many times faster than real time the game plays full 60-slot runs,
 # and how many of them the bot clears. A player with 30 cleared levels (so every course has 60
 # trap slots) and the tutorial done is set up on a real ducktrail-server first; the game then
-# plays against it. Usage: bench/autoplay_speed.sh [runs] [build-dir]
+# plays against it. Usage: bench/autoplay_speed.sh [runs] [build-dir]; with BENCH_RESULTS=FILE the
+# figures are also appended to FILE as "name<TAB>value" lines (for bench/record).
 set -euo pipefail
 runs=${1:-10}
 build=${2:-build}
@@ -28,7 +29,7 @@ start=$(date +%s.%N)
 end=$(date +%s.%N)
 
 python3 - "$work/report.jsonl" "$start" "$end" <<'PY'
-import json, sys
+import json, os, sys
 runs = [json.loads(line) for line in open(sys.argv[1])]
 wall = float(sys.argv[3]) - float(sys.argv[2])
 sim = sum(r["sim_seconds"] for r in runs)
@@ -38,4 +39,10 @@ print(f"runs {len(runs)}, cleared {cleared}, simulated {sim:.1f} s")
 print(f"during the runs: {run_wall:.3f} s wall, {sim / run_wall:.0f}x real time")
 print(f"whole program (start-up, menus, waits for the backend's writes): {wall:.2f} s, {sim / wall:.0f}x real time")
 print(f"mean run {sim / max(1, len(runs)):.1f} s simulated, {sum(r['ducklings'] for r in runs)} ducklings")
+if os.environ.get("BENCH_RESULTS"):
+    with open(os.environ["BENCH_RESULTS"], "a") as out:
+        for name, value in [("runs", len(runs)), ("cleared", cleared), ("simulated_seconds", sim),
+                            ("run_wall_seconds", run_wall), ("program_wall_seconds", wall),
+                            ("runs_times_real_time", sim / run_wall), ("program_times_real_time", sim / wall)]:
+            out.write(f"{name}\t{value}\n")
 PY

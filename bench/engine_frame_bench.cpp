@@ -48,7 +48,10 @@ void BM_Instantiate300(benchmark::State& state) {
     scene.run_frame(0.0f);  // runs the 300 start hooks
     state.PauseTiming();
     for (auto& copy : copies) scene.destroy(copy);
-    scene.run_frame(0.0f);
+    // With one fixed step, as a game frame has: the physics world drops the removed colliders'
+    // slots only when it steps, and without one its list (scanned by every removal) would grow
+    // by 300 slots an iteration, making the untimed part slower and slower.
+    scene.run_frame(0.02f);
     state.ResumeTiming();
   }
 }

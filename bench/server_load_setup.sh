@@ -3,7 +3,8 @@
 # and one wrk run of a scenario of bench/server_load.lua.
 # Settings (environment): SERVER_CPUS (default 0,1), WRK_CPUS (default 2-5), DURATION (10s),
 # CONNECTIONS (64), THREADS (4), PLAYERS (100000), SCENARIOS (all five), DURABILITY (full), PORT,
-# LOGIN_LIMITS (lifted).
+# LOGIN_LIMITS (lifted), BENCH_RESULTS (a file to which each figure is also appended as a
+# "name<TAB>value" line).
 # The load runs log in and make accounts thousands of times a second, all from 127.0.0.1, which
 # the server's login rate limits exist to refuse: start_server lifts them (rate 0) and says so,
 # unless LOGIN_LIMITS=default keeps the server's own.
@@ -66,6 +67,15 @@ fetch_tickets() {
   echo "$(wc -l < "$work/tickets") tickets"
 }
 
+# bench_result <name> <value>: one machine-readable figure for bench/record, when it asks for them.
+bench_result() { [[ -z ${BENCH_RESULTS:-} ]] || printf '%s\t%s\n' "$1" "$2" >> "$BENCH_RESULTS"; }
+
+# wrk_percentile_ms <label>: a latency percentile of the last wrk run ("50%", "99%") in ms.
+wrk_percentile_ms() {
+  awk -v label="$1" '$1 == label { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
+    else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$work/wrk.out"
+}
+
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
 tick_rate=$(getconf CLK_TCK)
 
@@ -90,9 +100,16 @@ run_scenario() {
   scenario_rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.out")
   scenario_p99=$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
     else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$work/wrk.out")
+  bench_result "$scenario.requests_per_second" "$scenario_rps"
+  bench_result "$scenario.p50_ms" "$(wrk_percentile_ms 50%)"
+  bench_result "$scenario.p99_ms" "$scenario_p99"
+  bench_result "$scenario.server_cpu_us_per_request" "$scenario_cpu"
+  bench_result "$scenario.failed_responses" "$(awk '/Non-2xx/ {n += $NF} /Socket errors/ {
+    for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+,?$/) n += $i } END {print n + 0}' "$work/wrk.out")"
 }
 
 print_memory() {
+  bench_result server.peak_rss_kib "$(awk '/^VmHWM:/ {print $2}' "/proc/$server_pid/status")"
   echo "server memory: $(grep -E 'VmHWM|RssAnon|RssFile' "/proc/$server_pid/status" | tr -s ' \t' ' ' | tr '\n' ' ')"
   echo "(RssFile is the database file mapped by the writer, shared with the OS page cache)"
 }

@@ -1,6 +1,6 @@
 // The --frame-stats summary from its bounded buckets: the count, mean frame rate and worst frame
-// exact, the median and 99th percentile within the half-percent width of a bucket, for a few
-// shapes of frame times (steady, a few hitches, spread out, very fast and very slow frames).
+// exact, the median and 99th percentile within the half-percent width of a bucket, the histogram
+// holding every frame, for a few shapes of frame times (steady, a few hitches, spread out, very fast and very slow frames).
 #include "app/game/frame_stats.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +53,16 @@ TEST(FrameStatsTest, TheSummaryIsExactWhereItCanBeAndWithinHalfAPercentElsewhere
     EXPECT_NEAR(summary["fps"].get<double>(), 1000.0 * static_cast<double>(shape.frames_ms.size()) / total,
                 1e-9 * summary["fps"].get<double>());
     EXPECT_EQ(summary["max_ms"], worst);
+    // The histogram holds every frame once, in rising buckets, the slowest near the worst frame.
+    uint64_t counted = 0;
+    double previous = -1.0;
+    for (const nlohmann::json& bucket : summary["histogram_ms"]) {
+      EXPECT_GT(bucket[0].get<double>(), previous);
+      previous = bucket[0].get<double>();
+      counted += bucket[1].get<uint64_t>();
+    }
+    EXPECT_EQ(counted, shape.frames_ms.size());
+    EXPECT_NEAR(previous, worst, 0.005 * worst);
     EXPECT_NEAR(summary["median_ms"].get<double>(), shape.median_ms, 0.005 * shape.median_ms);
     EXPECT_NEAR(summary["p99_ms"].get<double>(), shape.p99_ms, 0.005 * shape.p99_ms);
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace app {
 
@@ -70,6 +71,15 @@ nlohmann::json FrameStats::summary() const {
   out["median_ms"] = at(0.5);
   out["p99_ms"] = at(0.99);
   out["max_ms"] = max_ms_;
+  // The frame times by bucket (its middle, to the microsecond, and how many frames), slowest
+  // bucket last, for histograms (bench/record draws one).
+  nlohmann::json histogram = nlohmann::json::array();
+  for (size_t bucket = 0; bucket < buckets_.size(); ++bucket) {
+    if (buckets_[bucket] == 0) continue;
+    const double ms = bucket + 1 == buckets_.size() ? max_ms_ : std::min(middle_of(bucket), max_ms_);
+    histogram.push_back({std::round(ms * 1000.0) / 1000.0, buckets_[bucket]});
+  }
+  out["histogram_ms"] = std::move(histogram);
   return out;
 }
 

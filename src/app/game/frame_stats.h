@@ -3,7 +3,7 @@
 // time from program start to the window's first picture, the sky, and to the first frame on
 // screen). Frame times are counted in buckets half a percent wide, so the memory stays the same
 // however long the game runs (the median and 99th percentile are exact to that half percent; the
-// count, mean and worst frame are exact).
+// count, mean and worst frame are exact), and the frame-time histogram of those buckets.
 #pragma once
 
 #include <chrono>
