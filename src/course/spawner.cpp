@@ -45,6 +45,8 @@ void spawner::SpawnLevel(const std::string& /*level*/, int32_t trapnumber) {
   engine::Scene& world = scene();
   const engine::ObjectRef self = object().ref();
   bool reported = false;
+  laid_out_count_ = trapnumber;
+  last_lasting_z_ = -1e9f;
 
   spawn_row(world, trapposprefab, trapnumber, allprefabs, [&](engine::GameObject& slot) {
     if (auto* attached = slot.get_component<TrapSlot>())
@@ -62,6 +64,14 @@ void spawner::SpawnLevel(const std::string& /*level*/, int32_t trapnumber) {
                         segment.name());
       });
   spawn_row(world, bankenvironmentprefab, environment_dense_banks, allprefabs, [](engine::GameObject&) {});
+}
+
+bool spawner::take_lasting_trap(float slot_z) {
+  if (slot_z < kClearStartZ) return false;
+  if (laid_out_count_ > kGentleSlotCount) return true;
+  if (slot_z - last_lasting_z_ < kGentleLastingGap) return false;
+  last_lasting_z_ = slot_z;
+  return true;
 }
 
 void spawner::visit_fields(engine::FieldVisitor& v) {

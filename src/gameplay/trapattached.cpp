@@ -110,6 +110,17 @@ void trapattached::start() {
       break;
     }
     case 3: {  // a lasting trap from one bank or the other: k 0..2 at marker 0, k 3..4 at marker 2
+      if (course && !course->take_lasting_trap(object().transform().position().z)) {
+        // Too near the start, or too near the last one on the gentle course: a single small trap
+        // stands here instead, drawn like one, so the rest of the course is drawn as before.
+        content_kind_ = 1;
+        engine::ObjectRef trap = world.instantiate(pick(river ? smalltraps_river : smalltraps_street),
+                                                   marker(k), engine::quat_identity());
+        if (!trap) return;
+        context.wire_small_trap(*trap);
+        context.record(trap);
+        break;
+      }
       engine::ObjectRef prefab = pick(river ? lastedtraps_river : lastedtraps_street);
       glm::vec3 where = marker(k);
       glm::quat turn = engine::quat_identity();

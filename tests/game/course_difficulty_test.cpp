@@ -161,6 +161,53 @@ TEST(CourseDifficulty, EveryCourseHasAWayThroughAtAThumbsPace) {
   }
 }
 
+// Every run starts clear: the never-steered duck, swimming the real physics from a standing start,
+// reaches no lasting trap's near edge (in any lane) within its first seconds. And the tutorial's
+// course (no level cleared) is gentler than the next one: fewer lasting traps, standing wider apart
+// along the river.
+TEST(CourseDifficulty, EveryRunStartsClearAndTheTutorialCourseIsGentler) {
+  constexpr int kSeeds = 8;
+  constexpr float kClearSeconds = 3.5f;
+  constexpr float kTutorialTrapSpacing = 6.0f;  // least free water between two of its lasting traps
+  int lasting_total[2] = {};
+  for (int32_t levels : {0, 1, 3, 12, 30}) {
+    float earliest = 1e9f;
+    for (uint64_t seed = 1; seed <= kSeeds; ++seed) {
+      RealSceneRun run(seed, levels);
+      ASSERT_NE(run.hub(), nullptr);
+      run.press_start();
+      std::vector<Box2> traps;
+      for (const engine::ObjectRef& trap : run.course_objects_with<lastedtrapsattached>())
+        traps.push_back(footprint(*trap));
+      ASSERT_FALSE(traps.empty()) << "levels " << levels << " seed " << seed;
+      float nearest = 1e9f;
+      for (const Box2& box : traps) nearest = std::min(nearest, box.min_z);
+      const float half_length = swimmer_of(run).half_length;
+      const float step = run.scene.clock().fixed_delta_time();
+      int frames = 0;
+      while (run.mother_duck()->transform().position().z + half_length < nearest && frames < 45 * 30) {
+        run.scene.run_headless_frames(1);
+        ++frames;
+      }
+      earliest = std::min(earliest, frames * step);
+      if (levels <= 1) lasting_total[levels] += static_cast<int>(traps.size());
+      if (levels == 0) {
+        std::sort(traps.begin(), traps.end(), [](const Box2& a, const Box2& b) { return a.min_z < b.min_z; });
+        for (size_t i = 1; i < traps.size(); ++i)
+          EXPECT_GE(traps[i].min_z - traps[i - 1].max_z, kTutorialTrapSpacing)
+              << "tutorial, seed " << seed << ": lasting traps " << i - 1 << " and " << i;
+      }
+    }
+    std::cout << "levels cleared " << levels << ": the first lasting trap is reached after " << earliest
+              << " s at the earliest\n";
+    EXPECT_GE(earliest, kClearSeconds) << "levels cleared " << levels;
+  }
+  std::cout << "lasting traps over " << kSeeds << " seeds: tutorial " << lasting_total[0]
+            << ", one level cleared " << lasting_total[1] << "\n";
+  EXPECT_LT(lasting_total[0] * 4, lasting_total[1] * 3)
+      << "the tutorial keeps at most three quarters as many";
+}
+
 }  // namespace
 
 }  // namespace game

@@ -195,6 +195,63 @@ TEST_F(CourseTemplates, LastingTrapsBlockEveryLaneTheMiddleIncludedButNeverTheWh
   }
 }
 
+// The x extent of what a copy of `prefab` standing at `where`, turned by `turn`, shows: every mesh
+// of it, each mesh taken as its unit box (the unit sphere, cylinder and cone fit in it across).
+Span model_span(engine::Scene& scene, const engine::ObjectRef& prefab, glm::vec3 where, glm::quat turn) {
+  Span span{1e9f, -1e9f};
+  engine::ObjectRef copy = scene.instantiate(prefab, where, turn);
+  if (!copy) return span;
+  std::vector<const engine::Transform*> open{&copy->transform()};
+  while (!open.empty()) {
+    const engine::Transform* at = open.back();
+    open.pop_back();
+    for (const engine::Transform* child : at->children()) open.push_back(child);
+    if (!at->object().get_component<engine::MeshRenderer>()) continue;
+    const glm::mat4 world = at->world_matrix();
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec3 sign{corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f};
+      const float x = (world * glm::vec4(sign, 1.0f)).x;
+      span.min_x = std::min(span.min_x, x);
+      span.max_x = std::max(span.max_x, x);
+    }
+  }
+  scene.destroy(copy);
+  return span;
+}
+
+// A near miss that looks clear is clear: across the river, a lasting trap's trigger lies inside
+// what the player sees of it, wherever the slot puts it.
+TEST_F(CourseTemplates, LastingTrapTriggersLieInsideTheirModelsAcrossTheRiver) {
+  for (const engine::ObjectRef& trap : slot().lastedtraps_river) {
+    for (const LastingPlacement& place : kLastingPlacements) {
+      SCOPED_TRACE(trap->name() + " " + place.name);
+      const glm::vec3 where = marker(place.marker) + place.shift;
+      const glm::quat turn = engine::quat_from_euler({0.0f, place.turn, 0.0f});
+      const Span trigger = collider_span(*trap, where, turn);
+      const Span seen = model_span(scene, trap, where, turn);
+      EXPECT_GE(trigger.min_x, seen.min_x);
+      EXPECT_LE(trigger.max_x, seen.max_x);
+    }
+  }
+}
+
+// Scenery never hides a hazard: whatever piece a river segment puts at whichever marker, nothing
+// of it reaches over the bank's edge towards the water.
+TEST_F(CourseTemplates, RiverSegmentSceneryStandsBackFromTheWater) {
+  engine::ObjectRef river = find_template("RiverSegment");
+  ASSERT_TRUE(river);
+  auto& segment = *river->get_component<environment_prefab_river>();
+  constexpr float kBankEdge = kRiverHalfWidth + 0.5f;  // the outer side of the bank's edge strip
+  for (size_t k = 0; k < segment.positions.size(); ++k) {
+    const glm::vec3 at = segment.positions[k]->transform().local_position() + glm::vec3(0.0f, -2.3f, 0.0f);
+    for (const engine::ObjectRef& piece : segment.environmentcomponents_river) {
+      const Span seen = model_span(scene, piece, at, engine::quat_identity());
+      const float nearest = seen.min_x > 0.0f ? seen.min_x : -seen.max_x;
+      EXPECT_GE(nearest, kBankEdge) << piece->name() << " at marker " << k;
+    }
+  }
+}
+
 TEST_F(CourseTemplates, RiverSegmentPlacesSceneryOnTheBanksOnly) {
   engine::ObjectRef river = find_template("RiverSegment");
   ASSERT_TRUE(river);
