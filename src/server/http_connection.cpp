@@ -51,6 +51,16 @@ bool is_http_error(const error_code& error) {
   return &error.category() == &http::make_error_code(http::error::bad_method).category();
 }
 
+// 503 overloaded, from the I/O thread (the queue refused the request) or from a handler thread
+// (the request waited past the queue's bound). Refusing must stay much cheaper than serving:
+// the body's text is made once.
+void make_overloaded(HttpResponse& response, const HttpSettings& settings) {
+  static const std::string body = error_body("overloaded", "the server is busy; try again shortly");
+  response.status = 503;
+  response.set_content(body, "application/json");
+  response.set_header("Retry-After", std::to_string(settings.retry_after.count()));
+}
+
 }  // namespace
 
 // ---- Registry ----
@@ -278,16 +288,22 @@ void HttpConnection::on_request() {
   state_ = State::handling;
   auto request = std::make_shared<HttpRequest>(std::move(request_));
   auto self = shared_from_this();
-  const bool queued = context_.handlers.try_submit([self, request] {
+  const bool queued = context_.handlers.try_submit([self, request](bool expired) {
     auto response = std::make_shared<HttpResponse>();
-    self->context_.service.handle(*request, *response);
+    if (expired) {
+      make_overloaded(*response, self->context_.settings);
+      self->context_.service.refused(*request, *response);
+    } else {
+      self->context_.service.handle(*request, *response);
+    }
     asio::post(self->socket_.get_executor(), [self, response] { self->on_handled(*response); });
   });
   if (!queued) {
     request_ = std::move(*request);
-    // Refusing must stay much cheaper than serving: the answer's text is made once.
-    static const std::string overloaded = error_body("overloaded", "the server is busy; try again shortly");
-    refuse_with(503, overloaded, true);
+    HttpResponse response;
+    make_overloaded(response, context_.settings);
+    context_.service.refused(request_, response);
+    send(response);
   }
 }
 

@@ -7,6 +7,8 @@
 // requests name one).
 #include "server/http_server.h"
 
+#include <pthread.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -33,6 +35,15 @@ using boost::system::error_code;
 // again, instead of spinning on the error while connections close.
 constexpr std::chrono::milliseconds accept_pause{50};
 
+// Told apart from the handler threads in top and perf.
+void name_this_thread(const char* name) {
+#if defined(__linux__)
+  pthread_setname_np(pthread_self(), name);
+#else
+  (void)name;
+#endif
+}
+
 }  // namespace
 
 // Everything of a started server; made by start(), so that a failed start leaves nothing.
@@ -41,7 +52,7 @@ struct Running {
       : settings(settings),
         proxies(settings.trusted_proxies),
         limits(settings.max_connections, settings.max_connections_per_address),
-        handlers(settings.handler_threads, settings.handler_queue),
+        handlers(settings.handler_threads, settings.handler_queue, settings.handler_queue_wait),
         context{settings, service, handlers, limits, proxies, metrics, registry},
         logger(logger),
         io(contexts(settings.io_threads)) {
@@ -170,8 +181,16 @@ int HttpServer::start() {
 
   Running& serving = *running;
   asio::post(serving.accepting_io, [&serving] { serving.accept(); });
-  for (auto& io : serving.io) serving.threads.emplace_back([&io = *io] { io.run(); });
-  serving.threads.emplace_back([&serving] { serving.accepting_io.run(); });
+  for (auto& io : serving.io) {
+    serving.threads.emplace_back([&io = *io] {
+      name_this_thread("http-io");
+      io.run();
+    });
+  }
+  serving.threads.emplace_back([&serving] {
+    name_this_thread("http-accept");
+    serving.accepting_io.run();
+  });
   impl_->running = std::move(running);
   return port;
 }

@@ -4,7 +4,7 @@
 // others live here: deadlines for a whole header and a whole body, an idle timeout between
 // requests, one body limit counted after de-chunking, refusal of compressed or ambiguously
 // framed bodies, caps on connections per client address and in all, and 503 with Retry-After
-// when the handler queue is full.
+// when the handler queue is full or its requests have waited past its bound in time.
 #pragma once
 
 #include <spdlog/logger.h>

@@ -18,6 +18,11 @@ TestServer::TestServer(server::ServerOptions overrides) : options_(std::move(ove
     options_.title_config_path = shipped_title_config();
   if (options_.log_level == "info") options_.log_level = "warn";
   options_.handler_threads = std::min<std::size_t>(options_.handler_threads, 16);
+  // Tests check answers: on a loaded or sanitizer-slowed machine a request may wait for a
+  // handler thread longer than a production server would let it, and must not be refused for
+  // it. Tests of that bound set one of their own.
+  if (options_.handler_queue_wait == server::HttpSettings{}.handler_queue_wait)
+    options_.handler_queue_wait = std::chrono::milliseconds::zero();
   restart();
 }
 
