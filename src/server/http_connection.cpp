@@ -2,12 +2,22 @@
 // one timer for whichever deadline applies. A refused request is answered with
 // Connection: close, after which the connection lingers briefly, discarding what the client
 // still sends, so that the client reads the answer instead of a reset.
+//
+// Every trip through an I/O thread's event loop waits behind the steps of all its other
+// connections, and under load those waits, not the work, are most of a request's time. So each
+// step first does what it can at once: the header and body that have arrived are parsed when
+// the socket turns readable, an answer is written straight away, and a handled request's answer
+// is sent by its handler thread. Only what would wait (a request still arriving, a client not
+// reading its answer) goes back to the event loop.
 #include "server/http_connection.h"
+
+#include <sys/socket.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <cerrno>
 
 #include "server/api_error.h"
 #include "server/http_answer_text.h"
@@ -61,6 +71,24 @@ void make_overloaded(HttpResponse& response, const HttpSettings& settings) {
   response.set_header("Retry-After", std::to_string(settings.retry_after.count()));
 }
 
+// Sends what the socket takes without waiting, from `sent` on, and moves `sent` past it. A full
+// send buffer is no error: the caller waits for the rest.
+error_code send_without_waiting(int descriptor, const std::string& text, std::size_t& sent) {
+  while (sent < text.size()) {
+    const ssize_t n = ::send(descriptor, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return {};
+    } else {
+      return error_code(errno, boost::system::system_category());
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 // ---- Registry ----
@@ -82,7 +110,7 @@ void ConnectionRegistry::close_all_and_wait() {
   std::vector<std::shared_ptr<HttpConnection>> open;
   {
     std::lock_guard lock(mutex_);
-    closing_ = true;
+    closing_.store(true, std::memory_order_release);
     for (const auto& [pointer, weak] : open_) {
       if (auto connection = weak.lock()) open.push_back(std::move(connection));
     }
@@ -98,7 +126,15 @@ void ConnectionRegistry::close_all_and_wait() {
 // ---- Connection ----
 
 HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context)
-    : context_(context), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {}
+    : context_(context),
+      socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      descriptor_(socket_.native_handle()),
+      peer_(std::move(peer)) {
+  // Reads and writes tried at once report that they would wait instead of waiting.
+  error_code ignored;
+  socket_.non_blocking(true, ignored);
+}
 
 HttpConnection::~HttpConnection() {
   if (counted_) context_.metrics.connection_closed();
@@ -126,8 +162,15 @@ void HttpConnection::server_stopping() {
 void HttpConnection::wait_for_request() {
   state_ = State::idle;
   if (stopping_) return close();
-  if (buffer_.size() > 0) return read_header();  // pipelined: the next request is already here
-  buffer_.shrink_to_fit();                       // an idle connection holds no buffer
+  if (buffer_.size() > 0) {
+    // Pipelined: the next request is already here. It waits its turn in the event loop, so that
+    // a client sending many at once neither deepens this call chain nor holds the thread.
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->state_ == State::idle) self->read_header();
+    });
+    return;
+  }
+  buffer_.shrink_to_fit();  // an idle connection holds no buffer
   arm(context_.settings.keep_alive_timeout);
   socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
     if (self->state_ != State::idle) return;
@@ -144,6 +187,9 @@ void HttpConnection::read_header() {
   parser_->header_limit(static_cast<std::uint32_t>(context_.settings.max_header_bytes));
   parser_->body_limit(context_.settings.max_body_bytes);
   arm(context_.settings.header_timeout);  // for the whole header, however it trickles in
+  error_code error;
+  http::read_header(socket_, buffer_, *parser_, error);  // what has arrived already
+  if (error != asio::error::would_block) return on_header(error);
   http::async_read_header(
       socket_, buffer_, *parser_,
       [self = shared_from_this()](error_code error, std::size_t) { self->on_header(error); });
@@ -256,6 +302,9 @@ bool HttpConnection::header_acceptable() {
 void HttpConnection::read_body() {
   state_ = State::body;
   arm(context_.settings.body_timeout);  // for the whole body, however it trickles in
+  error_code error;
+  http::read(socket_, buffer_, *parser_, error);  // what has arrived already
+  if (error != asio::error::would_block) return on_body(error);
   http::async_read(socket_, buffer_, *parser_,
                    [self = shared_from_this()](error_code error, std::size_t) { self->on_body(error); });
 }
@@ -288,16 +337,8 @@ void HttpConnection::on_request() {
   state_ = State::handling;
   auto request = std::make_shared<HttpRequest>(std::move(request_));
   auto self = shared_from_this();
-  const bool queued = context_.handlers.try_submit([self, request](bool expired) {
-    auto response = std::make_shared<HttpResponse>();
-    if (expired) {
-      make_overloaded(*response, self->context_.settings);
-      self->context_.service.refused(*request, *response);
-    } else {
-      self->context_.service.handle(*request, *response);
-    }
-    asio::post(self->socket_.get_executor(), [self, response] { self->on_handled(*response); });
-  });
+  const bool queued = context_.handlers.try_submit(
+      [self, request](bool expired) { self->answer_from_handler(*request, expired); });
   if (!queued) {
     request_ = std::move(*request);
     HttpResponse response;
@@ -307,9 +348,31 @@ void HttpConnection::on_request() {
   }
 }
 
-void HttpConnection::on_handled(const HttpResponse& response) {
+void HttpConnection::answer_from_handler(const HttpRequest& request, bool expired) {
+  HttpResponse response;
+  if (expired) {
+    make_overloaded(response, context_.settings);
+    context_.service.refused(request, response);
+  } else {
+    context_.service.handle(request, response);
+  }
+  // Nothing else touches the socket while the request is handled, so the answer goes out from
+  // here, without waiting its turn in the I/O thread's queue; the I/O thread is only told.
+  const AnswerFraming framed = framing();
+  std::string text = answer_text(response, framed);
+  std::size_t sent = 0;
+  const error_code error = send_without_waiting(descriptor_, text, sent);
+  asio::post(socket_.get_executor(),
+             [self = shared_from_this(), text = std::move(text), sent, error,
+              close = framed.close]() mutable { self->on_handled(std::move(text), sent, error, close); });
+}
+
+void HttpConnection::on_handled(std::string text, std::size_t sent, error_code error, bool close_after) {
   if (state_ != State::handling) return;
-  send(response);
+  state_ = State::writing;
+  if (error) return close();
+  output_ = std::move(text);
+  write_rest(sent, close_after);
 }
 
 void HttpConnection::refuse(int status, const char* code, const std::string& message, bool keep_open) {
@@ -343,17 +406,28 @@ void HttpConnection::refuse_read_error(error_code error) {
   refuse(400, "bad_request", "the request could not be read: " + error.message());
 }
 
-void HttpConnection::send(const HttpResponse& response) {
-  const bool close_after = close_after_ || stopping_;
+AnswerFraming HttpConnection::framing() const {
   AnswerFraming framing;
-  framing.close = close_after;
+  framing.close = close_after_ || stopping_ || context_.registry.closing();
   framing.omit_body = omit_body_;
   framing.keep_alive_seconds = static_cast<long>((context_.settings.keep_alive_timeout.count() + 999) / 1000);
   framing.keep_alive_max = context_.settings.keep_alive_max_requests;
-  output_ = answer_text(response, framing);
+  return framing;
+}
+
+void HttpConnection::send(const HttpResponse& response) {
+  const AnswerFraming framed = framing();
+  output_ = answer_text(response, framed);
   state_ = State::writing;
-  arm(context_.settings.write_timeout);
-  asio::async_write(socket_, asio::buffer(output_),
+  std::size_t sent = 0;
+  if (const error_code error = send_without_waiting(descriptor_, output_, sent)) return close();
+  write_rest(sent, framed.close);
+}
+
+void HttpConnection::write_rest(std::size_t sent, bool close_after) {
+  if (sent == output_.size()) return on_sent({}, close_after);
+  arm(context_.settings.write_timeout);  // for the rest of the answer
+  asio::async_write(socket_, asio::buffer(output_.data() + sent, output_.size() - sent),
                     [self = shared_from_this(), close_after](error_code error, std::size_t) {
                       self->on_sent(error, close_after);
                     });
