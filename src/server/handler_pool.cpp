@@ -30,15 +30,26 @@ bool HandlerPool::try_submit(Task task) {
     if (max_wait_ > Clock::duration::zero() && !tasks_.empty() && now - tasks_.front().since > max_wait_)
       return false;
     tasks_.push_back({std::move(task), now});
+    load_.store(tasks_.size() + running_, std::memory_order_relaxed);
+    if (tasks_.size() == 1) oldest_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
   }
   wake_.notify_one();
   return true;
+}
+
+bool HandlerPool::refusing() const {
+  if (closed_.load(std::memory_order_relaxed) || load_.load(std::memory_order_relaxed) >= capacity_)
+    return true;
+  const Clock::rep oldest = oldest_since_.load(std::memory_order_relaxed);
+  return max_wait_ > Clock::duration::zero() && oldest != none &&
+         Clock::now() - Clock::time_point(Clock::duration(oldest)) > max_wait_;
 }
 
 void HandlerPool::shutdown() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    closed_.store(true, std::memory_order_relaxed);
   }
   wake_.notify_all();
   for (auto& thread : threads_) {
@@ -71,11 +82,14 @@ void HandlerPool::work() {
       expired = max_wait_ > Clock::duration::zero() && Clock::now() - next.since > max_wait_;
       tasks_.pop_front();
       ++running_;
+      oldest_since_.store(tasks_.empty() ? none : tasks_.front().since.time_since_epoch().count(),
+                          std::memory_order_relaxed);
     }
     task(expired);
     task = nullptr;  // what it holds goes before it counts as done
     std::lock_guard lock(mutex_);
     --running_;
+    load_.store(tasks_.size() + running_, std::memory_order_relaxed);
   }
 }
 

@@ -7,6 +7,7 @@
 // time of the accepted ones bounded under overload, whatever a request costs to serve.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -36,6 +37,11 @@ class HandlerPool {
   // waited longer than the bound, or when the pool is stopping.
   bool try_submit(Task task);
 
+  // Whether try_submit would refuse a task now, told without taking the lock, so that a request
+  // can be refused before anything is made for it. It may lag a change by a moment either way;
+  // try_submit decides.
+  bool refusing() const;
+
   // Runs (or refuses, when expired) the tasks already queued, then joins the threads. Safe to
   // call more than once.
   void shutdown();
@@ -54,6 +60,12 @@ class HandlerPool {
   std::deque<Queued> tasks_;
   std::size_t running_ = 0;
   bool stopping_ = false;
+  // For refusing(), written under the lock: tasks queued and running, when the oldest queued
+  // task came (`none` while the queue is empty), and whether the pool stops.
+  static constexpr Clock::rep none = Clock::duration::max().count();
+  std::atomic<std::size_t> load_{0};
+  std::atomic<Clock::rep> oldest_since_{none};
+  std::atomic<bool> closed_{false};
   std::vector<std::thread> threads_;
 };
 

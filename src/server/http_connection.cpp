@@ -61,14 +61,13 @@ bool is_http_error(const error_code& error) {
   return &error.category() == &http::make_error_code(http::error::bad_method).category();
 }
 
-// 503 overloaded, from the I/O thread (the queue refused the request) or from a handler thread
-// (the request waited past the queue's bound). Refusing must stay much cheaper than serving:
-// the body's text is made once.
-void make_overloaded(HttpResponse& response, const HttpSettings& settings) {
-  static const std::string body = error_body("overloaded", "the server is busy; try again shortly");
-  response.status = 503;
-  response.set_content(body, "application/json");
-  response.set_header("Retry-After", std::to_string(settings.retry_after.count()));
+AnswerFraming framing_of(const HttpSettings& settings, bool close, bool omit_body) {
+  AnswerFraming framing;
+  framing.close = close;
+  framing.omit_body = omit_body;
+  framing.keep_alive_seconds = static_cast<long>((settings.keep_alive_timeout.count() + 999) / 1000);
+  framing.keep_alive_max = settings.keep_alive_max_requests;
+  return framing;
 }
 
 // Sends what the socket takes without waiting, from `sent` on, and moves `sent` past it. A full
@@ -90,6 +89,17 @@ error_code send_without_waiting(int descriptor, const std::string& text, std::si
 }
 
 }  // namespace
+
+// ---- Answers made once ----
+
+// From the I/O thread (the queue refused the request) or from a handler thread (the request
+// waited past the queue's bound).
+OverloadedAnswer::OverloadedAnswer(const HttpSettings& settings) {
+  response.status = 503;
+  response.set_content(error_body("overloaded", "the server is busy; try again shortly"), "application/json");
+  response.set_header("Retry-After", std::to_string(settings.retry_after.count()));
+  kept_alive = answer_text(response, framing_of(settings, false, false));
+}
 
 // ---- Registry ----
 
@@ -199,11 +209,11 @@ void HttpConnection::on_header(error_code error) {
   if (state_ != State::header) return;
   if (error == http::error::body_limit) {
     // A declared Content-Length over the limit: refused before any of the body is read.
-    copy_header();
+    copy_request_line();
     return refuse(413, "body_too_large", "the request body is over the size limit");
   }
   if (error) return refuse_read_error(error);
-  copy_header();
+  copy_request_line();
   if (!header_acceptable()) return;
   const auto& message = parser_->get();
   if (parser_->is_done()) return on_request();
@@ -222,14 +232,18 @@ void HttpConnection::on_header(error_code error) {
   read_body();
 }
 
-void HttpConnection::copy_header() {
+void HttpConnection::copy_request_line() {
   const auto& message = parser_->get();
   request_.method = std::string(message.method_string());
   request_.target = std::string(message.target());
+  request_.parse_target();
+}
+
+void HttpConnection::copy_fields() {
+  const auto& message = parser_->get();
   for (const auto& field : message) {
     request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
-  request_.parse_target();
 }
 
 bool HttpConnection::header_acceptable() {
@@ -287,8 +301,8 @@ bool HttpConnection::header_acceptable() {
   // Behind a trusted proxy the client is the hop the proxy added; its connections count there.
   if (!context_.proxies.empty() && context_.proxies.contains(peer_)) {
     std::vector<std::string_view> forwarded;
-    for (const auto& [name, value] : request_.headers) {
-      if (iequals(name, "X-Forwarded-For")) forwarded.push_back(value);
+    for (const auto& field : message) {
+      if (iequals(field.name_string(), "X-Forwarded-For")) forwarded.push_back(field.value());
     }
     request_.client_address = context_.proxies.client_of(peer_, forwarded);
     if (slot_.move_to(request_.client_address) != ConnectionLimits::Verdict::admitted) {
@@ -321,15 +335,23 @@ void HttpConnection::on_body(error_code error) {
 
 void HttpConnection::on_request() {
   auto& message = parser_->get();
-  request_.body = std::move(message.body());
   request_.received_at = std::chrono::steady_clock::now();
   omit_body_ = request_.method == "HEAD";
   ++served_;
   close_after_ = !message.keep_alive() || served_ >= context_.settings.keep_alive_max_requests;
-  parser_.reset();
   disarm();
 
-  if (context_.service.answers_at_once(request_)) {
+  const bool at_once = context_.service.answers_at_once(request_);
+  // Under overload most requests are refused: that is decided before the request is copied for
+  // a handler, so that refusing costs little more than reading.
+  if (!at_once && context_.handlers.refusing()) {
+    parser_.reset();
+    return refuse_overloaded();
+  }
+  copy_fields();
+  request_.body = std::move(message.body());
+  parser_.reset();
+  if (at_once) {
     HttpResponse response;
     context_.service.handle(request_, response);
     return send(response);
@@ -341,25 +363,35 @@ void HttpConnection::on_request() {
       [self, request](bool expired) { self->answer_from_handler(*request, expired); });
   if (!queued) {
     request_ = std::move(*request);
-    HttpResponse response;
-    make_overloaded(response, context_.settings);
-    context_.service.refused(request_, response);
-    send(response);
+    refuse_overloaded();
   }
+}
+
+void HttpConnection::refuse_overloaded() {
+  context_.service.refused(request_, context_.overloaded.response);
+  const AnswerFraming framed = framing();
+  if (!framed.close && !framed.omit_body) return send_text(context_.overloaded.kept_alive, false);
+  output_ = overloaded_text(framed);
+  send_text(output_, framed.close);
+}
+
+std::string HttpConnection::overloaded_text(const AnswerFraming& framed) const {
+  if (!framed.close && !framed.omit_body) return context_.overloaded.kept_alive;
+  return answer_text(context_.overloaded.response, framed);
 }
 
 void HttpConnection::answer_from_handler(const HttpRequest& request, bool expired) {
   HttpResponse response;
   if (expired) {
-    make_overloaded(response, context_.settings);
-    context_.service.refused(request, response);
+    context_.service.refused(request, context_.overloaded.response);
   } else {
     context_.service.handle(request, response);
   }
+  // Framed once handled: the server may have begun to stop meanwhile.
+  const AnswerFraming framed = framing();
+  std::string text = expired ? overloaded_text(framed) : answer_text(response, framed);
   // Nothing else touches the socket while the request is handled, so the answer goes out from
   // here, without waiting its turn in the I/O thread's queue; the I/O thread is only told.
-  const AnswerFraming framed = framing();
-  std::string text = answer_text(response, framed);
   std::size_t sent = 0;
   const error_code error = send_without_waiting(descriptor_, text, sent);
   asio::post(socket_.get_executor(),
@@ -407,21 +439,22 @@ void HttpConnection::refuse_read_error(error_code error) {
 }
 
 AnswerFraming HttpConnection::framing() const {
-  AnswerFraming framing;
-  framing.close = close_after_ || stopping_ || context_.registry.closing();
-  framing.omit_body = omit_body_;
-  framing.keep_alive_seconds = static_cast<long>((context_.settings.keep_alive_timeout.count() + 999) / 1000);
-  framing.keep_alive_max = context_.settings.keep_alive_max_requests;
-  return framing;
+  return framing_of(context_.settings, close_after_ || stopping_ || context_.registry.closing(), omit_body_);
 }
 
 void HttpConnection::send(const HttpResponse& response) {
   const AnswerFraming framed = framing();
   output_ = answer_text(response, framed);
+  send_text(output_, framed.close);
+}
+
+void HttpConnection::send_text(const std::string& text, bool close_after) {
   state_ = State::writing;
   std::size_t sent = 0;
-  if (const error_code error = send_without_waiting(descriptor_, output_, sent)) return close();
-  write_rest(sent, framed.close);
+  if (const error_code error = send_without_waiting(descriptor_, text, sent)) return close();
+  if (sent == text.size()) return on_sent({}, close_after);
+  if (&text != &output_) output_ = text;  // the rest waits, and needs a copy of its own
+  write_rest(sent, close_after);
 }
 
 void HttpConnection::write_rest(std::size_t sent, bool close_after) {

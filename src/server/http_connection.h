@@ -47,6 +47,13 @@ class ConnectionRegistry {
   std::unordered_map<const HttpConnection*, std::weak_ptr<HttpConnection>> open_;
 };
 
+// The 503 overloaded answer, made once per server: refusing must stay much cheaper than serving.
+struct OverloadedAnswer {
+  explicit OverloadedAnswer(const HttpSettings& settings);
+  HttpResponse response;
+  std::string kept_alive;  // its bytes on a connection that stays open, as most do
+};
+
 // What every connection of one server shares.
 struct ConnectionContext {
   const HttpSettings& settings;
@@ -56,6 +63,7 @@ struct ConnectionContext {
   const TrustedProxies& proxies;
   Metrics& metrics;
   ConnectionRegistry& registry;
+  const OverloadedAnswer& overloaded;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -82,11 +90,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void wait_for_request();
   void read_header();
   void on_header(boost::system::error_code error);
-  void copy_header();        // what the parser has of the header, into request_
+  void copy_request_line();  // the parser's method and target, into request_
+  void copy_fields();        // the parser's header fields, into request_, once it is to be served
   bool header_acceptable();  // checks version, method, framing and limits; false when refused
   void read_body();
   void on_body(boost::system::error_code error);
   void on_request();
+  void refuse_overloaded();  // on the I/O thread: the queue will not take the request
+  std::string overloaded_text(const AnswerFraming& framed) const;
   // On the handler thread: serves the request (or, `expired`, refuses it) and sends the answer.
   void answer_from_handler(const HttpRequest& request, bool expired);
   // Back on the I/O thread: `sent` bytes of `text` went out before the send would have waited.
@@ -98,6 +109,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void refuse_read_error(boost::system::error_code error);
   AnswerFraming framing() const;
   void send(const HttpResponse& response);
+  // Sends `text` (an answer made for this connection, or one made once and shared).
+  void send_text(const std::string& text, bool close_after);
   // Writes what is left of output_ from `sent` on, without waiting when the socket takes it all.
   void write_rest(std::size_t sent, bool close_after);
   void on_sent(boost::system::error_code error, bool close_after);

@@ -53,7 +53,8 @@ struct Running {
         proxies(settings.trusted_proxies),
         limits(settings.max_connections, settings.max_connections_per_address),
         handlers(settings.handler_threads, settings.handler_queue, settings.handler_queue_wait),
-        context{settings, service, handlers, limits, proxies, metrics, registry},
+        overloaded(settings),
+        context{settings, service, handlers, limits, proxies, metrics, registry, overloaded},
         logger(logger),
         io(contexts(settings.io_threads)) {
     for (auto& context : io) work.emplace_back(context->get_executor());
@@ -77,6 +78,7 @@ struct Running {
   ConnectionLimits limits;
   ConnectionRegistry registry;
   HandlerPool handlers;
+  OverloadedAnswer overloaded;
   ConnectionContext context;
   spdlog::logger& logger;
 
