@@ -135,8 +135,10 @@ void ConnectionRegistry::close_all_and_wait() {
 
 // ---- Connection ----
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context)
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context,
+                               LoopLag& lag)
     : context_(context),
+      lag_(lag),
       socket_(std::move(socket)),
       timer_(socket_.get_executor()),
       descriptor_(socket_.native_handle()),
@@ -342,9 +344,10 @@ void HttpConnection::on_request() {
   disarm();
 
   const bool at_once = context_.service.answers_at_once(request_);
+  lag_.saw_request();
   // Under overload most requests are refused: that is decided before the request is copied for
   // a handler, so that refusing costs little more than reading.
-  if (!at_once && context_.handlers.refusing()) {
+  if (!at_once && (lag_.behind() || context_.handlers.refusing())) {
     parser_.reset();
     return refuse_overloaded();
   }

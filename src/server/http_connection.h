@@ -24,6 +24,7 @@
 #include "server/handler_pool.h"
 #include "server/http_answer_text.h"
 #include "server/http_server.h"
+#include "server/loop_lag.h"
 
 namespace ducktrail::server {
 
@@ -69,7 +70,9 @@ struct ConnectionContext {
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // `peer` is the canonical text of the peer's address.
-  HttpConnection(boost::asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context);
+  // `lag` is that of the I/O thread the socket belongs to.
+  HttpConnection(boost::asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context,
+                 LoopLag& lag);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -124,6 +127,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void set_timer(Clock::time_point at);
 
   ConnectionContext& context_;
+  LoopLag& lag_;
   boost::asio::ip::tcp::socket socket_;
   boost::asio::steady_timer timer_;
   unsigned timer_generation_ = 0;  // of the one wait that counts

@@ -23,6 +23,7 @@
 #include "server/connection_limits.h"
 #include "server/handler_pool.h"
 #include "server/http_connection.h"
+#include "server/loop_lag.h"
 
 namespace ducktrail::server {
 namespace {
@@ -57,7 +58,10 @@ struct Running {
         context{settings, service, handlers, limits, proxies, metrics, registry, overloaded},
         logger(logger),
         io(contexts(settings.io_threads)) {
-    for (auto& context : io) work.emplace_back(context->get_executor());
+    for (auto& context : io) {
+      work.emplace_back(context->get_executor());
+      lags.push_back(std::make_unique<LoopLag>(*context, settings.io_lag_limit));
+    }
     work.emplace_back(accepting_io.get_executor());
   }
 
@@ -83,6 +87,7 @@ struct Running {
   spdlog::logger& logger;
 
   std::vector<std::unique_ptr<asio::io_context>> io;  // one per I/O thread
+  std::vector<std::unique_ptr<LoopLag>> lags;         // one per I/O thread, in the same order
   asio::io_context accepting_io{1};                   // the accept thread's
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   tcp::acceptor acceptor{accepting_io};
@@ -133,7 +138,9 @@ void Running::take(tcp::socket socket) {
   if (ignored) return;  // gone already
   socket.set_option(tcp::no_delay(true), ignored);
   const std::string peer = canonical_address(peer_endpoint.address().to_string());
-  auto connection = std::make_shared<HttpConnection>(std::move(socket), peer, context);
+  std::size_t loop = 0;
+  while (loop + 1 < io.size() && &socket.get_executor().context() != io[loop].get()) ++loop;
+  auto connection = std::make_shared<HttpConnection>(std::move(socket), peer, context, *lags[loop]);
   // A trusted proxy's connections count per client once a request says which client it carries.
   const auto verdict = limits.admit(proxies.contains(peer) ? std::string() : peer, connection->slot());
   if (registry.add(connection)) {
