@@ -4,10 +4,13 @@
 //          each from its own 127.1.0.0/16 address; opens a new one for each the server closes.
 //   probe  <port> <count>                   times /healthz and a new player's login, each on a
 //          new connection from 127.2.0.1, <count> times; prints min, median and max.
-//   sample <port> <inventory|login_existing> <ticket> <rate> <seconds>
-//          sends an inventory read with the ticket, or a login of a seeded player, at <rate> a
-//          second over its own connections from 127.3.0.0/24 while a load runs, and prints the
-//          latency of the 200 and 503 answers apart (wrk's figures mix the two).
+//   pace   <port> <inventory|login_existing> <tickets> <connections> <pace-ms> <seconds> <threads>
+//          the load: each connection (from addresses spread over 127.4.0.0/16, a few on each, so
+//          that no per-address cap is what refuses them) sends an inventory read with one of the
+//          tickets, or a seeded player's login, waits for the answer, and sends the next one
+//          <pace-ms> after the last was sent (at once when the answer took longer; 0: as fast
+//          as answers come). Prints the rate sent and the latency of the 200 and 503 answers
+//          apart (wrk's figures mix the two).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -27,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <queue>
 #include <string>
 #include <thread>
 #include <vector>
@@ -246,63 +250,211 @@ int probe(int port, int count) {
   return 0;
 }
 
-// ---- sample ----
+// ---- pace ----
 
-std::string sample_request(const std::string& scenario, const std::string& ticket, int n) {
+// One request of a scenario: an inventory read with one of the tickets, or a seeded player's login.
+std::string paced_request(const std::string& scenario, const std::vector<std::string>& tickets,
+                          unsigned random) {
   if (scenario == "inventory") {
-    return "GET /v1/ducktrail/inventory HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " + ticket +
-           "\r\n\r\n";
+    return "GET /v1/ducktrail/inventory HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
+           tickets[random % tickets.size()] + "\r\n\r\n";
   }
   const std::string body =
-      "{\"device_id\":\"seed-device-" + std::to_string(n) + "\",\"create_account\":false}";
+      "{\"device_id\":\"seed-device-" + std::to_string(random % 100000) + "\",\"create_account\":false}";
   return "POST /v1/ducktrail/login/device HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\n"
          "Content-Length: " +
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-int sample(int port, const std::string& scenario, const std::string& ticket, int rate, int seconds) {
-  std::mutex mutex;
-  std::map<int, std::vector<double>> by_status;
-  const int workers = std::max(8, rate / 10);  // each sends every 100 ms, late ones do not delay the rest
-  const auto interval = std::chrono::microseconds(1000000L * workers / std::max(rate, 1));
-  const auto end = Clock::now() + std::chrono::seconds(seconds);
-  std::vector<std::thread> threads;
-  for (int w = 0; w < workers; ++w) {
-    threads.emplace_back([&, w] {
-      const std::string source = "127.3.0." + std::to_string(1 + w % 250);
-      int fd = -1;
-      std::string pending;
-      auto next = Clock::now() + interval * w / workers;
-      while (Clock::now() < end) {
-        std::this_thread::sleep_until(next);
-        next += interval;
-        if (fd < 0) {
-          fd = connect_from(source, port);
-          pending.clear();
-          if (fd < 0) continue;
-        }
-        const std::string request =
-            sample_request(scenario, ticket, static_cast<int>(next.time_since_epoch().count() % 1000));
-        const auto start = Clock::now();
-        const int status = send_all(fd, request) ? read_answer(fd, pending) : 0;
-        const double took = ms_since(start);
-        {
-          std::lock_guard lock(mutex);
-          by_status[status].push_back(took);
-        }
-        if (status == 0 || status == 503) {  // a 503 may come with the connection kept; start fresh anyway
-          ::close(fd);
-          fd = -1;
-        }
-      }
-      if (fd >= 0) ::close(fd);
-    });
+// Parses one whole answer off the front of `pending`: its status (0 while incomplete) and
+// whether the server closes the connection after it.
+int take_answer(std::string& pending, bool& closes) {
+  const std::size_t head_end = pending.find("\r\n\r\n");
+  if (head_end == std::string::npos) return 0;
+  std::size_t length = 0;
+  const auto at = pending.find("Content-Length: ");
+  if (at != std::string::npos && at < head_end) length = std::strtoul(pending.c_str() + at + 16, nullptr, 10);
+  if (pending.size() < head_end + 4 + length) return 0;
+  const auto close_at = pending.find("Connection: close");
+  closes = close_at != std::string::npos && close_at < head_end;
+  const int status = std::atoi(pending.c_str() + 9);
+  pending.erase(0, head_end + 4 + length);
+  return status;
+}
+
+struct Paced {
+  int fd = -1;
+  std::string source;
+  std::string pending;
+  Clock::time_point sent_at{};
+  bool waiting = false;
+};
+
+// What one thread of the generator saw: latencies (ms) by status, 0 for a connection that ended
+// without an answer.
+using Latencies = std::map<int, std::vector<float>>;
+
+void pace_thread(int port, const std::string& scenario, const std::vector<std::string>& tickets,
+                 std::vector<Paced>& connections, std::chrono::microseconds pace, Clock::time_point start,
+                 Clock::time_point end, Latencies& seen, std::size_t& sent, unsigned seed) {
+  const int epoll_fd = ::epoll_create1(0);
+  auto open = [&](std::size_t i) {
+    Paced& c = connections[i];
+    c.fd = connect_from(c.source, port);
+    c.pending.clear();
+    c.waiting = false;
+    if (c.fd < 0) return false;
+    ::fcntl(c.fd, F_SETFL, ::fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = i;
+    ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, c.fd, &event);
+    return true;
+  };
+  auto drop = [&](Paced& c) {
+    ::close(c.fd);  // also leaves the epoll set
+    c.fd = -1;
+    c.waiting = false;
+  };
+  // When each idle connection sends next, earliest first; spread over one pace at the start.
+  using Due = std::pair<Clock::time_point, std::size_t>;
+  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    open(i);
+    due.push({start + pace * static_cast<long>(i) /
+                          static_cast<long>(std::max<std::size_t>(connections.size(), 1)),
+              i});
   }
-  for (auto& thread : threads) thread.join();
-  for (const auto& [status, values] : by_status) {
-    std::printf("  status %d: %zu answers, median %.2f ms, p99 %.2f ms, max %.2f ms\n", status, values.size(),
-                percentile(values, 0.5), percentile(values, 0.99),
-                *std::max_element(values.begin(), values.end()));
+  // A connection that could not be opened, or whose send failed, tries again this much later.
+  const auto retry = std::max<std::chrono::microseconds>(pace, std::chrono::milliseconds(10));
+  unsigned random = seed;
+  std::vector<epoll_event> events(512);
+  char buffer[16384];
+  while (true) {
+    auto now = Clock::now();
+    if (now >= end || stop_requested) break;
+    while (!due.empty() && due.top().first <= now) {
+      Paced& c = connections[due.top().second];
+      const std::size_t index = due.top().second;
+      due.pop();
+      if (c.fd < 0 && !open(index)) {
+        due.push({now + retry, index});
+        continue;
+      }
+      random = random * 1103515245u + 12345u;
+      const std::string request = paced_request(scenario, tickets, random >> 8);
+      c.sent_at = Clock::now();
+      if (!send_all(c.fd, request)) {
+        seen[0].push_back(0);
+        drop(c);
+        due.push({now + retry, index});
+        continue;
+      }
+      c.waiting = true;
+      ++sent;
+    }
+    int timeout = 10;
+    if (!due.empty()) {
+      const auto until =
+          std::chrono::duration_cast<std::chrono::milliseconds>(due.top().first - Clock::now());
+      timeout = static_cast<int>(std::clamp<long>(until.count(), 0, 10));
+    }
+    const int ready = ::epoll_wait(epoll_fd, events.data(), static_cast<int>(events.size()), timeout);
+    now = Clock::now();
+    for (int e = 0; e < ready; ++e) {
+      const std::size_t index = events[e].data.u64;
+      Paced& c = connections[index];
+      if (c.fd < 0) continue;
+      ssize_t n;
+      bool ended = false;
+      while ((n = ::recv(c.fd, buffer, sizeof buffer, 0)) > 0)
+        c.pending.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+      bool closes = false;
+      const int status = c.waiting ? take_answer(c.pending, closes) : 0;
+      if (status != 0) {
+        seen[status].push_back(
+            static_cast<float>(std::chrono::duration<double, std::milli>(now - c.sent_at).count()));
+        c.waiting = false;
+        // The next request goes one pace after this one was sent, or at once when the answer
+        // took longer than that.
+        due.push({std::max(c.sent_at + pace, now), index});
+      }
+      if (ended || closes) {
+        if (c.waiting) {
+          seen[0].push_back(0);
+          due.push({now, index});
+        }
+        drop(c);
+      }
+    }
+  }
+  for (auto& c : connections) {
+    if (c.fd >= 0) ::close(c.fd);
+  }
+  ::close(epoll_fd);
+}
+
+// Each of `count` connections (from addresses spread over 127.4.0.0/16, a few per address)
+// sends a request, waits for its answer and sends the next one `pace_ms` after the last was
+// sent (at once if the answer took longer), for `seconds`; prints the latency of each status.
+int pace_run(int port, const std::string& scenario, const std::string& tickets_path, int count, int pace_ms,
+             int seconds, int threads) {
+  std::vector<std::string> tickets;
+  if (FILE* file = std::fopen(tickets_path.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+      std::string ticket(line);
+      while (!ticket.empty() && (ticket.back() == '\n' || ticket.back() == '\r')) ticket.pop_back();
+      if (!ticket.empty()) tickets.push_back(ticket);
+    }
+    std::fclose(file);
+  }
+  if (scenario == "inventory" && tickets.empty()) {
+    std::fprintf(stderr, "pace: no tickets in %s\n", tickets_path.c_str());
+    return 1;
+  }
+  if (tickets.empty()) tickets.push_back("");
+  threads = std::max(1, std::min(threads, count));
+  std::vector<std::vector<Paced>> groups(static_cast<std::size_t>(threads));
+  for (int i = 0; i < count; ++i) {
+    Paced c;
+    const int address = i % 4000;
+    c.source = "127.4." + std::to_string(address / 200) + "." + std::to_string(1 + address % 200);
+    groups[static_cast<std::size_t>(i % threads)].push_back(std::move(c));
+  }
+  std::vector<Latencies> seen(groups.size());
+  std::vector<std::size_t> sent(groups.size(), 0);
+  const auto start = Clock::now() + std::chrono::milliseconds(200);
+  const auto end = start + std::chrono::seconds(seconds);
+  std::vector<std::thread> running;
+  for (std::size_t t = 0; t < groups.size(); ++t) {
+    running.emplace_back(pace_thread, port, std::cref(scenario), std::cref(tickets), std::ref(groups[t]),
+                         std::chrono::microseconds(pace_ms * 1000L), start, end, std::ref(seen[t]),
+                         std::ref(sent[t]), static_cast<unsigned>(t * 7919 + 17));
+  }
+  for (auto& thread : running) thread.join();
+  Latencies all;
+  std::size_t sent_total = 0;
+  for (std::size_t t = 0; t < groups.size(); ++t) {
+    sent_total += sent[t];
+    for (auto& [status, values] : seen[t])
+      all[status].insert(all[status].end(), values.begin(), values.end());
+  }
+  std::printf("  sent %.0f requests/s", static_cast<double>(sent_total) / seconds);
+  if (pace_ms > 0)
+    std::printf(" (at most %.0f/s: %d connections, one request each per %d ms)", count * 1000.0 / pace_ms,
+                count, pace_ms);
+  std::printf("\n");
+  for (const auto& [status, values] : all) {
+    std::vector<double> ms(values.begin(), values.end());
+    if (status == 0) {
+      std::printf("  no answer: %zu requests (the connection ended first)\n", ms.size());
+      continue;
+    }
+    std::printf("  status %d: %.0f answers/s, median %.2f ms, p99 %.2f ms, max %.2f ms\n", status,
+                static_cast<double>(ms.size()) / seconds, percentile(ms, 0.5), percentile(ms, 0.99),
+                *std::max_element(ms.begin(), ms.end()));
   }
   return 0;
 }
@@ -319,12 +471,14 @@ int main(int argc, char** argv) {
                 argc > 5 ? std::atoi(argv[5]) : 0);
   }
   if (mode == "probe" && argc >= 4) return probe(std::atoi(argv[2]), std::atoi(argv[3]));
-  if (mode == "sample" && argc >= 7) {
-    return sample(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]), std::atoi(argv[6]));
+  if (mode == "pace" && argc >= 9) {
+    return pace_run(std::atoi(argv[2]), argv[3], argv[4], std::atoi(argv[5]), std::atoi(argv[6]),
+                    std::atoi(argv[7]), std::atoi(argv[8]));
   }
   std::fprintf(stderr,
                "usage: %s hold <port> <idle> <slow> [seconds] | probe <port> <count> |"
-               " sample <port> <inventory|login_existing> <ticket> <rate> <seconds>\n",
+               " pace <port> <inventory|login_existing> <tickets> <connections> <pace-ms> <seconds>"
+               " <threads>\n",
                argv[0]);
   return 2;
 }

@@ -4,10 +4,13 @@
 # Settings (environment): SERVER_CPUS (default 0,1), WRK_CPUS (default 2-5), DURATION (10s),
 # CONNECTIONS (64), THREADS (4), PLAYERS (100000), SCENARIOS (all five), DURABILITY (full), PORT,
 # LOGIN_LIMITS (lifted), BENCH_RESULTS (a file to which each figure is also appended as a
-# "name<TAB>value" line).
+# "name<TAB>value" line), BENCH_NICE (see below).
 # The load runs log in and make accounts thousands of times a second, all from 127.0.0.1, which
 # the server's login rate limits exist to refuse: start_server lifts them (rate 0) and says so,
 # unless LOGIN_LIMITS=default keeps the server's own.
+# BENCH_NICE (unset by default): on a machine busy with other work, e.g. -10 runs the server and
+# each load generator in a session of its own at that nice value, so that the others disturb the
+# figures less (the kernel shares the processors between sessions; a value below 0 needs root).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 build_dir=${1:-build}
@@ -39,6 +42,15 @@ seed_database() {
   echo "seeded in $(echo "$(date +%s.%N) - $start" | bc) s"
 }
 
+# prioritised <command...>: runs it in a session of its own at BENCH_NICE, or as it is.
+prioritised() {
+  if [[ -n ${BENCH_NICE:-} ]]; then
+    setsid -w bash -c 'echo "$0" > /proc/self/autogroup && exec "$@"' "$BENCH_NICE" "$@"
+  else
+    "$@"
+  fi
+}
+
 # start_server [extra server options...]
 start_server() {
   local limits=()
@@ -48,10 +60,12 @@ start_server() {
   else
     echo "login rate limits: the server's defaults"
   fi
-  taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" --db "$work/load.db" \
+  # Started by setsid itself, not through prioritised, so that $! is the server's own process.
+  ${BENCH_NICE:+setsid} taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" --db "$work/load.db" \
     --title-config assets/title.toml --log-level warn --durability "$durability" "${limits[@]}" "$@" \
     > "$work/server.out" 2> "$work/server.err" &
   server_pid=$!
+  if [[ -n ${BENCH_NICE:-} ]]; then echo "$BENCH_NICE" > "/proc/$server_pid/autogroup"; fi
   for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
   grep -q listening "$work/server.out" || { cat "$work/server.err" >&2; exit 1; }
 }
@@ -87,7 +101,7 @@ run_scenario() {
   echo
   echo "== $scenario (server cores $server_cpus, wrk -t$threads -c$connections -d$duration on cores $wrk_cpus)"
   before=$(cpu_ticks)
-  taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" --latency -s bench/server_load.lua \
+  prioritised taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" --latency -s bench/server_load.lua \
     "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" > "$work/wrk.out"
   after=$(cpu_ticks)
   grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors" "$work/wrk.out"

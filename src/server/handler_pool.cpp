@@ -1,4 +1,4 @@
-// A fixed set of threads taking tasks from a bounded FIFO queue.
+// A fixed set of threads taking tasks from a FIFO queue bounded in length and in time.
 #include "server/handler_pool.h"
 
 #include <pthread.h>
@@ -8,31 +8,48 @@
 
 namespace ducktrail::server {
 
-HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity) {
+HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity, std::chrono::milliseconds max_wait)
+    : capacity_(std::max<std::size_t>(threads, 1) + std::max<std::size_t>(queue_capacity, 1)),
+      max_wait_(std::max(max_wait, std::chrono::milliseconds::zero())) {
   threads = std::max<std::size_t>(threads, 1);
-  capacity_ = threads + std::max<std::size_t>(queue_capacity, 1);
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
 HandlerPool::~HandlerPool() { shutdown(); }
 
-bool HandlerPool::try_submit(std::function<void()> task) {
+bool HandlerPool::try_submit(Task task) {
+  const auto now = Clock::now();
   {
     std::lock_guard lock(mutex_);
     // Counting the running tasks too, a task offered to an idle thread that has not woken yet
     // does not take a place in the queue.
     if (stopping_ || tasks_.size() + running_ >= capacity_) return false;
-    tasks_.push_back(std::move(task));
+    // The oldest waiting task tells how long the queue takes to drain now: when it has waited
+    // past the bound, a new task would too, so it is refused while that is still cheap.
+    if (max_wait_ > Clock::duration::zero() && !tasks_.empty() && now - tasks_.front().since > max_wait_)
+      return false;
+    tasks_.push_back({std::move(task), now});
+    load_.store(tasks_.size() + running_, std::memory_order_relaxed);
+    if (tasks_.size() == 1) oldest_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
   }
   wake_.notify_one();
   return true;
+}
+
+bool HandlerPool::refusing() const {
+  if (closed_.load(std::memory_order_relaxed) || load_.load(std::memory_order_relaxed) >= capacity_)
+    return true;
+  const Clock::rep oldest = oldest_since_.load(std::memory_order_relaxed);
+  return max_wait_ > Clock::duration::zero() && oldest != none &&
+         Clock::now() - Clock::time_point(Clock::duration(oldest)) > max_wait_;
 }
 
 void HandlerPool::shutdown() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    closed_.store(true, std::memory_order_relaxed);
   }
   wake_.notify_all();
   for (auto& thread : threads_) {
@@ -42,6 +59,9 @@ void HandlerPool::shutdown() {
 }
 
 void HandlerPool::work() {
+#if defined(__linux__)
+  pthread_setname_np(pthread_self(), "http-handler");  // told apart from the others in top and perf
+#endif
 #if defined(__linux__) && defined(SCHED_BATCH)
   // A woken handler waits for the running thread's turn to end instead of taking its core at
   // once: the I/O threads, which read and refuse requests, are not pushed aside by every
@@ -51,19 +71,25 @@ void HandlerPool::work() {
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
 #endif
   while (true) {
-    std::function<void()> task;
+    Task task;
+    bool expired = false;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
       if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
+      Queued& next = tasks_.front();
+      task = std::move(next.task);
+      expired = max_wait_ > Clock::duration::zero() && Clock::now() - next.since > max_wait_;
       tasks_.pop_front();
       ++running_;
+      oldest_since_.store(tasks_.empty() ? none : tasks_.front().since.time_since_epoch().count(),
+                          std::memory_order_relaxed);
     }
-    task();
+    task(expired);
     task = nullptr;  // what it holds goes before it counts as done
     std::lock_guard lock(mutex_);
     --running_;
+    load_.store(tasks_.size() + running_, std::memory_order_relaxed);
   }
 }
 

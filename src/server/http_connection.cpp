@@ -2,12 +2,22 @@
 // one timer for whichever deadline applies. A refused request is answered with
 // Connection: close, after which the connection lingers briefly, discarding what the client
 // still sends, so that the client reads the answer instead of a reset.
+//
+// Every trip through an I/O thread's event loop waits behind the steps of all its other
+// connections, and under load those waits, not the work, are most of a request's time. So each
+// step first does what it can at once: the header and body that have arrived are parsed when
+// the socket turns readable, an answer is written straight away, and a handled request's answer
+// is sent by its handler thread. Only what would wait (a request still arriving, a client not
+// reading its answer) goes back to the event loop.
 #include "server/http_connection.h"
+
+#include <sys/socket.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <cerrno>
 
 #include "server/api_error.h"
 #include "server/http_answer_text.h"
@@ -51,7 +61,45 @@ bool is_http_error(const error_code& error) {
   return &error.category() == &http::make_error_code(http::error::bad_method).category();
 }
 
+AnswerFraming framing_of(const HttpSettings& settings, bool close, bool omit_body) {
+  AnswerFraming framing;
+  framing.close = close;
+  framing.omit_body = omit_body;
+  framing.keep_alive_seconds = static_cast<long>((settings.keep_alive_timeout.count() + 999) / 1000);
+  framing.keep_alive_max = settings.keep_alive_max_requests;
+  return framing;
+}
+
+// Sends what the socket takes without waiting, from `sent` on, and moves `sent` past it. A full
+// send buffer is no error: the caller waits for the rest.
+error_code send_without_waiting(int descriptor, const std::string& text, std::size_t& sent) {
+  while (sent < text.size()) {
+    const ssize_t n = ::send(descriptor, text.data() + sent, text.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return {};
+    } else {
+      return error_code(errno, boost::system::system_category());
+    }
+  }
+  return {};
+}
+
 }  // namespace
+
+// ---- Answers made once ----
+
+// From the I/O thread (the queue refused the request) or from a handler thread (the request
+// waited past the queue's bound).
+OverloadedAnswer::OverloadedAnswer(const HttpSettings& settings) {
+  response.status = 503;
+  response.set_content(error_body("overloaded", "the server is busy; try again shortly"), "application/json");
+  response.set_header("Retry-After", std::to_string(settings.retry_after.count()));
+  kept_alive = answer_text(response, framing_of(settings, false, false));
+}
 
 // ---- Registry ----
 
@@ -72,7 +120,7 @@ void ConnectionRegistry::close_all_and_wait() {
   std::vector<std::shared_ptr<HttpConnection>> open;
   {
     std::lock_guard lock(mutex_);
-    closing_ = true;
+    closing_.store(true, std::memory_order_release);
     for (const auto& [pointer, weak] : open_) {
       if (auto connection = weak.lock()) open.push_back(std::move(connection));
     }
@@ -87,8 +135,18 @@ void ConnectionRegistry::close_all_and_wait() {
 
 // ---- Connection ----
 
-HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context)
-    : context_(context), socket_(std::move(socket)), timer_(socket_.get_executor()), peer_(std::move(peer)) {}
+HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, ConnectionContext& context,
+                               LoopLag& lag)
+    : context_(context),
+      lag_(lag),
+      socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      descriptor_(socket_.native_handle()),
+      peer_(std::move(peer)) {
+  // Reads and writes tried at once report that they would wait instead of waiting.
+  error_code ignored;
+  socket_.non_blocking(true, ignored);
+}
 
 HttpConnection::~HttpConnection() {
   if (counted_) context_.metrics.connection_closed();
@@ -116,8 +174,15 @@ void HttpConnection::server_stopping() {
 void HttpConnection::wait_for_request() {
   state_ = State::idle;
   if (stopping_) return close();
-  if (buffer_.size() > 0) return read_header();  // pipelined: the next request is already here
-  buffer_.shrink_to_fit();                       // an idle connection holds no buffer
+  if (buffer_.size() > 0) {
+    // Pipelined: the next request is already here. It waits its turn in the event loop, so that
+    // a client sending many at once neither deepens this call chain nor holds the thread.
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->state_ == State::idle) self->read_header();
+    });
+    return;
+  }
+  buffer_.shrink_to_fit();  // an idle connection holds no buffer
   arm(context_.settings.keep_alive_timeout);
   socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
     if (self->state_ != State::idle) return;
@@ -134,6 +199,9 @@ void HttpConnection::read_header() {
   parser_->header_limit(static_cast<std::uint32_t>(context_.settings.max_header_bytes));
   parser_->body_limit(context_.settings.max_body_bytes);
   arm(context_.settings.header_timeout);  // for the whole header, however it trickles in
+  error_code error;
+  http::read_header(socket_, buffer_, *parser_, error);  // what has arrived already
+  if (error != asio::error::would_block) return on_header(error);
   http::async_read_header(
       socket_, buffer_, *parser_,
       [self = shared_from_this()](error_code error, std::size_t) { self->on_header(error); });
@@ -143,11 +211,11 @@ void HttpConnection::on_header(error_code error) {
   if (state_ != State::header) return;
   if (error == http::error::body_limit) {
     // A declared Content-Length over the limit: refused before any of the body is read.
-    copy_header();
+    copy_request_line();
     return refuse(413, "body_too_large", "the request body is over the size limit");
   }
   if (error) return refuse_read_error(error);
-  copy_header();
+  copy_request_line();
   if (!header_acceptable()) return;
   const auto& message = parser_->get();
   if (parser_->is_done()) return on_request();
@@ -166,14 +234,18 @@ void HttpConnection::on_header(error_code error) {
   read_body();
 }
 
-void HttpConnection::copy_header() {
+void HttpConnection::copy_request_line() {
   const auto& message = parser_->get();
   request_.method = std::string(message.method_string());
   request_.target = std::string(message.target());
+  request_.parse_target();
+}
+
+void HttpConnection::copy_fields() {
+  const auto& message = parser_->get();
   for (const auto& field : message) {
     request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
-  request_.parse_target();
 }
 
 bool HttpConnection::header_acceptable() {
@@ -231,8 +303,8 @@ bool HttpConnection::header_acceptable() {
   // Behind a trusted proxy the client is the hop the proxy added; its connections count there.
   if (!context_.proxies.empty() && context_.proxies.contains(peer_)) {
     std::vector<std::string_view> forwarded;
-    for (const auto& [name, value] : request_.headers) {
-      if (iequals(name, "X-Forwarded-For")) forwarded.push_back(value);
+    for (const auto& field : message) {
+      if (iequals(field.name_string(), "X-Forwarded-For")) forwarded.push_back(field.value());
     }
     request_.client_address = context_.proxies.client_of(peer_, forwarded);
     if (slot_.move_to(request_.client_address) != ConnectionLimits::Verdict::admitted) {
@@ -246,6 +318,9 @@ bool HttpConnection::header_acceptable() {
 void HttpConnection::read_body() {
   state_ = State::body;
   arm(context_.settings.body_timeout);  // for the whole body, however it trickles in
+  error_code error;
+  http::read(socket_, buffer_, *parser_, error);  // what has arrived already
+  if (error != asio::error::would_block) return on_body(error);
   http::async_read(socket_, buffer_, *parser_,
                    [self = shared_from_this()](error_code error, std::size_t) { self->on_body(error); });
 }
@@ -262,15 +337,24 @@ void HttpConnection::on_body(error_code error) {
 
 void HttpConnection::on_request() {
   auto& message = parser_->get();
-  request_.body = std::move(message.body());
   request_.received_at = std::chrono::steady_clock::now();
   omit_body_ = request_.method == "HEAD";
   ++served_;
   close_after_ = !message.keep_alive() || served_ >= context_.settings.keep_alive_max_requests;
-  parser_.reset();
   disarm();
 
-  if (context_.service.answers_at_once(request_)) {
+  const bool at_once = context_.service.answers_at_once(request_);
+  lag_.saw_request();
+  // Under overload most requests are refused: that is decided before the request is copied for
+  // a handler, so that refusing costs little more than reading.
+  if (!at_once && (lag_.behind() || context_.handlers.refusing())) {
+    parser_.reset();
+    return refuse_overloaded();
+  }
+  copy_fields();
+  request_.body = std::move(message.body());
+  parser_.reset();
+  if (at_once) {
     HttpResponse response;
     context_.service.handle(request_, response);
     return send(response);
@@ -278,22 +362,52 @@ void HttpConnection::on_request() {
   state_ = State::handling;
   auto request = std::make_shared<HttpRequest>(std::move(request_));
   auto self = shared_from_this();
-  const bool queued = context_.handlers.try_submit([self, request] {
-    auto response = std::make_shared<HttpResponse>();
-    self->context_.service.handle(*request, *response);
-    asio::post(self->socket_.get_executor(), [self, response] { self->on_handled(*response); });
-  });
+  const bool queued = context_.handlers.try_submit(
+      [self, request](bool expired) { self->answer_from_handler(*request, expired); });
   if (!queued) {
     request_ = std::move(*request);
-    // Refusing must stay much cheaper than serving: the answer's text is made once.
-    static const std::string overloaded = error_body("overloaded", "the server is busy; try again shortly");
-    refuse_with(503, overloaded, true);
+    refuse_overloaded();
   }
 }
 
-void HttpConnection::on_handled(const HttpResponse& response) {
+void HttpConnection::refuse_overloaded() {
+  context_.service.refused(request_, context_.overloaded.response);
+  const AnswerFraming framed = framing();
+  if (!framed.close && !framed.omit_body) return send_text(context_.overloaded.kept_alive, false);
+  output_ = overloaded_text(framed);
+  send_text(output_, framed.close);
+}
+
+std::string HttpConnection::overloaded_text(const AnswerFraming& framed) const {
+  if (!framed.close && !framed.omit_body) return context_.overloaded.kept_alive;
+  return answer_text(context_.overloaded.response, framed);
+}
+
+void HttpConnection::answer_from_handler(const HttpRequest& request, bool expired) {
+  HttpResponse response;
+  if (expired) {
+    context_.service.refused(request, context_.overloaded.response);
+  } else {
+    context_.service.handle(request, response);
+  }
+  // Framed once handled: the server may have begun to stop meanwhile.
+  const AnswerFraming framed = framing();
+  std::string text = expired ? overloaded_text(framed) : answer_text(response, framed);
+  // Nothing else touches the socket while the request is handled, so the answer goes out from
+  // here, without waiting its turn in the I/O thread's queue; the I/O thread is only told.
+  std::size_t sent = 0;
+  const error_code error = send_without_waiting(descriptor_, text, sent);
+  asio::post(socket_.get_executor(),
+             [self = shared_from_this(), text = std::move(text), sent, error,
+              close = framed.close]() mutable { self->on_handled(std::move(text), sent, error, close); });
+}
+
+void HttpConnection::on_handled(std::string text, std::size_t sent, error_code error, bool close_after) {
   if (state_ != State::handling) return;
-  send(response);
+  state_ = State::writing;
+  if (error) return close();
+  output_ = std::move(text);
+  write_rest(sent, close_after);
 }
 
 void HttpConnection::refuse(int status, const char* code, const std::string& message, bool keep_open) {
@@ -327,17 +441,29 @@ void HttpConnection::refuse_read_error(error_code error) {
   refuse(400, "bad_request", "the request could not be read: " + error.message());
 }
 
+AnswerFraming HttpConnection::framing() const {
+  return framing_of(context_.settings, close_after_ || stopping_ || context_.registry.closing(), omit_body_);
+}
+
 void HttpConnection::send(const HttpResponse& response) {
-  const bool close_after = close_after_ || stopping_;
-  AnswerFraming framing;
-  framing.close = close_after;
-  framing.omit_body = omit_body_;
-  framing.keep_alive_seconds = static_cast<long>((context_.settings.keep_alive_timeout.count() + 999) / 1000);
-  framing.keep_alive_max = context_.settings.keep_alive_max_requests;
-  output_ = answer_text(response, framing);
+  const AnswerFraming framed = framing();
+  output_ = answer_text(response, framed);
+  send_text(output_, framed.close);
+}
+
+void HttpConnection::send_text(const std::string& text, bool close_after) {
   state_ = State::writing;
-  arm(context_.settings.write_timeout);
-  asio::async_write(socket_, asio::buffer(output_),
+  std::size_t sent = 0;
+  if (const error_code error = send_without_waiting(descriptor_, text, sent)) return close();
+  if (sent == text.size()) return on_sent({}, close_after);
+  if (&text != &output_) output_ = text;  // the rest waits, and needs a copy of its own
+  write_rest(sent, close_after);
+}
+
+void HttpConnection::write_rest(std::size_t sent, bool close_after) {
+  if (sent == output_.size()) return on_sent({}, close_after);
+  arm(context_.settings.write_timeout);  // for the rest of the answer
+  asio::async_write(socket_, asio::buffer(output_.data() + sent, output_.size() - sent),
                     [self = shared_from_this(), close_after](error_code error, std::size_t) {
                       self->on_sent(error, close_after);
                     });

@@ -7,6 +7,8 @@
 // requests name one).
 #include "server/http_server.h"
 
+#include <pthread.h>
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -21,6 +23,7 @@
 #include "server/connection_limits.h"
 #include "server/handler_pool.h"
 #include "server/http_connection.h"
+#include "server/loop_lag.h"
 
 namespace ducktrail::server {
 namespace {
@@ -33,6 +36,15 @@ using boost::system::error_code;
 // again, instead of spinning on the error while connections close.
 constexpr std::chrono::milliseconds accept_pause{50};
 
+// Told apart from the handler threads in top and perf.
+void name_this_thread(const char* name) {
+#if defined(__linux__)
+  pthread_setname_np(pthread_self(), name);
+#else
+  (void)name;
+#endif
+}
+
 }  // namespace
 
 // Everything of a started server; made by start(), so that a failed start leaves nothing.
@@ -41,11 +53,15 @@ struct Running {
       : settings(settings),
         proxies(settings.trusted_proxies),
         limits(settings.max_connections, settings.max_connections_per_address),
-        handlers(settings.handler_threads, settings.handler_queue),
-        context{settings, service, handlers, limits, proxies, metrics, registry},
+        handlers(settings.handler_threads, settings.handler_queue, settings.handler_queue_wait),
+        overloaded(settings),
+        context{settings, service, handlers, limits, proxies, metrics, registry, overloaded},
         logger(logger),
         io(contexts(settings.io_threads)) {
-    for (auto& context : io) work.emplace_back(context->get_executor());
+    for (auto& context : io) {
+      work.emplace_back(context->get_executor());
+      lags.push_back(std::make_unique<LoopLag>(*context, settings.io_lag_limit));
+    }
     work.emplace_back(accepting_io.get_executor());
   }
 
@@ -66,10 +82,12 @@ struct Running {
   ConnectionLimits limits;
   ConnectionRegistry registry;
   HandlerPool handlers;
+  OverloadedAnswer overloaded;
   ConnectionContext context;
   spdlog::logger& logger;
 
   std::vector<std::unique_ptr<asio::io_context>> io;  // one per I/O thread
+  std::vector<std::unique_ptr<LoopLag>> lags;         // one per I/O thread, in the same order
   asio::io_context accepting_io{1};                   // the accept thread's
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
   tcp::acceptor acceptor{accepting_io};
@@ -120,7 +138,9 @@ void Running::take(tcp::socket socket) {
   if (ignored) return;  // gone already
   socket.set_option(tcp::no_delay(true), ignored);
   const std::string peer = canonical_address(peer_endpoint.address().to_string());
-  auto connection = std::make_shared<HttpConnection>(std::move(socket), peer, context);
+  std::size_t loop = 0;
+  while (loop + 1 < io.size() && &socket.get_executor().context() != io[loop].get()) ++loop;
+  auto connection = std::make_shared<HttpConnection>(std::move(socket), peer, context, *lags[loop]);
   // A trusted proxy's connections count per client once a request says which client it carries.
   const auto verdict = limits.admit(proxies.contains(peer) ? std::string() : peer, connection->slot());
   if (registry.add(connection)) {
@@ -170,8 +190,16 @@ int HttpServer::start() {
 
   Running& serving = *running;
   asio::post(serving.accepting_io, [&serving] { serving.accept(); });
-  for (auto& io : serving.io) serving.threads.emplace_back([&io = *io] { io.run(); });
-  serving.threads.emplace_back([&serving] { serving.accepting_io.run(); });
+  for (auto& io : serving.io) {
+    serving.threads.emplace_back([&io = *io] {
+      name_this_thread("http-io");
+      io.run();
+    });
+  }
+  serving.threads.emplace_back([&serving] {
+    name_this_thread("http-accept");
+    serving.accepting_io.run();
+  });
   impl_->running = std::move(running);
   return port;
 }

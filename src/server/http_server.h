@@ -4,7 +4,7 @@
 // others live here: deadlines for a whole header and a whole body, an idle timeout between
 // requests, one body limit counted after de-chunking, refusal of compressed or ambiguously
 // framed bodies, caps on connections per client address and in all, and 503 with Retry-After
-// when the handler queue is full.
+// when the handler queue is full or its requests have waited past its bound in time.
 #pragma once
 
 #include <spdlog/logger.h>
@@ -27,7 +27,8 @@ class HttpService {
   // Answers a request that arrived whole; runs on a handler thread unless answers_at_once.
   virtual void handle(const HttpRequest& request, HttpResponse& response) = 0;
   // Told of each answer the HTTP layer made itself (an unreadable, oversized or refused
-  // request); `request` holds what could be read of it.
+  // request); `request` holds what could be read of its request line, its client address and
+  // when it arrived, not its header fields (they are not copied for a request not served).
   virtual void refused(const HttpRequest& request, const HttpResponse& response) = 0;
 };
 

@@ -1,6 +1,7 @@
 // The --frame-stats summary from its bounded buckets: the count, mean frame rate and worst frame
 // exact, the median and 99th percentile within the half-percent width of a bucket, the histogram
-// holding every frame, for a few shapes of frame times (steady, a few hitches, spread out, very fast and very slow frames).
+// holding every frame, for a few shapes of frame times (steady, a few hitches, spread out, very fast and very
+// slow frames).
 #include "app/game/frame_stats.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Connections that stop talking are closed by the server: an idle kept-alive connection after
 // the keep-alive timeout, a request whose header or body never finishes at the deadline for the
 // whole header or body, however steadily its bytes trickle in. The server keeps answering
-// everyone else meanwhile.
+// everyone else meanwhile. A client that sends requests without waiting for the answers gets
+// each answered, in order, however many arrive at once.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -120,6 +121,47 @@ TEST(Connections, StopEndsKeptAliveConnectionsAtOnce) {
   EXPECT_TRUE(received.empty()) << received;
   stopping.join();
   EXPECT_FALSE(server.server().running());
+}
+
+TEST(Connections, PipelinedRequestsAreAnsweredInOrder) {
+  TestServer server;
+  Client player = server.player("pipelining-device");
+  const std::string health = "GET /healthz HTTP/1.1\r\nHost: t\r\n\r\n";
+  const std::string inventory = "GET /v1/ducktrail/inventory HTTP/1.1\r\nHost: t\r\nAuthorization: Bearer " +
+                                player.ticket() + "\r\n\r\n";
+  // A handler's answer, then a long run of answers the I/O thread makes itself (each ready as
+  // soon as the one before has gone), then a handler's again, and the last closes.
+  constexpr int run = 20000;
+  std::string stream = inventory;
+  for (int i = 0; i < run; ++i) stream += health;
+  stream += inventory + "GET /healthz HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+
+  RawConnection connection(server.port());
+  ASSERT_TRUE(connection.connected());
+  bool sent = false;
+  std::thread sending([&] { sent = connection.send_text(stream); });  // while the answers are read
+  auto expect_inventory = [&](const char* which) {
+    const RawAnswer answer = connection.read_answer();
+    EXPECT_EQ(answer.status, 200) << which << "\n" << answer.head;
+    EXPECT_NE(answer.body.find("\"balances\""), std::string::npos) << which << ": " << answer.body;
+  };
+  expect_inventory("first");
+  int healthy = 0;
+  for (int i = 0; i < run; ++i) {
+    const RawAnswer answer = connection.read_answer();
+    if (answer.status != 200 || answer.body != R"({"status":"ok"})") {
+      ADD_FAILURE() << "answer " << i << " of the run: " << answer.head << "\n" << answer.body;
+      break;
+    }
+    ++healthy;
+  }
+  EXPECT_EQ(healthy, run);
+  expect_inventory("after the run");
+  const RawAnswer last = connection.read_answer();
+  EXPECT_EQ(last.status, 200) << last.head;
+  EXPECT_EQ(last.header("Connection"), "close");
+  sending.join();
+  EXPECT_TRUE(sent);
 }
 
 }  // namespace

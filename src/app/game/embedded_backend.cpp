@@ -34,6 +34,9 @@ engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
   // One player on loopback: its logins (one per start, one after every 401) are all the one
   // device's, and a limit could only ever stand between that player and their profile.
   options.login_limits = ducktrail::server::LoginLimitSettings::unlimited();
+  // One player's backend protects nobody by refusing: a request waits however long it takes.
+  options.handler_queue_wait = std::chrono::milliseconds::zero();
+  options.io_lag_limit = std::chrono::milliseconds::zero();
   options.log_level = "warn";
   auto server = std::make_unique<ducktrail::server::Server>(options);
   if (auto started = server->start(); !started) return engine::Error{started.error};
