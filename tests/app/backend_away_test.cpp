@@ -4,7 +4,6 @@
 // the next start), and the two setups that would keep nothing and so stop the program at once:
 // a second game on a data folder another one uses, and a backend address that cannot be used.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <chrono>
 #include <thread>
@@ -71,23 +70,19 @@ TEST(BackendAway, AGameStartedBeforeItsBackendLogsInOnceItAnswersAndLoadsTheProf
   test::GameProcess game(
       {"--headless", "--backend-url", url, "--device-id", device, "--data-dir", (folder / "game").string()},
       folder.path());
-  std::this_thread::sleep_for(1500ms);
+  // The server comes back only once the game has been refused (a slow start, as under a
+  // sanitizer, must not let its first try find the server already up).
+  const std::string refused =
+      "backend: /login/device failed (could not connect to " + url + "); trying again in";
+  ASSERT_TRUE(wait_for([&] { return game.output_so_far().find(refused) != std::string::npos; }, 30s))
+      << game.output_so_far();
   server = start_server(database, port);
   ASSERT_EQ(server->wait_until_listening(), port) << server->standard_error();
-  httplib::Client metrics("127.0.0.1", port);
-  EXPECT_TRUE(wait_for(
-      [&] {
-        auto answer = metrics.Get("/metrics");
-        return answer && answer->body.find("route=\"inventory\",status=\"200\"") != std::string::npos;
-      },
-      30s))
-      << "the game's profile load reached the server";
+  // The profile's coins, once their answer has reached the game.
+  EXPECT_TRUE(wait_for([&] { return game.output_so_far().find("Coins = 7") != std::string::npos; }, 30s))
+      << "the game's profile load reached the game";
   const test::GameRun run = game.stop();
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(
-      run.output.find("backend: /login/device failed (could not connect to " + url + "); trying again in"),
-      std::string::npos)
-      << run.output;
   EXPECT_TRUE(test::log_contains(run.state, "Login Success.")) << run.state["log"];
   EXPECT_FALSE(test::log_contains(run.state, "Login Failure."));
   EXPECT_EQ(run.state["coins"], 7);

@@ -83,13 +83,17 @@ GameRun GameProcess::finish() {
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream output(output_);
-  std::ostringstream text;
-  text << output.rdbuf();
-  run.output = text.str();
+  run.output = output_so_far();
   std::ifstream in(dump_);
   if (in) run.state = nlohmann::json::parse(in, nullptr, false);
   return run;
+}
+
+std::string GameProcess::output_so_far() const {
+  std::ifstream output(output_);
+  std::ostringstream text;
+  text << output.rdbuf();
+  return text.str();
 }
 
 bool log_contains(const nlohmann::json& state, const std::string& line) {

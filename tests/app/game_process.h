@@ -33,6 +33,8 @@ class GameProcess {
   GameRun stop();
   // Waits for the game to end by itself.
   GameRun wait();
+  // What the running game has written to its standard output and error so far.
+  std::string output_so_far() const;
 
  private:
   GameRun finish();
