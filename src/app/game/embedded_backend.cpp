@@ -18,7 +18,7 @@ std::filesystem::path EmbeddedBackend::default_data_folder() {
 }
 
 engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
-    const std::filesystem::path& data_dir, const std::filesystem::path& title_config) {
+    const std::filesystem::path& data_dir, const std::filesystem::path& title_config, ProfileSync sync) {
   const std::filesystem::path folder = data_dir.empty() ? default_data_folder() : data_dir;
   std::error_code failure;
   std::filesystem::create_directories(folder, failure);
@@ -38,14 +38,19 @@ engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
   options.handler_queue_wait = std::chrono::milliseconds::zero();
   options.io_lag_limit = std::chrono::milliseconds::zero();
   options.log_level = "warn";
+  // The server's cheapest durability: in WAL mode a commit then writes the log without waiting for
+  // the disk (only the background checkpoints sync).
+  options.durability =
+      sync == ProfileSync::none ? ducktrail::server::Durability::normal : ducktrail::server::Durability::full;
   auto server = std::make_unique<ducktrail::server::Server>(options);
   if (auto started = server->start(); !started) return engine::Error{started.error};
-  return std::unique_ptr<EmbeddedBackend>(new EmbeddedBackend(std::move(server), options.database_path));
+  return std::unique_ptr<EmbeddedBackend>(
+      new EmbeddedBackend(std::move(server), options.database_path, sync));
 }
 
 EmbeddedBackend::EmbeddedBackend(std::unique_ptr<ducktrail::server::Server> server,
-                                 std::filesystem::path database_path)
-    : server_(std::move(server)), database_path_(std::move(database_path)) {}
+                                 std::filesystem::path database_path, ProfileSync sync)
+    : server_(std::move(server)), database_path_(std::move(database_path)), sync_(sync) {}
 
 EmbeddedBackend::~EmbeddedBackend() { server_->stop(); }
 

@@ -66,7 +66,8 @@ engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOption
   return program;
 }
 
-// A throwaway profile for bots and replays, else the player's own data folder.
+// A throwaway profile for bots and replays, else the player's own data folder. Only a throwaway
+// profile's storage skips the syncs: it is removed at exit.
 engine::Result<> GameProgram::open_profile() {
   const bool needs_throwaway =
       options_.plays_without_a_person() && (options_.data_dir.empty() || options_.device_id.empty());
@@ -78,6 +79,7 @@ engine::Result<> GameProgram::open_profile() {
   data_dir_ = throwaway_                   ? throwaway_->data_dir()
               : !options_.data_dir.empty() ? std::filesystem::path(options_.data_dir)
                                            : EmbeddedBackend::default_data_folder();
+  profile_sync_ = throwaway_ ? ProfileSync::none : ProfileSync::full;
   return {};
 }
 
@@ -87,7 +89,7 @@ engine::Result<> GameProgram::open_profile() {
 void GameProgram::start_embedded_backend() {
   backend_url_ = options_.backend_url;
   if (backend_url_.empty()) {
-    auto started = EmbeddedBackend::start(data_dir_, asset_path("title.toml"));
+    auto started = EmbeddedBackend::start(data_dir_, asset_path("title.toml"), profile_sync_);
     if (started) {
       embedded_ = std::move(*started);
       backend_url_ = embedded_->base_url();
@@ -108,14 +110,15 @@ void GameProgram::make_scene() {
 
 // The client of the backend started or named, its answers handed to the scene's frames. Writes
 // go through the outbox in the data folder, whatever the backend: a throwaway profile's folder is
-// removed at exit, so its writes need not be synced. Without a backend (the embedded one did not
+// removed at exit, so its journal is not synced. Without a backend (the embedded one did not
 // start) the offline client keeps them there for the next start that has one. A backend address
 // that cannot be used, or a journal that cannot be (another game process owns the data folder),
 // stops the program with the reason: the progress played there could not be kept.
 engine::Result<> GameProgram::connect_backend() {
   platform::OutboxSettings outbox;
   outbox.journal = data_dir_ / kOutboxJournalFile;
-  outbox.sync = throwaway_ ? platform::JournalSync::none : platform::JournalSync::each_append;
+  outbox.sync =
+      profile_sync_ == ProfileSync::none ? platform::JournalSync::none : platform::JournalSync::each_append;
   if (backend_url_.empty()) {
     auto offline = platform::OfflineBackendClient::keeping_writes(
         backend_inbox_, "no_backend", "the embedded backend did not start: " + embedded_failure_, outbox);

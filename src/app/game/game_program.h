@@ -26,6 +26,7 @@
 #include "app/game/game_audio.h"
 #include "app/game/game_options.h"
 #include "app/game/input_replay.h"
+#include "app/game/profile_sync.h"
 #include "app/game/run_report.h"
 #include "app/game/settled_backend.h"
 #include "app/game/throwaway_profile.h"
@@ -54,6 +55,10 @@ class GameProgram {
 
   // The game's scene, for tests that watch a program frame by frame.
   engine::Scene& scene() { return *scene_; }
+  // Whether the profile's storage waits for the disk (none for a throwaway profile), and the
+  // embedded backend (null when a hosted one is named or it did not start): for tests.
+  ProfileSync profile_sync() const { return profile_sync_; }
+  const EmbeddedBackend* embedded_backend() const { return embedded_.get(); }
 
  private:
   explicit GameProgram(const GameOptions& options);
@@ -69,6 +74,7 @@ class GameProgram {
   FrameStats frame_stats_;
   std::optional<ThrowawayProfile> throwaway_;
   std::filesystem::path data_dir_;
+  ProfileSync profile_sync_ = ProfileSync::full;
   std::unique_ptr<EmbeddedBackend> embedded_;
   std::string backend_url_;
   std::string embedded_failure_;  // why the embedded backend did not start
