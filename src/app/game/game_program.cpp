@@ -43,7 +43,7 @@ bool write_text_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 GameProgram::GameProgram(const GameOptions& options)
-    : options_(options), frame_stats_(FrameStats::Clock::now()) {}
+    : options_(options), frame_stats_(FrameStats::Clock::now()), runs_(RunTracker::Clock::now()) {}
 
 // ---- Setup ----------------------------------------------------------------------------------
 
@@ -283,18 +283,31 @@ int GameProgram::shutdown() {
 }
 
 int run_game(const GameOptions& options) {
-  auto program = GameProgram::setup(options);
-  if (!program) {
-    std::fprintf(stderr, "ducktrail: %s\n", program.error().message.c_str());
-    return 1;
+  int exit_code = 0;
+  ProgramPace pace;
+  RunTracker::Clock::time_point program_start;
+  {
+    auto program = GameProgram::setup(options);
+    if (!program) {
+      std::fprintf(stderr, "ducktrail: %s\n", program.error().message.c_str());
+      return 1;
+    }
+    if (auto started = (*program)->start(); !started) {
+      std::fprintf(stderr, "ducktrail: %s\n", started.error().message.c_str());
+      return 1;
+    }
+    while ((*program)->frame()) {
+    }
+    exit_code = (*program)->shutdown();
+    pace = (*program)->pace();
+    program_start = (*program)->program_start();
   }
-  if (auto started = (*program)->start(); !started) {
-    std::fprintf(stderr, "ducktrail: %s\n", started.error().message.c_str());
-    return 1;
+  // The program is gone: its backend client, scene, embedded server and throwaway folder too.
+  if (options.headless) {
+    pace.wall_seconds = std::chrono::duration<double>(RunTracker::Clock::now() - program_start).count();
+    std::printf("%s\n", pace.text().c_str());
   }
-  while ((*program)->frame()) {
-  }
-  return (*program)->shutdown();
+  return exit_code;
 }
 
 }  // namespace app

@@ -59,6 +59,9 @@ class GameProgram {
   // embedded backend (null when a hosted one is named or it did not start): for tests.
   ProfileSync profile_sync() const { return profile_sync_; }
   const EmbeddedBackend* embedded_backend() const { return embedded_.get(); }
+  // The frames simulated so far and the finished runs, against the wall time since setup().
+  ProgramPace pace() const { return runs_.pace(); }
+  RunTracker::Clock::time_point program_start() const { return runs_.program_start(); }
 
  private:
   explicit GameProgram(const GameOptions& options);
@@ -104,7 +107,9 @@ class GameProgram {
   uint64_t frame_ = 0;
 };
 
-// setup, start, frames until done, shutdown. Returns the process exit code.
+// setup, start, frames until done, shutdown. Headless, it then prints the program's pace (the
+// simulated time of every frame against the wall time from setup to exit) and the runs' own.
+// Returns the process exit code.
 int run_game(const GameOptions& options);
 
 }  // namespace app
