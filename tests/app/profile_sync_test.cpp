@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ TEST(ProfileSync, OnlyAThrowawayProfileSkipsTheSyncs) {
     app::ProfileSync expected;
   };
   const std::string replay = (root.path() / "touches.replay").string();
+  std::ofstream(replay) << "";  // plays nothing
   const std::vector<Case> cases = {
       {"bot, nothing given", true, "", false, false, app::ProfileSync::none},
       {"replay, nothing given", false, replay, false, false, app::ProfileSync::none},
@@ -66,6 +68,8 @@ TEST(ProfileSync, OnlyAThrowawayProfileSkipsTheSyncs) {
     if (c.device_id) options.device_id = "profile-sync-test-device";
     auto program = app::GameProgram::setup(options);
     ASSERT_TRUE(program) << program.error().message;
+    auto started = (*program)->start();
+    ASSERT_TRUE(started) << started.error().message;
     EXPECT_EQ((*program)->profile_sync(), c.expected);
     const app::EmbeddedBackend* backend = (*program)->embedded_backend();
     ASSERT_NE(backend, nullptr);

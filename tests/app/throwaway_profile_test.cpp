@@ -52,7 +52,8 @@ TEST(ThrowawayProfile, TakesTheFirstFolderThatCanHoldItAndLeavesNothingBehind) {
 TEST(ThrowawayProfile, IsInMemoryWhereTheSystemHasAMemoryFolder) {
   auto profile = app::ThrowawayProfile::create();
   ASSERT_TRUE(profile);
-  const fs::path expected = ::access("/dev/shm", W_OK | X_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+  const fs::path expected =
+      ::access("/dev/shm", W_OK | X_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
   EXPECT_EQ(profile->data_dir().parent_path(), expected);
 }
 

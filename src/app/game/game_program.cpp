@@ -60,7 +60,6 @@ engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOption
   if (auto opened = program->open_profile(); !opened) return opened.error();
   program->start_embedded_backend();
   program->make_scene();
-  if (auto connected = program->connect_backend(); !connected) return connected.error();
   if (auto opened = program->open_window(); !opened) return opened.error();
   if (auto provided = program->provide_services(); !provided) return provided.error();
   return program;
@@ -83,20 +82,28 @@ engine::Result<> GameProgram::open_profile() {
   return {};
 }
 
-// The embedded backend unless a hosted one is named. When the embedded one cannot start, the
-// game still starts: it talks to an offline client, which keeps the player's writes for a later
-// start (see connect_backend).
+// The embedded backend unless a hosted one is named, started on a thread of its own: its
+// database and port are ready by the time the scene has loaded. When it cannot start, the game
+// still starts: it talks to an offline client, which keeps the player's writes for a later start
+// (see connect_backend).
 void GameProgram::start_embedded_backend() {
   backend_url_ = options_.backend_url;
-  if (backend_url_.empty()) {
-    auto started = EmbeddedBackend::start(data_dir_, asset_path("title.toml"), profile_sync_);
-    if (started) {
-      embedded_ = std::move(*started);
-      backend_url_ = embedded_->base_url();
-    } else {
-      embedded_failure_ = started.error().message;
-      std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n", embedded_failure_.c_str());
-    }
+  if (!backend_url_.empty()) return;
+  embedded_starting_ = std::async(
+      std::launch::async, [data_dir = data_dir_, title = asset_path("title.toml"), sync = profile_sync_] {
+        return EmbeddedBackend::start(data_dir, title, sync);
+      });
+}
+
+void GameProgram::finish_embedded_backend() {
+  if (!embedded_starting_.valid()) return;
+  auto started = embedded_starting_.get();
+  if (started) {
+    embedded_ = std::move(*started);
+    backend_url_ = embedded_->base_url();
+  } else {
+    embedded_failure_ = started.error().message;
+    std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n", embedded_failure_.c_str());
   }
 }
 
@@ -108,7 +115,8 @@ void GameProgram::make_scene() {
   game::register_game_components();
 }
 
-// The client of the backend started or named, its answers handed to the scene's frames. Writes
+// The client of the backend started or named, installed as the scene's backend service, its
+// answers handed to the scene's frames. Writes
 // go through the outbox in the data folder, whatever the backend: a throwaway profile's folder is
 // removed at exit, so its journal is not synced. Without a backend (the embedded one did not
 // start) the offline client keeps them there for the next start that has one. A backend address
@@ -138,6 +146,7 @@ engine::Result<> GameProgram::connect_backend() {
   }
   backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
+  scene_->services().set<platform::BackendClient>(backend_.get());
   return {};
 }
 
@@ -151,7 +160,6 @@ engine::Result<> GameProgram::provide_services() {
   ads_ = std::make_unique<platform::SimulatedAdNetwork>(*scene_);
   engine::Services& services = scene_->services();
   services.set<platform::GameSettings>(&settings_);
-  services.set<platform::BackendClient>(backend_.get());
   services.set<platform::DeviceIdSource>(device_.get());
   services.set<platform::Haptics>(&vibration_);
   services.set<platform::AdNetwork>(ads_.get());
@@ -199,9 +207,11 @@ engine::Result<> GameProgram::open_window() {
 engine::Result<> GameProgram::start() {
   const std::filesystem::path scene_file =
       options_.scene.empty() ? asset_path("scenes/main.json") : std::filesystem::path(options_.scene);
-  if (auto loaded = engine::load_scene_file(*scene_, scene_file); !loaded) {
-    return engine::Error{loaded.error().text()};
-  }
+  auto loaded = engine::load_scene_file(*scene_, scene_file);
+  // Whatever the scene, the embedded backend is not left starting.
+  finish_embedded_backend();
+  if (!loaded) return engine::Error{loaded.error().text()};
+  if (auto connected = connect_backend(); !connected) return connected.error();
   return choose_players();
 }
 
@@ -257,7 +267,7 @@ bool GameProgram::frame() {
 int GameProgram::shutdown() {
   // Requests still on their way (the writes of a level just cleared) finish before the client
   // goes; their answers are not run any more. Writes not answered by then stay in the outbox.
-  backend_->hand_on_answers(window_ ? kWindowClosingWait : kHeadlessAnswerWait);
+  if (backend_) backend_->hand_on_answers(window_ ? kWindowClosingWait : kHeadlessAnswerWait);
   int exit_code = 0;
   if (window_ && !options_.screenshot.empty()) {
     if (auto saved = window_->window().save_screenshot(options_.screenshot); !saved) {
