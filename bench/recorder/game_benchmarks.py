@@ -20,8 +20,9 @@ def headless(ctx):
     results.unlink(missing_ok=True)
     run(ctx, "autoplay_speed", ["bench/autoplay_speed.sh", runs, ctx.build], env={"BENCH_RESULTS": results})
     r = read_results(results)
-    section.notes.append(f"{runs} seeded bot runs of 60-slot courses (seed 1) against a real ducktrail-server, "
-                         "the player set up with 30 cleared levels; simulated time against the wall clock.")
+    section.notes.append(f"`ducktrail --headless --autoplay --runs {runs} --seed 1` on its embedded backend and a "
+                         "throwaway profile (the median of three plays); simulated time counts every frame, menus "
+                         "and panels included, against the wall clock from the program's start to its exit.")
     section.headers = ["figure", "value"]
     section.rows = [
         ["runs (cleared)", f"{r.get('runs', 0):.0f} ({r.get('cleared', 0):.0f})"],

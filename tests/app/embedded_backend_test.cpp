@@ -50,20 +50,26 @@ class EmbeddedBackendTest : public ::testing::Test {
   ducktrail::test_support::TemporaryFolder root_;
 };
 
+// A throwaway profile's backend (nothing synced) keeps the progress across a clean stop just
+// as a player's does.
 TEST_F(EmbeddedBackendTest, ServesAtOnceAndKeepsProgressInTheDataFolder) {
-  const auto data = root_.path() / "nested" / "ducktrail";  // created on demand
-  auto first = app::EmbeddedBackend::start(data, shipped_title_config());
-  ASSERT_TRUE(first) << first.error().message;
-  EXPECT_EQ((*first)->base_url(), "http://127.0.0.1:" + std::to_string((*first)->port()));
-  EXPECT_NE((*first)->port(), 0);
-  EXPECT_EQ((*first)->database_path(), data / "backend.db");
-  EXPECT_EQ(add_coins((*first)->base_url(), "embedded-device-1", 30), 30);
-  first->reset();
-  EXPECT_TRUE(std::filesystem::exists(data / "backend.db"));
+  for (app::ProfileSync sync : {app::ProfileSync::full, app::ProfileSync::none}) {
+    SCOPED_TRACE(sync == app::ProfileSync::full ? "synced" : "not synced");
+    const auto data = root_.path() / (sync == app::ProfileSync::full ? "full" : "none") / "ducktrail";
+    auto first = app::EmbeddedBackend::start(data, shipped_title_config(), sync);
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ((*first)->base_url(), "http://127.0.0.1:" + std::to_string((*first)->port()));
+    EXPECT_NE((*first)->port(), 0);
+    EXPECT_EQ((*first)->database_path(), data / "backend.db");
+    EXPECT_EQ((*first)->sync(), sync);
+    EXPECT_EQ(add_coins((*first)->base_url(), "embedded-device-1", 30), 30);
+    first->reset();
+    EXPECT_TRUE(std::filesystem::exists(data / "backend.db"));
 
-  auto second = app::EmbeddedBackend::start(data, shipped_title_config());
-  ASSERT_TRUE(second) << second.error().message;
-  EXPECT_EQ(add_coins((*second)->base_url(), "embedded-device-1", 5), 35);
+    auto second = app::EmbeddedBackend::start(data, shipped_title_config(), sync);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(add_coins((*second)->base_url(), "embedded-device-1", 5), 35);
+  }
 }
 
 // The one player of the game's backend logs in at every start and after every lost session:

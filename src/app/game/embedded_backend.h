@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "app/game/profile_sync.h"
 #include "engine/core/result.h"
 
 namespace ducktrail::server {
@@ -32,8 +33,10 @@ class EmbeddedBackend {
 
   // Starts the service with its database in `data_dir` (created when missing; empty means
   // default_data_folder()) serving the title of `title_config`. The error says what stopped it.
+  // ProfileSync::none commits without waiting for the disk (a throwaway profile's database).
   static engine::Result<std::unique_ptr<EmbeddedBackend>> start(const std::filesystem::path& data_dir,
-                                                                const std::filesystem::path& title_config);
+                                                                const std::filesystem::path& title_config,
+                                                                ProfileSync sync = ProfileSync::full);
 
   // $XDG_DATA_HOME/ducktrail, else ~/.local/share/ducktrail, else ./ducktrail-data.
   static std::filesystem::path default_data_folder();
@@ -45,11 +48,14 @@ class EmbeddedBackend {
   std::string base_url() const;  // "http://127.0.0.1:<port>"
   int port() const;
   const std::filesystem::path& database_path() const { return database_path_; }
+  ProfileSync sync() const { return sync_; }
 
  private:
-  EmbeddedBackend(std::unique_ptr<ducktrail::server::Server> server, std::filesystem::path database_path);
+  EmbeddedBackend(std::unique_ptr<ducktrail::server::Server> server, std::filesystem::path database_path,
+                  ProfileSync sync);
   std::unique_ptr<ducktrail::server::Server> server_;
   std::filesystem::path database_path_;
+  ProfileSync sync_;
 };
 
 }  // namespace app

@@ -43,7 +43,7 @@ bool write_text_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 GameProgram::GameProgram(const GameOptions& options)
-    : options_(options), frame_stats_(FrameStats::Clock::now()) {}
+    : options_(options), frame_stats_(FrameStats::Clock::now()), runs_(RunTracker::Clock::now()) {}
 
 // ---- Setup ----------------------------------------------------------------------------------
 
@@ -60,13 +60,13 @@ engine::Result<std::unique_ptr<GameProgram>> GameProgram::setup(const GameOption
   if (auto opened = program->open_profile(); !opened) return opened.error();
   program->start_embedded_backend();
   program->make_scene();
-  if (auto connected = program->connect_backend(); !connected) return connected.error();
   if (auto opened = program->open_window(); !opened) return opened.error();
   if (auto provided = program->provide_services(); !provided) return provided.error();
   return program;
 }
 
-// A throwaway profile for bots and replays, else the player's own data folder.
+// A throwaway profile for bots and replays, else the player's own data folder. Only a throwaway
+// profile's storage skips the syncs: it is removed at exit.
 engine::Result<> GameProgram::open_profile() {
   const bool needs_throwaway =
       options_.plays_without_a_person() && (options_.data_dir.empty() || options_.device_id.empty());
@@ -78,23 +78,32 @@ engine::Result<> GameProgram::open_profile() {
   data_dir_ = throwaway_                   ? throwaway_->data_dir()
               : !options_.data_dir.empty() ? std::filesystem::path(options_.data_dir)
                                            : EmbeddedBackend::default_data_folder();
+  profile_sync_ = throwaway_ ? ProfileSync::none : ProfileSync::full;
   return {};
 }
 
-// The embedded backend unless a hosted one is named. When the embedded one cannot start, the
-// game still starts: it talks to an offline client, which keeps the player's writes for a later
-// start (see connect_backend).
+// The embedded backend unless a hosted one is named, started on a thread of its own: its
+// database and port are ready by the time the scene has loaded. When it cannot start, the game
+// still starts: it talks to an offline client, which keeps the player's writes for a later start
+// (see connect_backend).
 void GameProgram::start_embedded_backend() {
   backend_url_ = options_.backend_url;
-  if (backend_url_.empty()) {
-    auto started = EmbeddedBackend::start(data_dir_, asset_path("title.toml"));
-    if (started) {
-      embedded_ = std::move(*started);
-      backend_url_ = embedded_->base_url();
-    } else {
-      embedded_failure_ = started.error().message;
-      std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n", embedded_failure_.c_str());
-    }
+  if (!backend_url_.empty()) return;
+  embedded_starting_ = std::async(
+      std::launch::async, [data_dir = data_dir_, title = asset_path("title.toml"), sync = profile_sync_] {
+        return EmbeddedBackend::start(data_dir, title, sync);
+      });
+}
+
+void GameProgram::finish_embedded_backend() {
+  if (!embedded_starting_.valid()) return;
+  auto started = embedded_starting_.get();
+  if (started) {
+    embedded_ = std::move(*started);
+    backend_url_ = embedded_->base_url();
+  } else {
+    embedded_failure_ = started.error().message;
+    std::fprintf(stderr, "ducktrail: the embedded backend did not start: %s\n", embedded_failure_.c_str());
   }
 }
 
@@ -106,16 +115,18 @@ void GameProgram::make_scene() {
   game::register_game_components();
 }
 
-// The client of the backend started or named, its answers handed to the scene's frames. Writes
+// The client of the backend started or named, installed as the scene's backend service, its
+// answers handed to the scene's frames. Writes
 // go through the outbox in the data folder, whatever the backend: a throwaway profile's folder is
-// removed at exit, so its writes need not be synced. Without a backend (the embedded one did not
+// removed at exit, so its journal is not synced. Without a backend (the embedded one did not
 // start) the offline client keeps them there for the next start that has one. A backend address
 // that cannot be used, or a journal that cannot be (another game process owns the data folder),
 // stops the program with the reason: the progress played there could not be kept.
 engine::Result<> GameProgram::connect_backend() {
   platform::OutboxSettings outbox;
   outbox.journal = data_dir_ / kOutboxJournalFile;
-  outbox.sync = throwaway_ ? platform::JournalSync::none : platform::JournalSync::each_append;
+  outbox.sync =
+      profile_sync_ == ProfileSync::none ? platform::JournalSync::none : platform::JournalSync::each_append;
   if (backend_url_.empty()) {
     auto offline = platform::OfflineBackendClient::keeping_writes(
         backend_inbox_, "no_backend", "the embedded backend did not start: " + embedded_failure_, outbox);
@@ -135,6 +146,7 @@ engine::Result<> GameProgram::connect_backend() {
   }
   backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
+  scene_->services().set<platform::BackendClient>(backend_.get());
   return {};
 }
 
@@ -148,7 +160,6 @@ engine::Result<> GameProgram::provide_services() {
   ads_ = std::make_unique<platform::SimulatedAdNetwork>(*scene_);
   engine::Services& services = scene_->services();
   services.set<platform::GameSettings>(&settings_);
-  services.set<platform::BackendClient>(backend_.get());
   services.set<platform::DeviceIdSource>(device_.get());
   services.set<platform::Haptics>(&vibration_);
   services.set<platform::AdNetwork>(ads_.get());
@@ -196,9 +207,11 @@ engine::Result<> GameProgram::open_window() {
 engine::Result<> GameProgram::start() {
   const std::filesystem::path scene_file =
       options_.scene.empty() ? asset_path("scenes/main.json") : std::filesystem::path(options_.scene);
-  if (auto loaded = engine::load_scene_file(*scene_, scene_file); !loaded) {
-    return engine::Error{loaded.error().text()};
-  }
+  auto loaded = engine::load_scene_file(*scene_, scene_file);
+  // Whatever the scene, the embedded backend is not left starting.
+  finish_embedded_backend();
+  if (!loaded) return engine::Error{loaded.error().text()};
+  if (auto connected = connect_backend(); !connected) return connected.error();
   return choose_players();
 }
 
@@ -254,7 +267,7 @@ bool GameProgram::frame() {
 int GameProgram::shutdown() {
   // Requests still on their way (the writes of a level just cleared) finish before the client
   // goes; their answers are not run any more. Writes not answered by then stay in the outbox.
-  backend_->hand_on_answers(window_ ? kWindowClosingWait : kHeadlessAnswerWait);
+  if (backend_) backend_->hand_on_answers(window_ ? kWindowClosingWait : kHeadlessAnswerWait);
   int exit_code = 0;
   if (window_ && !options_.screenshot.empty()) {
     if (auto saved = window_->window().save_screenshot(options_.screenshot); !saved) {
@@ -280,18 +293,31 @@ int GameProgram::shutdown() {
 }
 
 int run_game(const GameOptions& options) {
-  auto program = GameProgram::setup(options);
-  if (!program) {
-    std::fprintf(stderr, "ducktrail: %s\n", program.error().message.c_str());
-    return 1;
+  int exit_code = 0;
+  ProgramPace pace;
+  RunTracker::Clock::time_point program_start;
+  {
+    auto program = GameProgram::setup(options);
+    if (!program) {
+      std::fprintf(stderr, "ducktrail: %s\n", program.error().message.c_str());
+      return 1;
+    }
+    if (auto started = (*program)->start(); !started) {
+      std::fprintf(stderr, "ducktrail: %s\n", started.error().message.c_str());
+      return 1;
+    }
+    while ((*program)->frame()) {
+    }
+    exit_code = (*program)->shutdown();
+    pace = (*program)->pace();
+    program_start = (*program)->program_start();
   }
-  if (auto started = (*program)->start(); !started) {
-    std::fprintf(stderr, "ducktrail: %s\n", started.error().message.c_str());
-    return 1;
+  // The program is gone: its backend client, scene, embedded server and throwaway folder too.
+  if (options.headless) {
+    pace.wall_seconds = std::chrono::duration<double>(RunTracker::Clock::now() - program_start).count();
+    std::printf("%s\n", pace.text().c_str());
   }
-  while ((*program)->frame()) {
-  }
-  return (*program)->shutdown();
+  return exit_code;
 }
 
 }  // namespace app

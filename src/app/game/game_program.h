@@ -1,16 +1,18 @@
 // The game program in phases, so that a desktop loop and a browser's main loop can both drive
 // it one frame at a time:
-//   setup()     the profile folder, the backend (embedded or hosted), the window (or none: it
-//               opens early and shows the sky while the rest loads, its fonts baking meanwhile),
-//               the platform services, the device's preferences and the sound
-//   start()     the game's scene, and who plays: a person, a replay or the autoplay bot
+//   setup()     the profile folder, the embedded backend set starting on a thread of its own,
+//               the window (or none: it opens early and shows the sky while the rest loads, its
+//               fonts baking meanwhile), the platform services, the device's preferences and the
+//               sound
+//   start()     the game's scene (while the embedded backend starts), then the backend client
+//               (embedded or hosted), and who plays: a person, a replay or the autoplay bot
 //   frame()     one frame, then its sound; false once the program should end
 //   shutdown()  writes in flight finish (or wait in the outbox's journal for the next start); the
 //               screenshot, frame statistics, state dump and the sound capture
 //
-// Order matters at both ends: the backend is reachable before the scene loads, because the hub
-// logs in from its start hook; at exit the backend client goes before the scene, so no callback
-// is posted into a dead queue, and the embedded server goes last.
+// Order matters at both ends: the backend client is installed before the first frame, because
+// the hub logs in from its start hook (run at the first frame); at exit the backend client goes
+// before the scene, so no callback is posted into a dead queue, and the embedded server goes last.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,7 @@
 #include "app/game/game_audio.h"
 #include "app/game/game_options.h"
 #include "app/game/input_replay.h"
+#include "app/game/profile_sync.h"
 #include "app/game/run_report.h"
 #include "app/game/settled_backend.h"
 #include "app/game/throwaway_profile.h"
@@ -54,11 +57,20 @@ class GameProgram {
 
   // The game's scene, for tests that watch a program frame by frame.
   engine::Scene& scene() { return *scene_; }
+  // Whether the profile's storage waits for the disk (none for a throwaway profile), and the
+  // embedded backend after start() (null when a hosted one is named or it did not start): for
+  // tests.
+  ProfileSync profile_sync() const { return profile_sync_; }
+  const EmbeddedBackend* embedded_backend() const { return embedded_.get(); }
+  // The frames simulated so far and the finished runs, against the wall time since setup().
+  ProgramPace pace() const { return runs_.pace(); }
+  RunTracker::Clock::time_point program_start() const { return runs_.program_start(); }
 
  private:
   explicit GameProgram(const GameOptions& options);
   engine::Result<> open_profile();
   void start_embedded_backend();
+  void finish_embedded_backend();
   void make_scene();
   engine::Result<> connect_backend();
   engine::Result<> provide_services();
@@ -69,6 +81,9 @@ class GameProgram {
   FrameStats frame_stats_;
   std::optional<ThrowawayProfile> throwaway_;
   std::filesystem::path data_dir_;
+  ProfileSync profile_sync_ = ProfileSync::full;
+  // The embedded backend starting on its own thread from setup() until start() needs it.
+  std::future<engine::Result<std::unique_ptr<EmbeddedBackend>>> embedded_starting_;
   std::unique_ptr<EmbeddedBackend> embedded_;
   std::string backend_url_;
   std::string embedded_failure_;  // why the embedded backend did not start
@@ -98,7 +113,9 @@ class GameProgram {
   uint64_t frame_ = 0;
 };
 
-// setup, start, frames until done, shutdown. Returns the process exit code.
+// setup, start, frames until done, shutdown. Headless, it then prints the program's pace (the
+// simulated time of every frame against the wall time from setup to exit) and the runs' own.
+// Returns the process exit code.
 int run_game(const GameOptions& options);
 
 }  // namespace app

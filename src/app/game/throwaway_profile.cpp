@@ -1,4 +1,5 @@
-// Temporary folder by mkdtemp; device identifier from the system's random source.
+// Temporary folder by mkdtemp, in the first parent that takes it; device identifier from the
+// system's random source.
 #include "app/game/throwaway_profile.h"
 
 #include <stdlib.h>
@@ -8,14 +9,34 @@
 
 namespace app {
 
-std::optional<ThrowawayProfile> ThrowawayProfile::create() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ducktrail-play-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return std::nullopt;
+namespace {
+
+// A tmpfs on Linux: an fsync there costs nothing and nothing is written to a disk.
+constexpr const char* kMemoryFolder = "/dev/shm";
+
+}  // namespace
+
+std::optional<ThrowawayProfile> ThrowawayProfile::create(std::vector<std::filesystem::path> parents) {
+  if (parents.empty()) {
+    parents.emplace_back(kMemoryFolder);
+    std::error_code no_temp;
+    parents.push_back(std::filesystem::temp_directory_path(no_temp));
+  }
+  std::string made;
+  for (const auto& parent : parents) {
+    if (parent.empty()) continue;
+    std::string pattern = (parent / "ducktrail-play-XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+      made = pattern;
+      break;
+    }
+  }
+  if (made.empty()) return std::nullopt;
   std::random_device random;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string device_id = "throwaway-";
   for (int i = 0; i < 24; ++i) device_id += kHex[random() % 16];
-  return ThrowawayProfile(pattern, device_id);
+  return ThrowawayProfile(made, device_id);
 }
 
 ThrowawayProfile::ThrowawayProfile(ThrowawayProfile&& other) noexcept

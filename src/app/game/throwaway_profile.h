@@ -1,16 +1,21 @@
 // A profile that bots, replays and tests play on, so they never touch a player's progress: a
-// fresh temporary data folder (removed at exit) and a fresh random device identifier.
+// fresh temporary data folder (removed at exit) and a fresh random device identifier. The folder
+// is in memory (/dev/shm) where the system has such a folder, else in the temporary folder: its
+// files are thrown away, so they need never reach a disk.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
 class ThrowawayProfile {
  public:
-  static std::optional<ThrowawayProfile> create();
+  // `parents`: where to try making the folder, in order; empty means the memory folder, then
+  // std::filesystem::temp_directory_path().
+  static std::optional<ThrowawayProfile> create(std::vector<std::filesystem::path> parents = {});
   ThrowawayProfile(ThrowawayProfile&& other) noexcept;
   ThrowawayProfile& operator=(ThrowawayProfile&&) = delete;
   ~ThrowawayProfile();

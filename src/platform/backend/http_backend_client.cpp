@@ -214,6 +214,9 @@ struct HttpBackendClient::Impl : WriteTransport {
 std::unique_ptr<httplib::Client> HttpBackendClient::Impl::connect() const {
   auto http = std::make_unique<httplib::Client>(scheme_host_port);
   http->set_keep_alive(true);
+  // A request goes out as headers, then body: with Nagle's algorithm the body would wait for the
+  // server's (delayed, up to 40 ms) acknowledgement of the headers, so every write would take that.
+  http->set_tcp_nodelay(true);
   http->set_connection_timeout(settings.connect_timeout);
   http->set_read_timeout(settings.read_timeout);
   http->set_write_timeout(settings.write_timeout);
