@@ -50,6 +50,14 @@ Box2 footprint(const engine::GameObject& object) {
   return extent;
 }
 
+// The footprints of the lasting traps the started run's course laid out.
+std::vector<Box2> lasting_trap_footprints(RealSceneRun& run) {
+  std::vector<Box2> traps;
+  for (const engine::ObjectRef& trap : run.course_objects_with<lastedtrapsattached>())
+    traps.push_back(footprint(*trap));
+  return traps;
+}
+
 // How the scene's mother duck swims and how the scene's steering turns her.
 game_test::Swimmer swimmer_of(RealSceneRun& run) {
   game_test::Swimmer duck;
@@ -148,9 +156,7 @@ TEST(CourseDifficulty, EveryCourseHasAWayThroughAtAThumbsPace) {
       RealSceneRun run(seed, levels);
       ASSERT_NE(run.hub(), nullptr);
       run.press_start();
-      std::vector<Box2> traps;
-      for (const engine::ObjectRef& trap : run.course_objects_with<lastedtrapsattached>())
-        traps.push_back(footprint(*trap));
+      std::vector<Box2> traps = lasting_trap_footprints(run);
       ASSERT_FALSE(traps.empty()) << "levels " << levels << " seed " << seed;
       const game_test::Swimmer duck = swimmer_of(run);
       const glm::vec3 start = run.mother_duck()->transform().position();
@@ -176,9 +182,7 @@ TEST(CourseDifficulty, EveryRunStartsClearAndTheTutorialCourseIsGentler) {
       RealSceneRun run(seed, levels);
       ASSERT_NE(run.hub(), nullptr);
       run.press_start();
-      std::vector<Box2> traps;
-      for (const engine::ObjectRef& trap : run.course_objects_with<lastedtrapsattached>())
-        traps.push_back(footprint(*trap));
+      std::vector<Box2> traps = lasting_trap_footprints(run);
       ASSERT_FALSE(traps.empty()) << "levels " << levels << " seed " << seed;
       float nearest = 1e9f;
       for (const Box2& box : traps) nearest = std::min(nearest, box.min_z);
