@@ -33,7 +33,6 @@ engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
   options.handler_threads = 4;  // the game sends at most a few requests at once
   // One player's backend protects nobody by refusing: a request waits however long it takes.
   options.handler_queue_wait = std::chrono::milliseconds::zero();
-  options.io_lag_limit = std::chrono::milliseconds::zero();
   options.log_level = "warn";
   auto server = std::make_unique<ducktrail::server::Server>(options);
   if (auto started = server->start(); !started) return engine::Error{started.error};
