@@ -18,8 +18,9 @@ HandlerPool::HandlerPool(std::size_t threads, std::size_t queue_capacity, std::c
 
 HandlerPool::~HandlerPool() { shutdown(); }
 
-bool HandlerPool::try_submit(Task task) {
+bool HandlerPool::try_submit(Task task, Clock::duration before) {
   const auto now = Clock::now();
+  const auto since = now - before;
   {
     std::lock_guard lock(mutex_);
     // Counting the running tasks too, a task offered to an idle thread that has not woken yet
@@ -27,22 +28,22 @@ bool HandlerPool::try_submit(Task task) {
     if (stopping_ || tasks_.size() + running_ >= capacity_) return false;
     // The oldest waiting task tells how long the queue takes to drain now: when it has waited
     // past the bound, a new task would too, so it is refused while that is still cheap.
-    if (max_wait_ > Clock::duration::zero() && !tasks_.empty() && now - tasks_.front().since > max_wait_)
-      return false;
-    tasks_.push_back({std::move(task), now});
+    if (too_old(now, since) || (!tasks_.empty() && too_old(now, tasks_.front().since))) return false;
+    tasks_.push_back({std::move(task), since});
     load_.store(tasks_.size() + running_, std::memory_order_relaxed);
-    if (tasks_.size() == 1) oldest_since_.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+    if (tasks_.size() == 1) oldest_since_.store(since.time_since_epoch().count(), std::memory_order_relaxed);
   }
   wake_.notify_one();
   return true;
 }
 
-bool HandlerPool::refusing() const {
+bool HandlerPool::refusing(Clock::duration before) const {
   if (closed_.load(std::memory_order_relaxed) || load_.load(std::memory_order_relaxed) >= capacity_)
     return true;
+  const auto now = Clock::now();
   const Clock::rep oldest = oldest_since_.load(std::memory_order_relaxed);
-  return max_wait_ > Clock::duration::zero() && oldest != none &&
-         Clock::now() - Clock::time_point(Clock::duration(oldest)) > max_wait_;
+  return too_old(now, now - before) ||
+         (oldest != none && too_old(now, Clock::time_point(Clock::duration(oldest))));
 }
 
 void HandlerPool::shutdown() {
@@ -79,7 +80,7 @@ void HandlerPool::work() {
       if (tasks_.empty()) return;
       Queued& next = tasks_.front();
       task = std::move(next.task);
-      expired = max_wait_ > Clock::duration::zero() && Clock::now() - next.since > max_wait_;
+      expired = too_old(Clock::now(), next.since);
       tasks_.pop_front();
       ++running_;
       oldest_since_.store(tasks_.empty() ? none : tasks_.front().since.time_since_epoch().count(),

@@ -1,10 +1,11 @@
 // The threads that run request handlers, fed by a queue bounded in length and in time. Handlers
 // may wait (on storage, on the group-commit writer), so they run here and never on the threads
 // that serve the connections. A request that finds the queue full, or finds that the oldest
-// request in it has already waited longer than the bound, is refused at once by the caller
-// instead of waiting behind the others; a request that still waited longer than the bound by the
-// time a thread takes it is handed over as expired, to be refused instead of run. That keeps the
-// time of the accepted ones bounded under overload, whatever a request costs to serve.
+// request in it (or it itself, before it came) has already waited longer than the bound, is
+// refused at once by the caller instead of waiting behind the others; a request that still
+// waited longer than the bound by the time a thread takes it is handed over as expired, to be
+// refused instead of run. That keeps the time of the accepted ones bounded under overload,
+// whatever a request costs to serve.
 #pragma once
 
 #include <atomic>
@@ -33,14 +34,15 @@ class HandlerPool {
   HandlerPool(const HandlerPool&) = delete;
   HandlerPool& operator=(const HandlerPool&) = delete;
 
-  // Queues `task`; false, with the task dropped, when the queue is full, when its oldest task has
-  // waited longer than the bound, or when the pool is stopping.
-  bool try_submit(Task task);
+  // Queues `task`, which has already waited `before` (to be read); false, with the task dropped,
+  // when the queue is full, when its oldest task or the new one has waited longer than the bound,
+  // or when the pool is stopping.
+  bool try_submit(Task task, Clock::duration before = Clock::duration::zero());
 
-  // Whether try_submit would refuse a task now, told without taking the lock, so that a request
-  // can be refused before anything is made for it. It may lag a change by a moment either way;
-  // try_submit decides.
-  bool refusing() const;
+  // Whether try_submit would refuse a task that has waited `before` now, told without taking the
+  // lock, so that a request can be refused before anything is made for it. It may lag a change by
+  // a moment either way; try_submit decides.
+  bool refusing(Clock::duration before = Clock::duration::zero()) const;
 
   // Runs (or refuses, when expired) the tasks already queued, then joins the threads. Safe to
   // call more than once.
@@ -49,8 +51,11 @@ class HandlerPool {
  private:
   struct Queued {
     Task task;
-    Clock::time_point since;
+    Clock::time_point since;  // when it began to wait, before it came here
   };
+  bool too_old(Clock::time_point now, Clock::time_point since) const {
+    return max_wait_ > Clock::duration::zero() && now - since > max_wait_;
+  }
   void work();
 
   const std::size_t capacity_;  // threads plus queue places

@@ -345,9 +345,11 @@ void HttpConnection::on_request() {
 
   const bool at_once = context_.service.answers_at_once(request_);
   lag_.saw_request();
+  // About as long as the loop runs late, the request waited before it was read.
+  const auto unread = lag_.lateness();
   // Under overload most requests are refused: that is decided before the request is copied for
   // a handler, so that refusing costs little more than reading.
-  if (!at_once && (lag_.behind() || context_.handlers.refusing())) {
+  if (!at_once && context_.handlers.refusing(unread)) {
     parser_.reset();
     return refuse_overloaded();
   }
@@ -363,7 +365,7 @@ void HttpConnection::on_request() {
   auto request = std::make_shared<HttpRequest>(std::move(request_));
   auto self = shared_from_this();
   const bool queued = context_.handlers.try_submit(
-      [self, request](bool expired) { self->answer_from_handler(*request, expired); });
+      [self, request](bool expired) { self->answer_from_handler(*request, expired); }, unread);
   if (!queued) {
     request_ = std::move(*request);
     refuse_overloaded();

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -36,6 +37,13 @@ using boost::system::error_code;
 // again, instead of spinning on the error while connections close.
 constexpr std::chrono::milliseconds accept_pause{50};
 
+// How often an I/O thread's lag is probed while requests come: a few times within the handler
+// queue's bound, at least every 5 ms; never when the queue has no bound in time.
+std::chrono::milliseconds lag_probe_period(std::chrono::milliseconds queue_wait) {
+  if (queue_wait <= std::chrono::milliseconds::zero()) return std::chrono::milliseconds::zero();
+  return std::clamp(queue_wait / 4, std::chrono::milliseconds(1), std::chrono::milliseconds(5));
+}
+
 // Told apart from the handler threads in top and perf.
 void name_this_thread(const char* name) {
 #if defined(__linux__)
@@ -60,7 +68,7 @@ struct Running {
         io(contexts(settings.io_threads)) {
     for (auto& context : io) {
       work.emplace_back(context->get_executor());
-      lags.push_back(std::make_unique<LoopLag>(*context, settings.io_lag_limit));
+      lags.push_back(std::make_unique<LoopLag>(*context, lag_probe_period(settings.handler_queue_wait)));
     }
     work.emplace_back(accepting_io.get_executor());
   }

@@ -27,12 +27,10 @@ struct HttpSettings {
   // The same queue bounded in time, so that what the server accepts is answered promptly however
   // much a request costs: while the oldest waiting request has waited longer than this, new ones
   // are answered 503 overloaded at once, and a request that waited longer by the time a handler
-  // thread is free for it is answered so instead of being run. Zero: bounded in length only.
+  // thread is free for it is answered so instead of being run. A request's wait begins before it
+  // is read: an I/O thread too busy to read what arrives counts as that much waiting (probed a
+  // few times within this bound while requests come). Zero: bounded in length only.
   std::chrono::milliseconds handler_queue_wait{20};
-  // While an I/O thread's event loop runs this far behind (the processors are too busy to read
-  // what arrives), the requests it reads are answered 503 overloaded at once instead of being
-  // handed to a handler, which frees the processors for reading. Zero: never.
-  std::chrono::milliseconds io_lag_limit{10};
   std::chrono::seconds retry_after{1};  // in every 503 the HTTP layer sends
 
   // ---- Connections ----

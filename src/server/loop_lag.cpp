@@ -5,16 +5,12 @@
 
 namespace ducktrail::server {
 
-LoopLag::LoopLag(boost::asio::io_context& io, std::chrono::milliseconds limit)
-    : timer_(io),
-      limit_(limit),
-      // Sampled a few times within the limit, and at least every 5 ms whatever the limit.
-      period_(std::clamp<Clock::duration>(limit / 4, std::chrono::milliseconds(1),
-                                          std::chrono::milliseconds(5))) {}
+LoopLag::LoopLag(boost::asio::io_context& io, std::chrono::milliseconds period)
+    : timer_(io), period_(period) {}
 
 void LoopLag::saw_request() {
   requests_seen_ = true;
-  if (running_ || limit_ <= Clock::duration::zero()) return;
+  if (running_ || period_ <= Clock::duration::zero()) return;
   running_ = true;
   probe();
 }
@@ -23,12 +19,14 @@ void LoopLag::probe() {
   due_ = Clock::now() + period_;
   timer_.expires_at(due_);
   timer_.async_wait([this](boost::system::error_code error) {
-    behind_.store(!error && Clock::now() - due_ > limit_, std::memory_order_relaxed);
+    const Clock::duration late =
+        error ? Clock::duration::zero() : std::max(Clock::now() - due_, Clock::duration::zero());
+    lateness_.store(late.count(), std::memory_order_relaxed);
     // Another round only while requests still come; the first request after a quiet spell
-    // starts it again, and finds the loop not behind.
+    // starts it again, and finds the loop on time.
     if (error || !requests_seen_) {
       running_ = false;
-      behind_.store(false, std::memory_order_relaxed);
+      lateness_.store(0, std::memory_order_relaxed);
       return;
     }
     requests_seen_ = false;

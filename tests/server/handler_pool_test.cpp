@@ -1,7 +1,8 @@
 // The handler queue's two bounds, with the pool's one thread held busy: a task past the queue's
 // length is refused, and so is one behind a task that has already waited longer than the time
-// bound; a task still waiting past the bound when the thread is free is handed over expired
-// (to be refused, not run); without a time bound, age refuses nothing. Sleeps only make a task
+// bound, or one that waited that long before it came; a task still waiting past the bound when
+// the thread is free is handed over expired (to be refused, not run); without a time bound, age
+// refuses nothing. Sleeps only make a task
 // older than a bound; no outcome depends on how fast anything runs.
 #include "server/handler_pool.h"
 
@@ -36,11 +37,13 @@ class HeldPool {
     pool_.shutdown();
   }
 
-  bool submit(const std::string& name) {
-    return pool_.try_submit([this, name](bool expired) {
-      std::lock_guard lock(mutex_);
-      log_.push_back(name + (expired ? " expired" : " ran"));
-    });
+  bool submit(const std::string& name, milliseconds waited_before = milliseconds(0)) {
+    return pool_.try_submit(
+        [this, name](bool expired) {
+          std::lock_guard lock(mutex_);
+          log_.push_back(name + (expired ? " expired" : " ran"));
+        },
+        waited_before);
   }
   void release() {
     if (!released_once_) released_.set_value();
@@ -87,6 +90,15 @@ TEST(HandlerPool, QueueBoundedInLengthAndInTime) {
     pool.release();
     EXPECT_EQ(pool.log_when_drained(), c.log);
   }
+}
+
+TEST(HandlerPool, TimeATaskWaitedBeforeItCameCountsAgainstTheBound) {
+  HeldPool pool(4, milliseconds(50));
+  EXPECT_FALSE(pool.submit("came too late", milliseconds(60))) << "refused although the queue is empty";
+  ASSERT_TRUE(pool.submit("came in time", milliseconds(40)));
+  std::this_thread::sleep_for(milliseconds(20));  // 60 ms in all
+  pool.release();
+  EXPECT_EQ(pool.log_when_drained(), std::vector<std::string>{"came in time expired"});
 }
 
 TEST(HandlerPool, AStaleQueueTakesWorkAgainOnceDrained) {

@@ -52,7 +52,6 @@ engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(
   options.login_limits = ducktrail::server::LoginLimitSettings::unlimited();
   // One player's backend protects nobody by refusing: a request waits however long it takes.
   options.handler_queue_wait = std::chrono::milliseconds::zero();
-  options.io_lag_limit = std::chrono::milliseconds::zero();
   options.log_level = "warn";
   // The server's cheapest durability: in WAL mode a commit then writes the log without waiting for
   // the disk (only the background checkpoints sync).

@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
   long write_ms = options.write_timeout.count();
   long retry_after_seconds = options.retry_after.count();
   long queue_wait_ms = options.handler_queue_wait.count();
-  long io_lag_ms = options.io_lag_limit.count();
   app.add_option("--io-threads", options.io_threads, "threads that serve the connections")
       ->capture_default_str()
       ->check(CLI::Range(1, 256));
@@ -105,13 +104,10 @@ int main(int argc, char** argv) {
                  "requests waiting for a handler thread; beyond it 503 overloaded")
       ->capture_default_str()
       ->check(CLI::Range(1, 1000000));
-  app.add_option("--handler-queue-wait-ms", queue_wait_ms,
-                 "longest wait for a handler thread; beyond it 503 overloaded (0: no bound)")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 3600000));
   app.add_option(
-         "--io-lag-limit-ms", io_lag_ms,
-         "lateness of an I/O thread's event loop beyond which its requests get 503 overloaded (0: never)")
+         "--handler-queue-wait-ms", queue_wait_ms,
+         "longest wait of a request, to be read and then for a handler thread; beyond it 503 overloaded"
+         " (0: no bound)")
       ->capture_default_str()
       ->check(CLI::Range(0, 3600000));
   app.add_option("--retry-after", retry_after_seconds, "Retry-After seconds of 503 answers")
@@ -169,7 +165,6 @@ int main(int argc, char** argv) {
   options.write_timeout = std::chrono::milliseconds(write_ms);
   options.retry_after = std::chrono::seconds(retry_after_seconds);
   options.handler_queue_wait = std::chrono::milliseconds(queue_wait_ms);
-  options.io_lag_limit = std::chrono::milliseconds(io_lag_ms);
   options.durability =
       durability == "full" ? ducktrail::server::Durability::full : ducktrail::server::Durability::normal;
 

@@ -20,12 +20,9 @@ TestServer::TestServer(server::ServerOptions overrides) : options_(std::move(ove
   options_.handler_threads = std::min<std::size_t>(options_.handler_threads, 16);
   // Tests check answers: on a loaded or sanitizer-slowed machine a request may wait for a
   // handler thread, or an I/O thread for a processor, longer than a production server would let
-  // it, and must not be refused for it. Tests of those bounds set their own.
-  const server::HttpSettings defaults;
-  if (options_.handler_queue_wait == defaults.handler_queue_wait)
+  // it, and must not be refused for it. Tests of that bound set their own.
+  if (options_.handler_queue_wait == server::HttpSettings{}.handler_queue_wait)
     options_.handler_queue_wait = std::chrono::milliseconds::zero();
-  if (options_.io_lag_limit == defaults.io_lag_limit)
-    options_.io_lag_limit = std::chrono::milliseconds::zero();
   restart();
 }
 

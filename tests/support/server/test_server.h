@@ -19,8 +19,7 @@ class TestServer {
  public:
   // `overrides` as given, but for the address (127.0.0.1, any free port) and the database (in
   // this server's folder). The shipped title unless one is set; "warn" for the default "info"
-  // log level; at most 16 handler threads; neither a time bound on the handler queue nor a limit
-  // on the I/O threads' lag unless one is set.
+  // log level; at most 16 handler threads; no time bound on the handler queue unless one is set.
   // Throws std::runtime_error when the server cannot start.
   explicit TestServer(server::ServerOptions overrides = {});
   ~TestServer();
