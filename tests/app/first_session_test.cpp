@@ -9,10 +9,7 @@
 
 namespace {
 
-bool is_active(const nlohmann::json& state, const std::string& field) {
-  const auto& active = state["active"];
-  return std::find(active.begin(), active.end(), field) != active.end();
-}
+using test::is_active;
 
 int owned_store_button(const nlohmann::json& state) {
   const auto& unlocked = state["unlocked_ducks"];

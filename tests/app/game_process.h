@@ -2,6 +2,7 @@
 // wrote: its exit code, its output and the state dump.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,6 +17,12 @@ struct GameRun {
   std::string output;    // stdout and stderr together
   nlohmann::json state;  // the --dump-state file, when one was asked for and written
 };
+
+// Whether the state dump lists `object` as active.
+inline bool is_active(const nlohmann::json& state, const std::string& object) {
+  const auto& active = state["active"];
+  return std::find(active.begin(), active.end(), object) != active.end();
+}
 
 // Runs the game with these arguments (a --dump-state path inside `work_dir` is added).
 GameRun run_game(const std::vector<std::string>& arguments, const std::filesystem::path& work_dir);

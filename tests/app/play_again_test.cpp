@@ -12,19 +12,17 @@
 
 namespace {
 
-const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/play_again.replay";
-const std::string kDevice = "e2e-play-again-0001";
+using test::is_active;
+
+const std::string kPlayAgainReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/play_again.replay";
+const std::string kPlayAgainDevice = "e2e-play-again-0001";
 constexpr float kStartZ = -10.54f;
 
-bool is_active(const nlohmann::json& state, const std::string& object) {
-  const auto& active = state["active"];
-  return std::find(active.begin(), active.end(), object) != active.end();
-}
-
 test::GameRun play_until(int frames, const test::TemporaryFolder& folder) {
-  return test::run_game({"--headless", "--replay", kReplay, "--frames", std::to_string(frames), "--seed", "3",
-                         "--device-id", kDevice, "--data-dir", folder.path().string()},
-                        folder.path());
+  return test::run_game(
+      {"--headless", "--replay", kPlayAgainReplay, "--frames", std::to_string(frames), "--seed", "3",
+       "--device-id", kPlayAgainDevice, "--data-dir", folder.path().string()},
+      folder.path());
 }
 
 TEST(PlayAgainEndToEnd, OneTapOnTheEndOfRunPanelStartsTheNextRun) {

@@ -14,18 +14,13 @@
 #include "engine/core/transform.h"
 #include "engine/ui/button.h"
 #include "game_process.h"
+#include "object_search.h"
 
 namespace {
 
-constexpr double kFrame = engine::Clock::kHeadlessFrameDelta;
+using test::descendant;
 
-engine::GameObject* descendant(engine::GameObject& root, const std::string& name) {
-  for (engine::Transform* child : root.transform().children()) {
-    if (child->object().name() == name) return &child->object();
-    if (engine::GameObject* deeper = descendant(child->object(), name)) return deeper;
-  }
-  return nullptr;
-}
+constexpr double kFrame = engine::Clock::kHeadlessFrameDelta;
 
 // A new player's first run starts right after the login; paused, its frames go on while game
 // time stands still. They count all the same: each stands for 1/45 s a player would wait.

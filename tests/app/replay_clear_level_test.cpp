@@ -15,8 +15,9 @@ namespace {
 using ducktrail::test_support::server_arguments;
 using ducktrail::test_support::ServerProcess;
 
-const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/tutorial_clear.replay";
-const std::string kDevice = "e2e-replay-device-0001";
+const std::string kClearLevelReplay =
+    std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/tutorial_clear.replay";
+const std::string kClearLevelDevice = "e2e-replay-device-0001";
 
 // Starts ducktrail-server on the game's database, logs in as the device and reads its balances
 // and its "ducks" statistic.
@@ -34,7 +35,7 @@ BackendHoldings read_backend(const std::filesystem::path& data_dir) {
   }
   httplib::Client client("127.0.0.1", port);
   auto login = client.Post("/v1/ducktrail/login/device",
-                           nlohmann::json{{"device_id", kDevice}, {"create_account", false}}.dump(),
+                           nlohmann::json{{"device_id", kClearLevelDevice}, {"create_account", false}}.dump(),
                            "application/json");
   if (login && login->status == 200) {
     const auto ticket = nlohmann::json::parse(login->body)["session_ticket"].get<std::string>();
@@ -60,8 +61,10 @@ BackendHoldings read_backend(const std::filesystem::path& data_dir) {
 
 TEST(ReplayEndToEnd, ClearedLevelIsKeptAtTheBackendAndLoadedOnTheNextStart) {
   test::TemporaryFolder folder;
-  const std::vector<std::string> profile = {"--device-id", kDevice, "--data-dir", folder.path().string()};
-  std::vector<std::string> replay = {"--headless", "--replay", kReplay, "--frames", "1800", "--seed", "11"};
+  const std::vector<std::string> profile = {"--device-id", kClearLevelDevice, "--data-dir",
+                                            folder.path().string()};
+  std::vector<std::string> replay = {"--headless", "--replay", kClearLevelReplay, "--frames", "1800",
+                                     "--seed",     "11"};
   replay.insert(replay.end(), profile.begin(), profile.end());
 
   const test::GameRun played = test::run_game(replay, folder.path());

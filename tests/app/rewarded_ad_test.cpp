@@ -11,14 +11,14 @@
 
 namespace {
 
-const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/rewarded_ad.replay";
+const std::string kRewardedAdReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/rewarded_ad.replay";
 const std::string kRewarded = "HandleRewardedAdRewarded event received for 1 coins";
 
 TEST(RewardedAdEndToEnd, WatchingAnAdPaysTheLevelsCoinsAgainOnce) {
   test::TemporaryFolder folder;
   const test::GameRun run =
-      test::run_game({"--headless", "--replay", kReplay, "--frames", "4100", "--seed", "3", "--device-id",
-                      "e2e-rewarded-ad-0001", "--data-dir", folder.path().string()},
+      test::run_game({"--headless", "--replay", kRewardedAdReplay, "--frames", "4100", "--seed", "3",
+                      "--device-id", "e2e-rewarded-ad-0001", "--data-dir", folder.path().string()},
                      folder.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const int ducklings = run.state["duckcount"];

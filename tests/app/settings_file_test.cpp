@@ -14,10 +14,13 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/ui/button.h"
+#include "object_search.h"
 #include "platform/preferences/file_preferences.h"
 #include "support/temporary_folder.h"
 
 namespace {
+
+using test::descendant;
 
 std::unique_ptr<app::GameProgram> start_game(const app::GameOptions& options) {
   auto program = app::GameProgram::setup(options);
@@ -38,14 +41,6 @@ app::GameOptions player(const std::filesystem::path& data_dir) {
 
 platform::FilePreferences& preferences_of(app::GameProgram& program) {
   return dynamic_cast<platform::FilePreferences&>(*program.scene().services().get<platform::Preferences>());
-}
-
-engine::GameObject* descendant(engine::GameObject& root, const std::string& name) {
-  for (engine::Transform* child : root.transform().children()) {
-    if (child->object().name() == name) return &child->object();
-    if (engine::GameObject* deeper = descendant(child->object(), name)) return deeper;
-  }
-  return nullptr;
 }
 
 // Presses the named button inside `panel`, as a tap on it would end.

@@ -12,13 +12,11 @@
 
 namespace {
 
-const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/tutorial_hands.replay";
-const std::string kDevice = "e2e-tutorial-hands-0001";
+using test::is_active;
 
-bool is_active(const nlohmann::json& state, const std::string& object) {
-  const auto& active = state["active"];
-  return std::find(active.begin(), active.end(), object) != active.end();
-}
+const std::string kTutorialHandsReplay =
+    std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/tutorial_hands.replay";
+const std::string kTutorialHandsDevice = "e2e-tutorial-hands-0001";
 
 TEST(TutorialHandsEndToEnd, NeitherHandIsSeenAfterTheTutorial) {
   struct Moment {
@@ -35,10 +33,10 @@ TEST(TutorialHandsEndToEnd, NeitherHandIsSeenAfterTheTutorial) {
   for (const Moment& m : moments) {
     SCOPED_TRACE(m.label);
     test::TemporaryFolder folder;
-    const test::GameRun run =
-        test::run_game({"--headless", "--replay", kReplay, "--frames", std::to_string(m.frames), "--seed",
-                        "3", "--device-id", kDevice, "--data-dir", folder.path().string()},
-                       folder.path());
+    const test::GameRun run = test::run_game(
+        {"--headless", "--replay", kTutorialHandsReplay, "--frames", std::to_string(m.frames), "--seed", "3",
+         "--device-id", kTutorialHandsDevice, "--data-dir", folder.path().string()},
+        folder.path());
     ASSERT_EQ(run.exit_code, 0) << run.output;
     ASSERT_TRUE(is_active(run.state, m.also_active)) << run.state["active"];
     EXPECT_EQ(is_active(run.state, "tutorial_handcursor"), m.run_hand_expected) << run.state["active"];
@@ -48,9 +46,9 @@ TEST(TutorialHandsEndToEnd, NeitherHandIsSeenAfterTheTutorial) {
     EXPECT_EQ(run.state["unlocked_ducks"].size(), 1u) << "the prize bought a duck";
 
     // The next start of the game on this profile: a returning player's menu.
-    const test::GameRun next = test::run_game(
-        {"--headless", "--frames", "120", "--device-id", kDevice, "--data-dir", folder.path().string()},
-        folder.path());
+    const test::GameRun next = test::run_game({"--headless", "--frames", "120", "--device-id",
+                                               kTutorialHandsDevice, "--data-dir", folder.path().string()},
+                                              folder.path());
     ASSERT_EQ(next.exit_code, 0) << next.output;
     ASSERT_TRUE(is_active(next.state, "mainpanel_UI")) << next.state["active"];
     EXPECT_FALSE(is_active(next.state, "tutorial_handcursor")) << next.state["active"];

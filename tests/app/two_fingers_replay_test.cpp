@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/two_fingers.replay";
+const std::string kTwoFingersReplay = std::string(DUCKTRAIL_TEST_DATA_DIR) + "/fixtures/two_fingers.replay";
 
 // The scene's steering turns the duck 75 degrees for a drag of 320 pixels.
 double heading_for_offset(double offset) { return offset / 320.0 * 75.0; }
@@ -29,10 +29,10 @@ TEST(TwoFingersEndToEnd, TheSecondFingerSteersOnFromTheFirstFingersOffset) {
   for (const Moment& m : moments) {
     SCOPED_TRACE(m.label);
     test::TemporaryFolder folder;
-    const test::GameRun run =
-        test::run_game({"--headless", "--replay", kReplay, "--frames", std::to_string(m.frames), "--seed",
-                        "3", "--device-id", "e2e-two-fingers-0001", "--data-dir", folder.path().string()},
-                       folder.path());
+    const test::GameRun run = test::run_game(
+        {"--headless", "--replay", kTwoFingersReplay, "--frames", std::to_string(m.frames), "--seed", "3",
+         "--device-id", "e2e-two-fingers-0001", "--data-dir", folder.path().string()},
+        folder.path());
     ASSERT_EQ(run.exit_code, 0) << run.output;
     EXPECT_NEAR(run.state["player_heading"].get<double>(), heading_for_offset(m.offset), 0.01);
   }

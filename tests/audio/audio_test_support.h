@@ -22,6 +22,11 @@ namespace audio_test {
 
 using namespace engine::audio;
 
+// Whether every sample holds `value`.
+inline bool all_equal(const std::vector<int16_t>& samples, int value) {
+  return std::all_of(samples.begin(), samples.end(), [value](int16_t s) { return s == value; });
+}
+
 // The same value in both channels for `frames` frames.
 inline AudioClip constant_clip(int16_t value, size_t frames) {
   return AudioClip{std::vector<int16_t>(frames * kChannels, value)};

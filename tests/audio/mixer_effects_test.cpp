@@ -17,12 +17,6 @@ float level(SoundId sound, float value, float volume = 1.0f) {
   return sound_info(sound).volume * volume * value;
 }
 
-bool all_equal(const std::vector<int16_t>& samples, int value) {
-  for (int16_t s : samples)
-    if (s != value) return false;
-  return true;
-}
-
 TEST(MixerEffects, ASoundStartsAtTheFrameItWasPlayedIn) {
   SoundBank bank;
   bank.set_sound(SoundId::quack, constant_clip(1000, 4410));

@@ -11,12 +11,6 @@ namespace {
 
 using namespace audio_test;
 
-bool all_equal(const std::vector<int16_t>& samples, int value) {
-  for (int16_t s : samples)
-    if (s != value) return false;
-  return true;
-}
-
 TEST(MixerMusic, EachSwitchSilencesOnlyItsOwnSounds) {
   struct Case {
     bool effects, music;

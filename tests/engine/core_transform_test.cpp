@@ -4,14 +4,11 @@
 
 #include "engine/core/scene.h"
 #include "engine/math/rotation.h"
+#include "vector_expect.h"
 
 namespace {
 
-void expect_near(glm::vec3 actual, glm::vec3 expected) {
-  EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-  EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-  EXPECT_NEAR(actual.z, expected.z, 1e-4f);
-}
+using engine_test::expect_near;
 
 TEST(Transform, ChildFollowsParentPlacement) {
   engine::Scene scene;

@@ -3,17 +3,14 @@
 
 #include "engine/math/rotation.h"
 #include "engine/math/vector_math.h"
+#include "vector_expect.h"
 
 using engine::euler_from_quat;
 using engine::quat_from_euler;
 
 namespace {
 
-void expect_near(glm::vec3 actual, glm::vec3 expected, float tolerance = 1e-4f) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
+using engine_test::expect_near;
 
 TEST(Rotation, PositiveYawTurnsForwardTowardsRight) {
   struct Case {

@@ -22,10 +22,13 @@
 #include "gameplay/touchmanager.h"
 #include "gameplay/trapattached.h"
 #include "support/game/fake_services.h"
+#include "support/repeated_text.h"
 
 namespace game {
 
 namespace {
+
+using test::repeated;
 
 class HubRealScene : public ::testing::Test, public game_test::FakeServiceScene {
  protected:
@@ -59,12 +62,6 @@ class HubRealScene : public ::testing::Test, public game_test::FakeServiceScene 
 
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink;
 };
-
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 TEST_F(HubRealScene, StartsCompleteAndANewAccountEntersTheTutorial) {
   const auto loaded =
@@ -109,11 +106,11 @@ TEST_F(HubRealScene, NameFieldStopsAtTwentyFiveCodeUnitsAsTheServerCounts) {
     std::string kept;
   };
   const Case cases[] = {
-      {"thirty letters pasted", {repeat("a", 30)}, repeat("a", 25)},
-      {"thirty letters typed", std::vector<std::string>(30, "b"), repeat("b", 25)},
-      {"an emoji that would be the 26th unit", {repeat("c", 24), duck}, repeat("c", 24)},
-      {"an emoji as the 24th and 25th units", {repeat("d", 23), duck, "e"}, repeat("d", 23) + duck},
-      {"twelve emoji and more", {repeat(duck, 12), duck, "f"}, repeat(duck, 12) + "f"},
+      {"thirty letters pasted", {repeated("a", 30)}, repeated("a", 25)},
+      {"thirty letters typed", std::vector<std::string>(30, "b"), repeated("b", 25)},
+      {"an emoji that would be the 26th unit", {repeated("c", 24), duck}, repeated("c", 24)},
+      {"an emoji as the 24th and 25th units", {repeated("d", 23), duck, "e"}, repeated("d", 23) + duck},
+      {"twelve emoji and more", {repeated(duck, 12), duck, "f"}, repeated(duck, 12) + "f"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

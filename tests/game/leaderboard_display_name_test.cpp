@@ -10,16 +10,13 @@
 
 #include "engine/ui/text.h"
 #include "hub_fixture.h"
+#include "support/repeated_text.h"
 
 namespace game {
 
 namespace {
 
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using test::repeated;
 
 class DisplayName : public HubFixture {
  protected:
@@ -54,12 +51,12 @@ TEST_F(DisplayName, TypedNameIsSentOnlyWithThreeToTwentyFiveUnits) {
       {"empty", "", false},
       {"2 characters", "ab", false},
       {"3 characters", "abc", true},
-      {"25 characters", repeat("q", 25), true},
-      {"26 characters", repeat("q", 26), false},
+      {"25 characters", repeated("q", 25), true},
+      {"26 characters", repeated("q", 26), false},
       {"two spaces and two letters", "  jo", true},
-      {"25 two-byte letters", repeat("\xC3\xA9", 25), true},
-      {"12 emoji and a letter: 25 units", repeat(duck, 12) + "a", true},
-      {"13 emoji: 26 units", repeat(duck, 13), false},
+      {"25 two-byte letters", repeated("\xC3\xA9", 25), true},
+      {"12 emoji and a letter: 25 units", repeated(duck, 12) + "a", true},
+      {"13 emoji: 26 units", repeated(duck, 13), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "leaderboard/name_length.h"
+#include "support/repeated_text.h"
 
 namespace game {
 
 namespace {
+
+using test::repeated;
 
 struct LengthCase {
   const char* label;
@@ -16,21 +19,15 @@ struct LengthCase {
   size_t units;
 };
 
-std::string repeat(const std::string& piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
-
 TEST(NameLength, CountsUtf16CodeUnits) {
   const std::string duck_emoji = "\xF0\x9F\xA6\x86";  // U+1F986, a surrogate pair in UTF-16
   const LengthCase cases[] = {
       {"empty", "", 0},
       {"ascii", "abc", 3},
       {"spaces count as typed", "  ab", 4},
-      {"two-byte letters count once", repeat("\xC3\xA9", 25), 25},       // 50 bytes
+      {"two-byte letters count once", repeated("\xC3\xA9", 25), 25},     // 50 bytes
       {"three-byte letters count once", "\xE6\x97\xA5\xE6\x9C\xAC", 2},  // two CJK letters
-      {"astral characters count twice", repeat(duck_emoji, 13), 26},     // 13 code points
+      {"astral characters count twice", repeated(duck_emoji, 13), 26},   // 13 code points
       {"mixed", "a" + duck_emoji + "\xC3\xA9", 4},
   };
   for (const LengthCase& c : cases) EXPECT_EQ(utf16_length(c.utf8), c.units) << c.label;

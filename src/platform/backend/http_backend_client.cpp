@@ -692,8 +692,9 @@ HttpBackendClient::~HttpBackendClient() {
     for (httplib::Client* connection : impl_->connections) connection->stop();  // cut requests in progress
   }
   impl_->queue_changed.notify_all();
-  impl_->outbox.reset();  // cuts its try in progress; the waiting writes stay in the journal
+  // The workers first: one finishing a login still tells the outbox, so it must outlive them.
   for (auto& worker : impl_->workers) worker.join();
+  impl_->outbox.reset();  // cuts its try in progress; the waiting writes stay in the journal
 }
 
 bool HttpBackendClient::logged_in() const {

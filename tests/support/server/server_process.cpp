@@ -34,10 +34,19 @@ std::filesystem::path server_binary() {
 }
 
 std::vector<std::string> server_arguments(const std::filesystem::path& database) {
-  return {"--listen",       "127.0.0.1:0",
-          "--db",           database.string(),
-          "--title-config", shipped_title_config().string(),
-          "--log-level",    "warn"};
+  // No bound on a request's wait, as for the in-process test server: on a loaded or
+  // sanitizer-slowed machine a request may wait longer than a production server lets it, and
+  // the tests check answers, not refusals.
+  return {"--listen",
+          "127.0.0.1:0",
+          "--db",
+          database.string(),
+          "--title-config",
+          shipped_title_config().string(),
+          "--log-level",
+          "warn",
+          "--handler-queue-wait-ms",
+          "0"};
 }
 
 ServerProcess::ServerProcess(const std::vector<std::string>& arguments,
