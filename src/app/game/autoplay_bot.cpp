@@ -106,7 +106,7 @@ void AutoplayBot::before_frame(engine::Scene& scene) {
     hub_object_ = hub->object().ref();
   }
   engine::Component* hub = component_of_type(*hub_object_, "gamemanager");
-  engine::ObjectRef steering_object = read_ref_field(*hub, "touchmanager");
+  engine::ObjectRef steering_object = touchmanager_field_.read(*hub);
   if (steering_object && steering_object->active_in_hierarchy()) {
     if (engine::Component* steering = component_of_type(*steering_object, "touchmanager")) {
       steer(scene, *hub, *steering);
@@ -306,7 +306,7 @@ float AutoplayBot::choose_heading(engine::Scene& scene, const engine::GameObject
 }
 
 void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Component& steering) {
-  engine::ObjectRef duck = read_ref_field(hub, "player");
+  engine::ObjectRef duck = player_field_.read(hub);
   if (!duck) return;
   glm::vec3 velocity{0.0f};
   if (auto* body = duck->get_component<engine::Rigidbody>()) velocity = body->velocity();
@@ -318,14 +318,14 @@ void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Co
     heading_frame_ = frame;
   }
   const float heading = heading_;
-  const float width = read_float_field(steering, "touchcontrolfield_width");
+  const float width = width_field_.read(steering);
   const float wanted_offset = width > 0.0f ? heading / 75.0f * width : 0.0f;
 
   const glm::vec2 screen = scene.input().screen_size();
   const float left = 8.0f, right = screen.x - 8.0f;
   if (!finger_down_) {
     // Put the finger down where the drag it needs has the most room.
-    const float base = read_float_field(steering, "oldxdiff");
+    const float base = base_offset_field_.read(steering);
     const float start_x = std::clamp(screen.x * 0.5f - (wanted_offset - base), left, right);
     finger_ = {start_x, screen.y * 0.3f};
     finger_start_x_ = start_x;
