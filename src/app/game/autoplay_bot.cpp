@@ -33,7 +33,7 @@ constexpr float kBankBeyondOutermostMarker = 0.65f;  // where the bank stops her
 constexpr int kFramesBetweenTaps = 20;
 constexpr uint64_t kFramesPerObstacleList = 135;
 constexpr uint64_t kFramesPerWayOn = 10;
-constexpr uint64_t kFramesPerHeading = 2;
+constexpr uint64_t kFramesPerHeading = 3;
 
 // The x extent and z of the first collider of an object, in world space.
 struct Extent {
@@ -311,7 +311,8 @@ void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Co
   glm::vec3 velocity{0.0f};
   if (auto* body = duck->get_component<engine::Rigidbody>()) velocity = body->velocity();
 
-  // A thumb does not change its mind every frame: a new heading every other frame.
+  // A thumb does not change its mind every frame: a new heading every third frame
+  // (as often as that, it clears as many runs as when it plans every other frame).
   const uint64_t frame = scene.clock().frame_count();
   if (frame >= heading_frame_ + kFramesPerHeading || frame < heading_frame_) {
     heading_ = choose_heading(scene, *duck, velocity);
