@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/game_object.h"
@@ -22,9 +23,23 @@ namespace game {
 
 namespace {
 
-void set_label(const engine::ObjectRef& label, const std::string& text) {
-  if (engine::GameObject* object = label.get())
-    if (auto* shown = object->get_component<engine::Text>()) shown->text = text;
+// Sets a debug label to `format()` of what it shows, formatting only when that has changed (or
+// the label's text was changed by someone else): the steering runs every physics step, and
+// printing three floats each step showed up in every headless profile.
+template <class Format>
+void set_label(const engine::ObjectRef& label, touchmanager::LabelMemo& memo, const float (&shown_values)[3],
+               Format format) {
+  engine::GameObject* object = label.get();
+  if (!object) return;
+  auto* shown = object->get_component<engine::Text>();
+  if (!shown) return;
+  if (memo.label == shown && std::memcmp(memo.values, shown_values, sizeof memo.values) == 0 &&
+      shown->text == memo.text)
+    return;
+  shown->text = format();
+  memo.label = shown;
+  std::memcpy(memo.values, shown_values, sizeof memo.values);
+  memo.text = shown->text;
 }
 
 }  // namespace
@@ -75,9 +90,12 @@ void touchmanager::fixed_update() {
     }
   }
 
-  set_label(textlogger_current,
-            "touch pos:" + format_touch_point(touch.position) + engine::touch_phase_name(touch.phase));
-  set_label(textlogger_start, "touch started" + format_touch_point(touchrefpoint));
+  const engine::TouchPhase phase = touch.phase;
+  const glm::vec2 position = touch.position;
+  set_label(textlogger_current, current_memo_, {position.x, position.y, static_cast<float>(phase)},
+            [&] { return "touch pos:" + format_touch_point(position) + engine::touch_phase_name(phase); });
+  set_label(textlogger_start, start_memo_, {touchrefpoint.x, touchrefpoint.y, 0.0f},
+            [&] { return "touch started" + format_touch_point(touchrefpoint); });
 
   if (touch.phase == engine::TouchPhase::moved)
     x_axis_difference = std::clamp(oldxdiff + (touch.position.x - touchrefpoint.x), -600.0f, 600.0f);
@@ -88,7 +106,14 @@ void touchmanager::fixed_update() {
       // The x and z angles take the quaternion's own x and z components, as the steering always
       // has: both are 0 while the duck turns only about +y, so this sets a pure heading.
       const glm::quat q = duck->transform().rotation();
-      duck->transform().set_euler_angles({q.x, newy, q.z});
+      const glm::vec3 angles{q.x, newy, q.z};
+      // The heading stays the same for most steps: its rotation is worked out only when it changes.
+      if (std::memcmp(&angles, &heading_angles_, sizeof angles) != 0 || !heading_known_) {
+        heading_rotation_ = engine::quat_from_euler(angles);
+        heading_angles_ = angles;
+        heading_known_ = true;
+      }
+      duck->transform().set_rotation(heading_rotation_);
     }
   } else {
     if (!std::exchange(width_reported_, true))
@@ -101,7 +126,8 @@ void touchmanager::fixed_update() {
       if (engine::GameObject* cursor = tutorial_handcursor.get()) cursor->set_active(true);
   }
 
-  set_label(textlogger_dif, "x axis difference:" + format_general(x_axis_difference));
+  set_label(textlogger_dif, dif_memo_, {x_axis_difference, 0.0f, 0.0f},
+            [&] { return "x axis difference:" + format_general(x_axis_difference); });
 }
 
 void touchmanager::visit_fields(engine::FieldVisitor& v) {

@@ -5,7 +5,9 @@
 // In the tutorial run the first touch also starts the duck and hides the hand cursor.
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ class touchmanager : public engine::Component {
   // The steering angle (heading about +y in degrees, -75..75); not a scene field.
   float steering_angle() const { return newy; }
 
+  // What a debug label was last set to show, and the text it was given for it.
+  struct LabelMemo {
+    const void* label = nullptr;
+    float values[3] = {};
+    std::string text;
+  };
+
  private:
   float newy = 0.0f;
   bool width_reported_ = false;  // a zero width is reported once, not every step
@@ -41,6 +50,11 @@ class touchmanager : public engine::Component {
   int steering_finger_ = -1;
   bool steering_finger_down_ = false;
   std::vector<engine::Touch> last_step_touches_;  // every finger as the last step saw it
+  LabelMemo current_memo_, start_memo_, dif_memo_;
+  // The last heading's Euler angles and their rotation.
+  bool heading_known_ = false;
+  glm::vec3 heading_angles_{0.0f};
+  glm::quat heading_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // "(x, y)" with one decimal each, as the debug labels show screen points.

@@ -214,6 +214,32 @@ TEST_F(Steering, LabelsShowEachStepWithATouchAndStayWithout) {
   EXPECT_EQ(text(steering().textlogger_current), current) << "no finger: labels stay";
 }
 
+// A finger held still shows the same values step after step; a label that something else wrote
+// to meanwhile, or a label put in another's place, still gets the steering's text at the next step.
+TEST_F(Steering, LabelsWrittenByOthersOrReplacedShowTheTouchAgainAtTheNextStep) {
+  press(100.0f, 400.0f);
+  move(160.0f, 400.0f);
+  frame();  // the finger holds still
+  EXPECT_EQ(text(steering().textlogger_current), "touch pos:(160.0, 400.0)Stationary");
+  steering().textlogger_current->get_component<engine::Text>()->text = "written by someone else";
+  steering().textlogger_dif = label("another dif");
+  frame();
+  EXPECT_EQ(text(steering().textlogger_current), "touch pos:(160.0, 400.0)Stationary");
+  EXPECT_EQ(text(steering().textlogger_start), "touch started(100.0, 400.0)");
+  EXPECT_EQ(text(steering().textlogger_dif), "x axis difference:60");
+}
+
+// The heading is set every step, not only when it changes: a turn by other code while the finger
+// holds still is undone at the next step.
+TEST_F(Steering, AnUnchangedHeadingIsStillSetEveryStep) {
+  press(100);
+  move(300);
+  ASSERT_NEAR(heading(), 37.5f, 1e-3f);
+  duck->transform().set_rotation(engine::quat_from_euler({0.0f, -20.0f, 0.0f}));
+  frame();
+  EXPECT_NEAR(heading(), 37.5f, 1e-3f);
+}
+
 TEST_F(Steering, SeveralPhysicsStepsInOneFrameGiveTheSameResultAsOne) {
   press(100);
   scene.input().move(0, {300, 500});

@@ -10,18 +10,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <glm/mat4x4.hpp>
 #include <iomanip>
 #include <limits>
 
 #include "app/game/autoplay_path.h"
 #include "app/game/hub_view.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/ui/button.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_component_of.h"
 #include "engine/ui/ui_layout.h"
 
 namespace app {
@@ -32,7 +33,7 @@ constexpr float kBankBeyondOutermostMarker = 0.65f;  // where the bank stops her
 constexpr int kFramesBetweenTaps = 20;
 constexpr uint64_t kFramesPerObstacleList = 135;
 constexpr uint64_t kFramesPerWayOn = 10;
-constexpr uint64_t kFramesPerHeading = 2;
+constexpr uint64_t kFramesPerHeading = 3;
 
 // The x extent and z of the first collider of an object, in world space.
 struct Extent {
@@ -60,13 +61,30 @@ std::optional<Extent> collider_extent(const engine::GameObject& object) {
   return extent;
 }
 
-void for_each_object(const engine::Scene& scene, const std::function<void(engine::GameObject&)>& visit) {
-  std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& object) {
-    visit(object);
-    for (engine::Transform* child : object.transform().children()) walk(child->object());
-  };
+// Every object of the world, parents before children. The visitor returns false to skip what
+// lies below the object, or `stop` to end the walk.
+template <class Visit>
+void walk_objects(engine::GameObject& object, Visit& visit, bool& stop) {
+  if (!visit(object, stop) || stop) return;
+  for (engine::Transform* child : object.transform().children()) {
+    walk_objects(child->object(), visit, stop);
+    if (stop) return;
+  }
+}
+
+template <class Visit>
+void for_each_object(const engine::Scene& scene, Visit visit) {
+  bool stop = false;
   for (const engine::ObjectRef& root : scene.root_objects())
-    if (root) walk(*root);
+    if (root) {
+      walk_objects(*root, visit, stop);
+      if (stop) return;
+    }
+}
+
+// A registered component type by its scene name (nullptr when there is none).
+const engine::ComponentType* registered_type(const char* name) {
+  return engine::ComponentRegistry::instance().find(name);
 }
 
 }  // namespace
@@ -88,7 +106,7 @@ void AutoplayBot::before_frame(engine::Scene& scene) {
     hub_object_ = hub->object().ref();
   }
   engine::Component* hub = component_of_type(*hub_object_, "gamemanager");
-  engine::ObjectRef steering_object = read_ref_field(*hub, "touchmanager");
+  engine::ObjectRef steering_object = touchmanager_field_.read(*hub);
   if (steering_object && steering_object->active_in_hierarchy()) {
     if (engine::Component* steering = component_of_type(*steering_object, "touchmanager")) {
       steer(scene, *hub, *steering);
@@ -151,11 +169,16 @@ void AutoplayBot::play_menus(engine::Scene& scene, engine::Component& hub) {
 }
 
 bool AutoplayBot::tap_button_with_operation(engine::Scene& scene, const char* operation) {
+  // The first such button among the active objects (below an inactive one nothing is active).
   engine::Button* found = nullptr;
-  for_each_object(scene, [&](engine::GameObject& object) {
-    if (found || !object.active_in_hierarchy()) return;
-    auto* button = object.get_component<engine::Button>();
-    if (button && button->enabled() && button->interactable && button->operation == operation) found = button;
+  for_each_object(scene, [&](engine::GameObject& object, bool& stop) {
+    if (!object.active_in_hierarchy()) return false;
+    auto* button = engine::ui_component_of<engine::Button>(object);
+    if (button && button->enabled() && button->interactable && button->operation == operation) {
+      found = button;
+      stop = true;
+    }
+    return true;
   });
   if (!found) return false;
   auto* rect = found->object().get_component<engine::RectTransform>();
@@ -197,16 +220,31 @@ void AutoplayBot::touch(engine::Scene& scene, engine::TouchPhase phase, glm::vec
 void AutoplayBot::refresh_obstacles(engine::Scene& scene) {
   obstacles_.clear();
   float limit = 0.0f;
-  for_each_object(scene, [&](engine::GameObject& object) {
-    if (component_of_type(object, "littleduckattached"))
+  // The course's types, looked up once a walk: each object's components are read in one pass.
+  const engine::ComponentType* const duckling_type = registered_type("littleduckattached");
+  const engine::ComponentType* const small_trap_type = registered_type("smalltrapattached");
+  const engine::ComponentType* const lasting_trap_type = registered_type("lastedtrapsattached");
+  const engine::ComponentType* const slot_type = registered_type("trapattached");
+  for_each_object(scene, [&](engine::GameObject& object, bool&) {
+    bool duckling = false, small_trap = false, lasting_trap = false;
+    engine::Component* slot = nullptr;
+    for (const auto& component : object.components()) {
+      const engine::ComponentType* type = &component->type();
+      duckling |= type == duckling_type;
+      small_trap |= type == small_trap_type;
+      lasting_trap |= type == lasting_trap_type;
+      if (type == slot_type && !slot) slot = component.get();
+    }
+    if (duckling)
       obstacles_.push_back({object.ref(), Obstacle::Kind::duckling});
-    else if (component_of_type(object, "smalltrapattached"))
+    else if (small_trap)
       obstacles_.push_back({object.ref(), Obstacle::Kind::small_trap});
-    else if (component_of_type(object, "lastedtrapsattached"))
+    else if (lasting_trap)
       obstacles_.push_back({object.ref(), Obstacle::Kind::lasting_trap});
-    if (engine::Component* slot = component_of_type(object, "trapattached"))
+    if (slot)
       for (const engine::ObjectRef& marker : read_ref_list_field(*slot, "positions"))
         if (marker) limit = std::max(limit, std::abs(marker->transform().position().x));
+    return true;
   });
   if (limit > 0.0f) lane_limit_ = limit;
   obstacles_frame_ = scene.clock().frame_count();
@@ -268,26 +306,27 @@ float AutoplayBot::choose_heading(engine::Scene& scene, const engine::GameObject
 }
 
 void AutoplayBot::steer(engine::Scene& scene, engine::Component& hub, engine::Component& steering) {
-  engine::ObjectRef duck = read_ref_field(hub, "player");
+  engine::ObjectRef duck = player_field_.read(hub);
   if (!duck) return;
   glm::vec3 velocity{0.0f};
   if (auto* body = duck->get_component<engine::Rigidbody>()) velocity = body->velocity();
 
-  // A thumb does not change its mind every frame: a new heading every other frame.
+  // A thumb does not change its mind every frame: a new heading every third frame
+  // (as often as that, it clears as many runs as when it plans every other frame).
   const uint64_t frame = scene.clock().frame_count();
   if (frame >= heading_frame_ + kFramesPerHeading || frame < heading_frame_) {
     heading_ = choose_heading(scene, *duck, velocity);
     heading_frame_ = frame;
   }
   const float heading = heading_;
-  const float width = read_float_field(steering, "touchcontrolfield_width");
+  const float width = width_field_.read(steering);
   const float wanted_offset = width > 0.0f ? heading / 75.0f * width : 0.0f;
 
   const glm::vec2 screen = scene.input().screen_size();
   const float left = 8.0f, right = screen.x - 8.0f;
   if (!finger_down_) {
     // Put the finger down where the drag it needs has the most room.
-    const float base = read_float_field(steering, "oldxdiff");
+    const float base = base_offset_field_.read(steering);
     const float start_x = std::clamp(screen.x * 0.5f - (wanted_offset - base), left, right);
     finger_ = {start_x, screen.y * 0.3f};
     finger_start_x_ = start_x;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/game/autoplay_path.h"
+#include "app/game/hub_view.h"
 #include "engine/core/object_ref.h"
 #include "engine/core/scene.h"
 #include "engine/input/touch_input.h"
@@ -43,6 +44,9 @@ class AutoplayBot {
   std::ostream* record_ = nullptr;
 
   engine::ObjectRef hub_object_;
+  // The hub's and the steering's fields read every frame.
+  KeptField<engine::ObjectRef> touchmanager_field_{"touchmanager"}, player_field_{"player"};
+  KeptField<float> width_field_{"touchcontrolfield_width"}, base_offset_field_{"oldxdiff"};
   std::vector<Obstacle> obstacles_;
   uint64_t obstacles_frame_ = 0;
   float obstacles_z_ = 0.0f;  // where she was when the list was last used

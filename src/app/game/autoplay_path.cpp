@@ -151,7 +151,7 @@ float plan_heading(const WayOn& way_on, const std::vector<Footprint>& ahead, glm
   const float trial_reach =
       std::max(glm::length(velocity), duck.speed / std::max(duck.drag, 1e-3f)) * s.trial + duck.half_length +
       s.clearance;
-  // The bot plans every other frame: its working lists are kept from one plan to the next.
+  // The bot plans every few frames: its working lists are kept from one plan to the next.
   thread_local PlanScratch scratch;
   std::vector<Footprint>& near = scratch.near;
   near.clear();

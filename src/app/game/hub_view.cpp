@@ -27,6 +27,24 @@ class FieldGrabber : public engine::UniformFieldVisitor<FieldGrabber<T>> {
   std::string_view wanted_;
 };
 
+// Visits every field and keeps the address of the one with the wanted name and type (the last,
+// as FieldGrabber keeps the last value).
+template <class T>
+class FieldLocator : public engine::UniformFieldVisitor<FieldLocator<T>> {
+ public:
+  explicit FieldLocator(std::string_view wanted) : wanted_(wanted) {}
+  T* address = nullptr;
+
+  template <class U>
+  void visit(const char* name, U& v) {
+    if constexpr (std::is_same_v<T, U>)
+      if (wanted_ == name) address = &v;
+  }
+
+ private:
+  std::string_view wanted_;
+};
+
 class ActiveRefCollector : public FieldGrabber<bool> {
  public:
   ActiveRefCollector() : FieldGrabber<bool>("") {}
@@ -75,6 +93,16 @@ template std::string read_field<std::string>(engine::Component&, std::string_vie
 template engine::ObjectRef read_field<engine::ObjectRef>(engine::Component&, std::string_view);
 template std::vector<engine::ObjectRef> read_field<std::vector<engine::ObjectRef>>(engine::Component&,
                                                                                    std::string_view);
+
+template <class T>
+T* field_address(engine::Component& component, std::string_view name) {
+  FieldLocator<T> locator(name);
+  component.visit_fields(locator);
+  return locator.address;
+}
+
+template float* field_address<float>(engine::Component&, std::string_view);
+template engine::ObjectRef* field_address<engine::ObjectRef>(engine::Component&, std::string_view);
 
 std::vector<std::string> active_object_fields(engine::Component& component) {
   ActiveRefCollector collector;

@@ -38,6 +38,33 @@ inline std::string read_string_field(engine::Component& c, std::string_view name
 inline engine::ObjectRef read_ref_field(engine::Component& c, std::string_view name) {
   return read_field<engine::ObjectRef>(c, name);
 }
+// Where the component keeps its public field of this name and type (nullptr when it has none),
+// for a caller that reads the same field every frame: valid while the component lives, and for
+// components whose visited fields are their members (every game component's are).
+template <class T>
+T* field_address(engine::Component& component, std::string_view name);
+
+// A field read every frame through its address, found again whenever the component changes.
+template <class T>
+class KeptField {
+ public:
+  explicit KeptField(const char* name) : name_(name) {}
+  T read(engine::Component& component) {
+    if (&component != owner_ || &component.type() != owner_type_) {
+      address_ = field_address<T>(component, name_);
+      owner_ = &component;
+      owner_type_ = &component.type();
+    }
+    return address_ ? *address_ : T{};
+  }
+
+ private:
+  const char* name_;
+  const engine::Component* owner_ = nullptr;
+  const engine::ComponentType* owner_type_ = nullptr;
+  T* address_ = nullptr;
+};
+
 inline std::vector<engine::ObjectRef> read_ref_list_field(engine::Component& c, std::string_view name) {
   return read_field<std::vector<engine::ObjectRef>>(c, name);
 }

@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_component_of.h"
 #include "engine/ui/vertical_layout.h"
 
 namespace engine {
@@ -19,8 +20,8 @@ void layout_subtree(GameObject& object) {
   // Copy: a placeholder toggled below must not disturb the walk.
   const std::vector<Transform*> children = object.transform().children();
   for (Transform* child : children) layout_subtree(child->object());
-  if (auto* layout = object.get_component<VerticalLayout>(); layout && layout->enabled()) layout->arrange();
-  if (auto* field = object.get_component<InputField>(); field && field->enabled())
+  if (auto* layout = ui_component_of<VerticalLayout>(object); layout && layout->enabled()) layout->arrange();
+  if (auto* field = ui_component_of<InputField>(object); field && field->enabled())
     field->refresh_placeholder();
 }
 

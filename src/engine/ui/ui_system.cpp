@@ -13,9 +13,11 @@
 #include "engine/input/text_input.h"
 #include "engine/input/wheel_input.h"
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/scroll_view.h"
+#include "engine/ui/ui_component_of.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_renderer.h"
 
@@ -42,6 +44,14 @@ ObjectRef handler_of(GameObject* object) {
       return field->interactable ? candidate.ref() : ObjectRef();
   }
   return {};
+}
+
+// The object and its active descendants, depth-first and parents first, as the element list
+// holds them.
+void collect_scroll_views(GameObject& object, std::vector<ScrollView*>& views) {
+  if (auto* view = ui_component_of<ScrollView>(object); view && view->enabled()) views.push_back(view);
+  for (Transform* child : object.transform().children())
+    if (child->object().active_in_hierarchy()) collect_scroll_views(child->object(), views);
 }
 
 ObjectRef scroll_view_of(GameObject* object) {
@@ -226,11 +236,10 @@ InputField* UiSystem::focused_field() const {
 void UiSystem::layout_stage() {
   const float delta = scene_.clock().real_delta_time();  // glides go on in a pause menu
   force_update_canvases(scene_);
-  // Glides after drags, once the layout has placed the content.
+  // Glides after drags, once the layout has placed the content: the enabled scroll views of the
+  // visible trees, in drawing order (found without working out every element's rect).
   std::vector<ScrollView*> views;
-  for (const UiElement& element : collect_ui_elements(scene_))
-    if (auto* view = element.object->get_component<ScrollView>(); view && view->enabled())
-      views.push_back(view);
+  for (Canvas* canvas : canvases_in_draw_order(scene_)) collect_scroll_views(canvas->object(), views);
   for (ScrollView* view : views) view->advance_glide(delta);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_view.h"
+#include "engine/ui/ui_component_of.h"
 #include "engine/ui/ui_layout.h"
 
 namespace engine {
@@ -24,12 +25,12 @@ struct Walk {
 void visit(Walk& walk, GameObject& object, const Rect& rect, const Rect& clip, int depth) {
   walk.out.push_back(
       {&object, walk.canvas, Rect{rect.min * walk.scale, rect.max * walk.scale}, clip, walk.scale, depth});
-  if (auto* view = object.get_component<ScrollView>(); view && view->enabled())
+  if (auto* view = ui_component_of<ScrollView>(object); view && view->enabled())
     walk.viewports.push_back(view->viewport_object());
 
   // Scroll viewports clip their content; input fields clip a typed text longer than the field.
   Rect child_clip = clip;
-  const auto* field = object.get_component<InputField>();
+  const auto* field = ui_component_of<InputField>(object);
   if ((field && field->enabled()) ||
       std::find(walk.viewports.begin(), walk.viewports.end(), &object) != walk.viewports.end())
     child_clip = clip.intersect(Rect{rect.min * walk.scale, rect.max * walk.scale});
@@ -37,7 +38,7 @@ void visit(Walk& walk, GameObject& object, const Rect& rect, const Rect& clip, i
   for (Transform* child : object.transform().children()) {
     GameObject& child_object = child->object();
     if (!child_object.active_in_hierarchy()) continue;
-    const auto* child_rect = child_object.get_component<RectTransform>();
+    const auto* child_rect = ui_component_of<RectTransform>(child_object);
     visit(walk, child_object, child_rect ? child_rect->rect_in(rect) : rect, child_clip, depth + 1);
   }
 }
