@@ -48,22 +48,35 @@ void Checkpointer::truncate_when_idle(std::int64_t log_frames, std::int64_t copi
   connection_->set_busy_timeout_ms(busy_timeout_ms_);
 }
 
+std::int64_t Checkpointer::catch_up() {
+  const std::int64_t finished = rounds_finished();
+  {
+    std::lock_guard lock(mutex_);
+    round_asked_ = true;
+  }
+  wake_.notify_one();
+  return finished;
+}
+
 void Checkpointer::loop() {
   bool last = false;
   while (!last) {
     {
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, interval_, [this] { return stopping_; });
+      wake_.wait_for(lock, interval_, [this] { return stopping_ || round_asked_; });
       last = stopping_;
+      round_asked_ = false;
     }
     try {
       const auto [log_frames, copied_frames] = checkpoint(*connection_);
-      if (log_frames < 0) continue;  // the writer's own checkpoint was running
-      note_wal_frames(log_frames);
-      if (!last) truncate_when_idle(log_frames, copied_frames);
+      if (log_frames >= 0) {  // else the writer's own checkpoint was running
+        note_wal_frames(log_frames);
+        if (!last) truncate_when_idle(log_frames, copied_frames);
+      }
     } catch (const std::exception& error) {
       if (auto log = spdlog::get("ducktrail.server")) log->warn("WAL checkpoint failed: {}", error.what());
     }
+    rounds_finished_.fetch_add(1, std::memory_order_release);
   }
 }
 

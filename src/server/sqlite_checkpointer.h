@@ -4,8 +4,9 @@
 // thread runs passive checkpoints, which wait for neither the writer nor the readers.
 // The WAL starts over only when a write begins with every frame copied back and no reader on
 // an old snapshot, which seldom happens by itself under steady reads and writes; so once the
-// WAL passes a size limit the writer copies back what is left between two batches (little:
-// this thread did the rest), and its next commit rewinds the WAL (SqliteStorage).
+// WAL passes a size limit the writer asks this thread for a round at once, then copies back
+// what is left between two batches (what was committed since that round began), and its next
+// commit rewinds the WAL (SqliteStorage).
 // Once the writes stop (a round finds the WAL fully copied and no bigger than the round before),
 // this thread truncates the file to nothing, so a burst leaves no large WAL behind; it waits
 // only briefly for the readers and the writer then, and leaves it to a later round if busy.
@@ -34,6 +35,11 @@ class Checkpointer {
   std::int64_t wal_frames() const { return wal_frames_.load(std::memory_order_relaxed); }
   void note_wal_frames(std::int64_t log_frames) { wal_frames_.store(log_frames, std::memory_order_relaxed); }
 
+  // Starts a round now instead of at the next interval; returns the number of rounds finished
+  // so far, which rounds_finished() passes once that round is done.
+  std::int64_t catch_up();
+  std::int64_t rounds_finished() const { return rounds_finished_.load(std::memory_order_acquire); }
+
   // Runs a passive checkpoint on `connection`; returns {frames in the WAL, frames copied}, or
   // {-1, -1} when another checkpoint was running.
   static std::pair<std::int64_t, std::int64_t> checkpoint(Connection& connection);
@@ -49,9 +55,11 @@ class Checkpointer {
   std::chrono::milliseconds interval_;
   std::atomic<std::int64_t> wal_frames_{0};
   std::int64_t last_round_frames_ = -1;
+  std::atomic<std::int64_t> rounds_finished_{0};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool round_asked_ = false;
   std::thread thread_;
 };
 

@@ -197,14 +197,21 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
     writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")->bind(1, now - retention).run();
   };
   writing.maintenance_interval = options_.maintenance_interval;
-  // Past the limit, the writer copies back what the checkpointer has not yet (a passive
-  // checkpoint: it waits for no reader), so that its next transaction starts on a fully copied
-  // WAL and its commit starts the log over. If a reader still holds an old snapshot, a later
-  // batch tries again.
+  // Past the limit, the writer first asks the checkpointer for a round at once, and once that
+  // is done copies back itself what was committed since (a passive checkpoint: it waits for no
+  // reader; a short pause between two batches), so that its next transaction starts on a fully
+  // copied WAL and its commit starts the log over. If a reader still holds an old snapshot, a
+  // later batch tries again.
   writing.after_batch = [checkpointer = checkpointer_.get(),
-                         limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) /
-                                        page_size](Connection& writer) {
+                         limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) / page_size,
+                         asked_after = std::int64_t{-1}](Connection& writer) mutable {
     if (checkpointer->wal_frames() <= limit_frames) return;
+    if (asked_after < 0) {
+      asked_after = checkpointer->catch_up();
+      return;
+    }
+    if (checkpointer->rounds_finished() <= asked_after) return;  // its round is still running
+    asked_after = -1;
     const auto [log_frames, copied_frames] = sqlite::Checkpointer::checkpoint(writer);
     if (log_frames >= 0 && copied_frames == log_frames) checkpointer->note_wal_frames(0);
   };

@@ -27,7 +27,8 @@ WalSync::~WalSync() {
 
 void WalSync::sync() const {
   while (::fdatasync(fd_) != 0) {
-    if (errno != EINTR) throw StorageFailure(std::string("fdatasync of the WAL failed: ") + std::strerror(errno));
+    if (errno != EINTR)
+      throw StorageFailure(std::string("fdatasync of the WAL failed: ") + std::strerror(errno));
   }
 }
 

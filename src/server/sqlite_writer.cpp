@@ -40,7 +40,7 @@ void Writer::submit(Job job) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) {
-      job.fail(std::make_exception_ptr(StorageFailure("storage is closing")));
+      fail(job, std::make_exception_ptr(StorageFailure("storage is closing")));
       return;
     }
     queue_.push_back(std::move(job));
@@ -88,14 +88,14 @@ void Writer::run_job(Job& job) {
       connection.prepare("BEGIN IMMEDIATE")->run();
       in_transaction_ = true;
     } catch (...) {
-      job.fail(std::current_exception());
+      fail(job, std::current_exception());
       return;
     }
   }
   try {
     connection.prepare("SAVEPOINT job")->run();
   } catch (...) {
-    job.fail(std::current_exception());
+    fail(job, std::current_exception());
     return;
   }
   try {
@@ -110,7 +110,7 @@ void Writer::run_job(Job& job) {
     } catch (const std::exception& rollback_error) {
       log_error("savepoint rollback failed", rollback_error);
     }
-    job.fail(error);
+    fail(job, error);
   }
 }
 
@@ -189,6 +189,25 @@ void Writer::finish(std::vector<Job>& jobs, std::exception_ptr error) {
       job.acknowledge();
   }
   jobs.clear();
+  wake_waiters();
+}
+
+void Writer::fail(Job& job, std::exception_ptr error) {
+  job.fail(error);
+  wake_waiters();
+}
+
+void Writer::wake_waiters() {
+  finished_.fetch_add(1, std::memory_order_release);
+  finished_.notify_all();
+}
+
+void Writer::wait_until_done(const std::atomic<bool>& done) {
+  while (!done.load(std::memory_order_acquire)) {
+    const std::uint32_t seen = finished_.load(std::memory_order_acquire);
+    if (done.load(std::memory_order_acquire)) return;
+    finished_.wait(seen, std::memory_order_acquire);
+  }
 }
 
 void Writer::run_maintenance() {

@@ -11,12 +11,13 @@
 // whose WAL frames were synced after they were written: it survives a power loss.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,16 +59,25 @@ class Writer {
   // database is never behind an acknowledged write; it must not throw.
   template <class T>
   T write(std::function<T(Connection&)> body, std::function<void(T&)> committed = {}) {
-    auto promise = std::make_shared<std::promise<T>>();
-    auto value = std::make_shared<std::optional<T>>();
-    auto future = promise->get_future();
-    submit({[body = std::move(body), value](Connection& connection) { value->emplace(body(connection)); },
-            [promise, value, committed = std::move(committed)] {
-              if (committed) committed(**value);
-              promise->set_value(std::move(**value));
+    // Kept on this thread's stack: it waits here until the write is done, and the job's last
+    // touch of it is the store to `done`.
+    struct Outcome {
+      std::optional<T> value;
+      std::exception_ptr error;
+      std::atomic<bool> done{false};
+    } outcome;
+    submit({[&outcome, &body](Connection& connection) { outcome.value.emplace(body(connection)); },
+            [&outcome, &committed] {
+              if (committed) committed(*outcome.value);
+              outcome.done.store(true, std::memory_order_release);
             },
-            [promise](std::exception_ptr error) { promise->set_exception(error); }});
-    return future.get();
+            [&outcome](std::exception_ptr error) {
+              outcome.error = error;
+              outcome.done.store(true, std::memory_order_release);
+            }});
+    wait_until_done(outcome.done);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+    return std::move(*outcome.value);
   }
 
  private:
@@ -78,6 +88,12 @@ class Writer {
   void commit_batch();
   void run_maintenance();
   void finish(std::vector<Job>& jobs, std::exception_ptr error);
+  void fail(Job& job, std::exception_ptr error);
+  // The threads in write() wait on one counter that moves whenever writes are done, so that a
+  // whole batch is woken by one call instead of one wake-up (and often one preemption of the
+  // waking thread) per write.
+  void wait_until_done(const std::atomic<bool>& done);
+  void wake_waiters();
 
   std::unique_ptr<Connection> connection_;
   Settings settings_;
@@ -95,6 +111,8 @@ class Writer {
   // The writer thread's own: the open transaction and the writes applied in it.
   bool in_transaction_ = false;
   std::vector<Job> batch_;
+
+  std::atomic<std::uint32_t> finished_{0};  // moves after each group of writes is done
 
   std::thread syncer_;
   std::thread writer_;
