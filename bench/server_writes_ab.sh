@@ -15,13 +15,21 @@ export DURATION=${DURATION:-10s}
 export SCENARIOS=${SCENARIOS:-currency_add login_new login_existing}
 results=$(mktemp -d /tmp/ducktrail-writes-ab.XXXXXX)
 trap 'rm -rf "$results"' EXIT
+# Milliseconds per synced 4 KiB write on the database's file system: on a shared disk the
+# figures follow it more than anything the server does, so each run prints it.
+sync_ms() {
+  dd if=/dev/zero of="$results/probe" bs=4k count=100 oflag=dsync 2>&1 |
+    awk '/copied/ { for (i = 1; i <= NF; i++) if ($i == "s,") printf "%.2f", $(i - 1) * 10 }'
+  rm -f "$results/probe"
+}
 declare -A server_cpus=([2]=0,1 [4]=0-3) wrk_cpus=([2]=2-5 [4]=4-7)
 for cores in 2 4; do
   for run in $(seq "$runs"); do
     for side in A B; do
       build=$1
       [[ $side == B ]] && build=$2
-      echo "== $cores cores, run $run, build $side ($build); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+      echo "== $cores cores, run $run, build $side ($build); load average $(cut -d' ' -f1-3 /proc/loadavg);" \
+        "disk: $(sync_ms) ms per synced 4 KiB write"
       BENCH_RESULTS="$results/$cores.$side.$run" SERVER_CPUS=${server_cpus[$cores]} WRK_CPUS=${wrk_cpus[$cores]} \
         bench/server_load.sh "$build" | grep -E "^== |Requests/sec|99%|Non-2xx"
     done
