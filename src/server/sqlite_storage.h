@@ -37,9 +37,10 @@ struct SqliteOptions {
   std::chrono::milliseconds maintenance_interval{60'000};
   std::chrono::milliseconds checkpoint_interval{100};
   // Past this size the writer copies back what is left of the WAL between batches so that the
-  // log can start over: a pause of one short checkpoint per this many bytes written. Once the
-  // writes stop, the checkpointer truncates the file to nothing.
-  std::uintmax_t wal_limit_bytes = std::uintmax_t{64} << 20;
+  // log can start over: a pause of one short checkpoint (a few syncs) per this many bytes
+  // written, so not too small. Once the writes stop, the checkpointer truncates the file to
+  // nothing, so the size only bounds the WAL during a burst.
+  std::uintmax_t wal_limit_bytes = std::uintmax_t{256} << 20;
   // Leaderboards from memory: each statistic's order (leaderboard_boards.h) and the pages
   // read near the top (leaderboard_cache.h). Off only to measure the query itself.
   bool cache_leaderboard = true;

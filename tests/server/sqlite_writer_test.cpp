@@ -1,6 +1,8 @@
 // The writer with a syncing thread: a write is acknowledged only after a sync that began once
 // it was committed, writes that arrive while a sync runs share the next commit, a failed sync
 // fails its writes and every later one, and a burst of writes leaves no large WAL behind.
+#include "server/sqlite_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <thread>
 
 #include "server/sqlite_storage.h"
-#include "server/sqlite_writer.h"
 #include "test_support.h"
 
 namespace ducktrail::server::testing {
@@ -158,7 +159,8 @@ TEST(Wal, IsTruncatedOnceABurstOfWritesEnds) {
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         const AnswerRenderer render = [](const CommandResult&) { return StoredAnswer{}; };
-        for (int i = 0; i < 500; ++i) storage.apply(1 + t * 1000 + i, BalanceChange{"CO", 1, 0}, nullptr, render);
+        for (int i = 0; i < 500; ++i)
+          storage.apply(1 + t * 1000 + i, BalanceChange{"CO", 1, 0}, nullptr, render);
       });
     }
     for (auto& thread : threads) thread.join();
@@ -168,7 +170,8 @@ TEST(Wal, IsTruncatedOnceABurstOfWritesEnds) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(std::filesystem::file_size(wal), 0u);
     // Nothing was lost on the way.
-    EXPECT_EQ(storage.read_inventory(1).balances, (std::vector<std::pair<std::string, std::int64_t>>{{"CO", 1}}));
+    EXPECT_EQ(storage.read_inventory(1).balances,
+              (std::vector<std::pair<std::string, std::int64_t>>{{"CO", 1}}));
     EXPECT_EQ(storage.read_inventory(3500).balances,
               (std::vector<std::pair<std::string, std::int64_t>>{{"CO", 1}}));
   }
