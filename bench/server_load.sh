@@ -19,5 +19,10 @@ start_server --max-connections-per-address $((connections > 256 ? connections : 
 fetch_tickets
 for scenario in $scenarios; do run_scenario "$scenario"; done
 echo
+wal_size() { stat -c %s "$work/load.db-wal" 2>/dev/null || echo 0; }
+wal_at_end=$(wal_size)
+sleep 1
+echo "WAL file: $wal_at_end bytes as the load ended, $(wal_size) bytes a second later"
+bench_result server.wal_bytes_after_idle "$(wal_size)"
 print_memory
 echo "database size: $(du -sh "$work" | cut -f1); load average: $(cut -d' ' -f1-3 /proc/loadavg)"

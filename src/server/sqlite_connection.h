@@ -69,6 +69,8 @@ class Connection {
   // A prepared statement kept for the life of the connection, reset and ready to bind.
   StatementScope prepare(const char* sql);
   std::int64_t changes() const;
+  int busy_timeout_ms() const { return busy_timeout_ms_; }
+  void set_busy_timeout_ms(int busy_timeout_ms) { busy_timeout_ms_ = busy_timeout_ms; }
   std::int64_t last_insert_rowid() const;
 
  private:

@@ -181,23 +181,41 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
   }
   // The only writer: its cache stays valid across transactions, so hot pages are never re-read.
   connection->execute("PRAGMA cache_size=-65536");
+  sqlite::Writer::Settings writing;
+  writing.max_batch = options_.max_batch;
+  if (options_.durability == Durability::full) {
+    // The commit writes the WAL and returns; the writer's syncing thread syncs it before any
+    // write of the batch is acknowledged (sqlite_wal_sync.h).
+    connection->execute("PRAGMA synchronous=NORMAL");
+    wal_sync_ = std::make_unique<sqlite::WalSync>(options_.path);
+    writing.sync = [sync = wal_sync_.get()] { sync->sync(); };
+  }
   const auto retention = options_.idempotency_retention.count();
-  writer_ = std::make_unique<sqlite::Writer>(
-      std::move(connection), options_.max_batch,
-      [retention](Connection& writer) {
-        const std::int64_t now = now_ms();
-        writer.prepare("DELETE FROM sessions WHERE expires_at_ms < ?")->bind(1, now).run();
-        writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")
-            ->bind(1, now - retention)
-            .run();
-      },
-      options_.maintenance_interval,
-      [checkpointer = checkpointer_.get(),
-       limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) / page_size](Connection& writer) {
-        if (checkpointer->wal_frames() <= limit_frames) return;
-        const auto [log_frames, copied_frames] = sqlite::Checkpointer::checkpoint(writer, true);
-        if (log_frames >= 0) checkpointer->note_wal_frames(0);  // rewound; else a later batch tries again
-      });
+  writing.maintenance = [retention](Connection& writer) {
+    const std::int64_t now = now_ms();
+    writer.prepare("DELETE FROM sessions WHERE expires_at_ms < ?")->bind(1, now).run();
+    writer.prepare("DELETE FROM idempotency_keys WHERE created_at_ms < ?")->bind(1, now - retention).run();
+  };
+  writing.maintenance_interval = options_.maintenance_interval;
+  // Past the limit, the writer first asks the checkpointer for a round at once, and once that
+  // is done copies back itself what was committed since (a passive checkpoint: it waits for no
+  // reader; a short pause between two batches), so that its next transaction starts on a fully
+  // copied WAL and its commit starts the log over. If a reader still holds an old snapshot, a
+  // later batch tries again.
+  writing.after_batch = [checkpointer = checkpointer_.get(),
+                         limit_frames = static_cast<std::int64_t>(options_.wal_limit_bytes) / page_size,
+                         asked_after = std::int64_t{-1}](Connection& writer) mutable {
+    if (checkpointer->wal_frames() <= limit_frames) return;
+    if (asked_after < 0) {
+      asked_after = checkpointer->catch_up();
+      return;
+    }
+    if (checkpointer->rounds_finished() <= asked_after) return;  // its round is still running
+    asked_after = -1;
+    const auto [log_frames, copied_frames] = sqlite::Checkpointer::checkpoint(writer);
+    if (log_frames >= 0 && copied_frames == log_frames) checkpointer->note_wal_frames(0);
+  };
+  writer_ = std::make_unique<sqlite::Writer>(std::move(connection), std::move(writing));
 }
 
 SqliteStorage::~SqliteStorage() {

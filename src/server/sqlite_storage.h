@@ -18,6 +18,7 @@
 #include "server/session_cache.h"
 #include "server/sqlite_checkpointer.h"
 #include "server/sqlite_connection.h"
+#include "server/sqlite_wal_sync.h"
 #include "server/sqlite_writer.h"
 #include "server/storage.h"
 
@@ -32,11 +33,13 @@ struct SqliteOptions {
   std::filesystem::path path;
   Durability durability = Durability::full;
   int busy_timeout_ms = 5000;
-  std::size_t max_batch = 512;  // writes per group commit
+  std::size_t max_batch = 512;  // writes per commit at most
   std::chrono::milliseconds maintenance_interval{60'000};
   std::chrono::milliseconds checkpoint_interval{100};
-  // Past this size the writer finishes a checkpoint itself between batches so that the WAL can
-  // start over: a stall of one checkpoint per this many bytes written.
+  // Past this size the writer copies back what is left of the WAL between batches so that the
+  // log can start over: a pause of one short checkpoint (a few syncs) per this many bytes
+  // written, so not too small. Once the writes stop, the checkpointer truncates the file to
+  // nothing, so the size only bounds the WAL during a burst.
   std::uintmax_t wal_limit_bytes = std::uintmax_t{256} << 20;
   // Leaderboards from memory: each statistic's order (leaderboard_boards.h) and the pages
   // read near the top (leaderboard_cache.h). Off only to measure the query itself.
@@ -89,7 +92,8 @@ class SqliteStorage final : public Storage {
   SessionCache sessions_;
   LeaderboardCache leaderboard_;
   LeaderboardBoards boards_;
-  std::mutex board_loading_;  // one board load at a time
+  std::mutex board_loading_;                   // one board load at a time
+  std::unique_ptr<sqlite::WalSync> wal_sync_;  // before the writer: its syncing thread uses it
   std::unique_ptr<sqlite::Writer> writer_;
 };
 

@@ -50,9 +50,9 @@ TEST(GroupCommit, FailingWriteRollsBackAloneInsideItsBatch) {
                                }};
   };
   {
-    sqlite::Writer writer(
-        std::make_unique<sqlite::Connection>(path.string(), 1000), 512, [](sqlite::Connection&) {},
-        std::chrono::hours(1));
+    sqlite::Writer::Settings settings;
+    settings.maintenance_interval = std::chrono::hours(1);
+    sqlite::Writer writer(std::make_unique<sqlite::Connection>(path.string(), 1000), std::move(settings));
     // Job 1 holds the writer until jobs 2 to 4 wait in its queue, so they share the next batch.
     std::promise<void> first_started;
     std::promise<void> release;
