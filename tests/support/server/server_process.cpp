@@ -13,6 +13,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "support/server/postgres_cluster.h"
 #include "support/server/test_server.h"
 
 extern char** environ;
@@ -34,6 +35,14 @@ std::filesystem::path server_binary() {
 }
 
 std::vector<std::string> server_arguments(const std::filesystem::path& database) {
+  if (testing_postgres()) {
+    // The same database for the same path, so that a restart finds what the last run wrote.
+    return {"--listen",       "127.0.0.1:0",
+            "--db",           database_for_path(database),
+            "--secret-file",  database.string() + ".secret",
+            "--title-config", shipped_title_config().string(),
+            "--log-level",    "warn"};
+  }
   return {"--listen",       "127.0.0.1:0",
           "--db",           database.string(),
           "--title-config", shipped_title_config().string(),
