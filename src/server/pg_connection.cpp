@@ -56,7 +56,8 @@ Connection::Connection(const std::string& url, int connect_timeout_seconds) {
     throw Error("cannot connect to the PostgreSQL database: " + message, "08001", true);
   }
   // Notices ("relation already exists, skipping") are not this server's log lines.
-  PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      connection_, [](void*, const char*) {}, nullptr);
 }
 
 Connection::~Connection() {

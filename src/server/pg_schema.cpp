@@ -88,11 +88,12 @@ int migrate(Connection& connection) {
     connection.execute(
         "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at_ms BIGINT NOT "
         "NULL)");
-    const Statement current_version{"migrations_current", "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"};
+    const Statement current_version{"migrations_current",
+                                    "SELECT COALESCE(MAX(version), 0) FROM schema_migrations"};
     const int current = static_cast<int>(connection.run(current_version).integer(0, 0));
     if (current > newest) {
-      throw StorageFailure("database schema version " + std::to_string(current) + " is newer than this server (" +
-                           std::to_string(newest) + ")");
+      throw StorageFailure("database schema version " + std::to_string(current) +
+                           " is newer than this server (" + std::to_string(newest) + ")");
     }
     for (int version = current + 1; version <= newest; ++version) {
       connection.execute(list[static_cast<std::size_t>(version - 1)]);

@@ -65,7 +65,8 @@ const Statement make_account_and_session{
     "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) SELECT $3, id, $4 FROM made "
     "RETURNING id, account_id"};
 const Statement make_session{
-    "make_session", "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) VALUES ($1, $2, $3) RETURNING id"};
+    "make_session",
+    "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) VALUES ($1, $2, $3) RETURNING id"};
 const Statement find_session_row{"find_session",
                                  "SELECT secret_hash, account_id, expires_at_ms FROM sessions WHERE id = $1"};
 // Items first in the order they were acquired, then the balances; one statement, one snapshot.
@@ -83,7 +84,8 @@ const Statement leaderboard_page{
     " ORDER BY value DESC, reached_seq, account_id LIMIT $2 OFFSET $3) s "
     "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.reached_seq, s.account_id"};
 const Statement profile_row{"profile", "SELECT display_name FROM accounts WHERE id = $1"};
-const Statement profile_row_locked{"profile_locked", "SELECT display_name FROM accounts WHERE id = $1 FOR UPDATE"};
+const Statement profile_row_locked{"profile_locked",
+                                   "SELECT display_name FROM accounts WHERE id = $1 FOR UPDATE"};
 // The new balance is written only when it stays within 0..int32 max; no row back means refused
 // or no row yet.
 const Statement change_balance{
@@ -106,22 +108,22 @@ const Statement insert_statistic{
     "insert_statistic",
     "INSERT INTO statistics (account_id, name, value, reached_seq) VALUES ($1, $2, $3, nextval('board_seq')) "
     "ON CONFLICT (account_id, name) DO NOTHING"};
-const Statement update_statistic{
-    "update_statistic",
-    "UPDATE statistics SET value = $3, reached_seq = nextval('board_seq') WHERE account_id = $1 AND name = $2"};
+const Statement update_statistic{"update_statistic",
+                                 "UPDATE statistics SET value = $3, reached_seq = nextval('board_seq') WHERE "
+                                 "account_id = $1 AND name = $2"};
 const Statement name_taken{"name_taken", "SELECT 1 FROM accounts WHERE display_name_fold = $1 AND id <> $2"};
-const Statement set_name{"set_name", "UPDATE accounts SET display_name = $2, display_name_fold = $3 WHERE id = $1"};
-const Statement find_key{
-    "find_key",
-    "SELECT request_digest, status, body FROM idempotency_keys "
-    "WHERE account_id = $1 AND route = $2 AND idempotency_key = $3"};
+const Statement set_name{"set_name",
+                         "UPDATE accounts SET display_name = $2, display_name_fold = $3 WHERE id = $1"};
+const Statement find_key{"find_key",
+                         "SELECT request_digest, status, body FROM idempotency_keys "
+                         "WHERE account_id = $1 AND route = $2 AND idempotency_key = $3"};
 const Statement store_key{
     "store_key",
     "INSERT INTO idempotency_keys (account_id, route, idempotency_key, request_digest, status, body, "
     "created_at_ms) VALUES ($1, $2, $3, $4, $5, $6, $7)"};
 const Statement meta_row{"meta", "SELECT value FROM server_meta WHERE key = $1"};
-const Statement meta_insert{"meta_insert",
-                            "INSERT INTO server_meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING"};
+const Statement meta_insert{
+    "meta_insert", "INSERT INTO server_meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING"};
 const Statement any_account{"any_account", "SELECT 1 FROM accounts LIMIT 1"};
 const Statement ping{"ping", "SELECT 1"};
 const Statement drop_sessions{"drop_sessions", "DELETE FROM sessions WHERE expires_at_ms < $1"};
@@ -392,9 +394,8 @@ LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
     // The account and its first session in one statement; none back when a login elsewhere
     // made the account in between, which is then found and used.
     const Result made = statement([&](Connection& connection) {
-      return connection.run(make_account_and_session,
-                            {Param::bytes(login.device_hash), login.now_ms, Param::bytes(login.secret_hash),
-                             login.expires_at_ms});
+      return connection.run(make_account_and_session, {Param::bytes(login.device_hash), login.now_ms,
+                                                       Param::bytes(login.secret_hash), login.expires_at_ms});
     });
     if (!made.empty()) {
       result.session_id = made.integer(0, 0);
@@ -421,7 +422,8 @@ std::optional<Session> PostgresStorage::find_session(SessionId id, const std::st
   // Sessions never change: one issued at another instance is read once, then kept here too.
   if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash))
     return cached->session;
-  const Result row = statement([&](Connection& connection) { return connection.run(find_session_row, {id}); });
+  const Result row =
+      statement([&](Connection& connection) { return connection.run(find_session_row, {id}); });
   if (row.empty()) return std::nullopt;
   SessionCache::Entry entry{row.bytes(0, 0), {row.integer(0, 1), row.integer(0, 2)}};
   if (!same_digest(entry.secret_hash, secret_hash)) return std::nullopt;
@@ -432,7 +434,8 @@ std::optional<Session> PostgresStorage::find_session(SessionId id, const std::st
 // ---- Reads ----
 
 Inventory PostgresStorage::read_inventory(AccountId account) {
-  const Result rows = statement([&](Connection& connection) { return connection.run(inventory_rows, {account}); });
+  const Result rows =
+      statement([&](Connection& connection) { return connection.run(inventory_rows, {account}); });
   Inventory inventory;
   for (int i = 0; i < rows.rows(); ++i) {
     if (rows.integer(i, 0) == 0) {
@@ -449,7 +452,8 @@ std::vector<StatisticValue> PostgresStorage::read_statistics(AccountId account,
   const Result rows =
       statement([&](Connection& connection) { return connection.run(statistics_rows, {account}); });
   std::map<std::string, std::int32_t> stored;
-  for (int i = 0; i < rows.rows(); ++i) stored[rows.text(i, 0)] = static_cast<std::int32_t>(rows.integer(i, 1));
+  for (int i = 0; i < rows.rows(); ++i)
+    stored[rows.text(i, 0)] = static_cast<std::int32_t>(rows.integer(i, 1));
   std::vector<StatisticValue> values;
   if (names.empty()) {
     for (const auto& [name, value] : stored) values.push_back({name, value});
@@ -464,8 +468,8 @@ std::vector<StatisticValue> PostgresStorage::read_statistics(AccountId account,
 
 // Pages near the top are kept until this instance writes a statistic or a name, or until their
 // lifetime ends: the version moves on at least that often, so no page is older than it.
-std::vector<LeaderboardRow> PostgresStorage::read_leaderboard(const std::string& statistic, std::int64_t start,
-                                                              int count) {
+std::vector<LeaderboardRow> PostgresStorage::read_leaderboard(const std::string& statistic,
+                                                              std::int64_t start, int count) {
   const std::int64_t now = now_ms();
   std::int64_t epoch = leaderboard_epoch_ms_.load(std::memory_order_relaxed);
   if (now - epoch >= options_.leaderboard_lifetime.count() &&
@@ -473,20 +477,23 @@ std::vector<LeaderboardRow> PostgresStorage::read_leaderboard(const std::string&
     leaderboard_.bump();
   }
   if (auto page = leaderboard_.find(statistic, start, count)) return *page;
-  const std::uint64_t version = leaderboard_.version();  // before the read: a write during it makes the page old
+  const std::uint64_t version =
+      leaderboard_.version();  // before the read: a write during it makes the page old
   const Result rows = statement([&](Connection& connection) {
     return connection.run(leaderboard_page, {statistic, count, start});
   });
   std::vector<LeaderboardRow> page;
   page.reserve(static_cast<std::size_t>(rows.rows()));
   for (int i = 0; i < rows.rows(); ++i)
-    page.push_back({rows.integer(i, 0), rows.optional_text(i, 1), static_cast<std::int32_t>(rows.integer(i, 2))});
+    page.push_back(
+        {rows.integer(i, 0), rows.optional_text(i, 1), static_cast<std::int32_t>(rows.integer(i, 2))});
   leaderboard_.store(statistic, start, count, version, std::make_shared<const LeaderboardCache::Page>(page));
   return page;
 }
 
 std::optional<Profile> PostgresStorage::read_profile(AccountId account) {
-  const Result row = statement([&](Connection& connection) { return connection.run(profile_row, {account}); });
+  const Result row =
+      statement([&](Connection& connection) { return connection.run(profile_row, {account}); });
   if (row.empty()) return std::nullopt;
   return Profile{account, row.optional_text(0, 0)};
 }
@@ -513,8 +520,8 @@ Applied PostgresStorage::apply_once(Connection& connection, AccountId account, c
     // Taken by a concurrent transaction with the same key: a unique violation, so this one
     // rolls back and runs again, and then replays that one's answer.
     const StoredAnswer answer = render(applied.result);
-    connection.run(store_key, {account, key->route, key->key, Param::bytes(key->request_digest), answer.status,
-                               answer.body, now_ms()});
+    connection.run(store_key, {account, key->route, key->key, Param::bytes(key->request_digest),
+                               answer.status, answer.body, now_ms()});
   }
   return applied;
 }

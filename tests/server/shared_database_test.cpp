@@ -64,10 +64,11 @@ TEST(SharedDatabase, WritesAtOneInstanceAreReadAtAnotherAtOnce) {
   EXPECT_TRUE(board_before.json["entries"].empty());
 
   ASSERT_EQ(at_a.post(Client::route("currency/add"), json{{"currency", "CO"}, {"amount", 40}}).status, 200);
-  ASSERT_EQ(at_a.post(Client::route("purchase"),
-                      json{{"catalog_version", "2"}, {"item_id", "priced15"}, {"price", 15}, {"currency", "CO"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      at_a.post(Client::route("purchase"),
+                json{{"catalog_version", "2"}, {"item_id", "priced15"}, {"price", 15}, {"currency", "CO"}})
+          .status,
+      200);
   ASSERT_EQ(at_a.post(Client::route("statistics/update"),
                       json{{"updates", json::array({{{"name", "ducks"}, {"value", 7}}})}})
                 .status,
@@ -167,7 +168,8 @@ TEST(SharedDatabase, ConcurrentWritersAtTwoInstancesLoseNothingAndNeverOverdraw)
         std::lock_guard lock(mutex);
         if (subtract.status == 200) EXPECT_GE(subtract.json["balance"].get<int>(), 0);
         for (const Answer* answer : {&subtract, &buy}) {
-          if (answer->status != 200 && answer->code() != "insufficient_funds") failures.push_back(answer->body);
+          if (answer->status != 200 && answer->code() != "insufficient_funds")
+            failures.push_back(answer->body);
         }
         if (add.status != 200) failures.push_back(add.body);
         spent += subtract.status == 200;
