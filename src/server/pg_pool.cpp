@@ -31,6 +31,16 @@ Pool::Lease Pool::lease() {
   }
 }
 
+void Pool::discard_idle() {
+  std::vector<std::unique_ptr<Connection>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(idle_);
+    open_ -= dropped.size();
+  }
+  available_.notify_all();
+}  // closed here, outside the lock
+
 void Pool::give_back(std::unique_ptr<Connection> connection) {
   {
     std::lock_guard lock(mutex_);

@@ -35,6 +35,9 @@ class Pool {
   // the database cannot be reached.
   Lease lease();
   const std::string& url() const { return url_; }
+  // Closes the idle connections: after the database went away they are dead, and a write sent
+  // on one could not tell whether it was applied.
+  void discard_idle();
 
  private:
   void give_back(std::unique_ptr<Connection> connection);

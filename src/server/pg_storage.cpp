@@ -319,6 +319,7 @@ void PostgresStorage::watch() {
     } catch (const std::exception&) {
       reachable_ = false;
       connection.reset();
+      pool_.discard_idle();
     }
     lock.lock();
     watch_wake_.wait_for(lock, options_.health_interval, [this] { return stopping_; });
@@ -353,15 +354,16 @@ auto PostgresStorage::transaction(Body&& body) -> decltype(body(std::declval<Con
   }
 }
 
-// One statement on its own (its own transaction), sent again once on a connection found dead.
+// A write is never sent twice: when its connection is lost its outcome is unknown, and the
+// client's retry with its idempotency key settles it.
 template <typename Body>
-auto PostgresStorage::statement(Body&& body) -> decltype(body(std::declval<Connection&>())) {
+auto PostgresStorage::statement(Body&& body, bool repeatable) -> decltype(body(std::declval<Connection&>())) {
   for (int attempt = 1;; ++attempt) {
     auto connection = pool_.lease();
     try {
       return body(*connection);
     } catch (const postgres::Error& error) {
-      if (!error.connection_lost() || attempt >= 2) {
+      if (!error.connection_lost() || !repeatable || attempt >= 2) {
         if (error.connection_lost()) reachable_ = false;
         throw;
       }
@@ -408,11 +410,13 @@ LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
     }
   }
   if (result.session_id == 0) {
-    result.session_id = statement([&](Connection& connection) {
-      return connection
-          .run(make_session, {Param::bytes(login.secret_hash), result.account_id, login.expires_at_ms})
-          .integer(0, 0);
-    });
+    result.session_id = statement(
+        [&](Connection& connection) {
+          return connection
+              .run(make_session, {Param::bytes(login.secret_hash), result.account_id, login.expires_at_ms})
+              .integer(0, 0);
+        },
+        false);
   }
   sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
   return result;
@@ -539,11 +543,13 @@ Applied PostgresStorage::apply(AccountId account, const Command& command, const 
                                         std::holds_alternative<DisplayNameCommand>(command)};
   // A balance change without a key is one atomic statement: no transaction around it.
   if (!key && std::holds_alternative<BalanceChange>(command)) {
-    return statement([&](Connection& connection) {
-      Applied applied;
-      applied.result = CommandRunner{connection, account}(std::get<BalanceChange>(command));
-      return applied;
-    });
+    return statement(
+        [&](Connection& connection) {
+          Applied applied;
+          applied.result = CommandRunner{connection, account}(std::get<BalanceChange>(command));
+          return applied;
+        },
+        false);
   }
   return transaction(
       [&](Connection& connection) { return apply_once(connection, account, command, key, render); });

@@ -65,8 +65,11 @@ class PostgresStorage final : public Storage, public FingerprintStore {
   // Runs `body` in a transaction, again after a retryable failure; returns what it returns.
   template <typename Body>
   auto transaction(Body&& body) -> decltype(body(std::declval<postgres::Connection&>()));
+  // One statement on its own; `repeatable` when sending it twice does no harm (reads), so that
+  // it is sent again once on a connection found dead.
   template <typename Body>
-  auto statement(Body&& body) -> decltype(body(std::declval<postgres::Connection&>()));
+  auto statement(Body&& body, bool repeatable = true)
+      -> decltype(body(std::declval<postgres::Connection&>()));
   Applied apply_once(postgres::Connection& connection, AccountId account, const Command& command,
                      const IdempotencyKey* key, const AnswerRenderer& render);
   void watch();  // the health and maintenance thread

@@ -79,14 +79,15 @@ TEST_P(StorageEngines, RefusalsLeaveNothingAndKeyedCallsReplay) {
     std::int64_t balance_after;  // -1: still no row
   };
   const Step steps[] = {
-      {-1, Refusal::insufficient_funds, -1},         // below the initial balance of 0
-      {2147483647, Refusal::none, 2147483647},       // the first row, at the top
-      {1, Refusal::balance_overflow, 2147483647},    // one past it
-      {-2147483647, Refusal::none, 0},               // back to nothing
+      {-1, Refusal::insufficient_funds, -1},       // below the initial balance of 0
+      {2147483647, Refusal::none, 2147483647},     // the first row, at the top
+      {1, Refusal::balance_overflow, 2147483647},  // one past it
+      {-2147483647, Refusal::none, 0},             // back to nothing
       {-1, Refusal::insufficient_funds, 0},
   };
   for (const Step& step : steps) {
-    const Applied applied = storage->apply(account, BalanceChange{"CO", step.delta, 0}, nullptr, render_balance);
+    const Applied applied =
+        storage->apply(account, BalanceChange{"CO", step.delta, 0}, nullptr, render_balance);
     EXPECT_EQ(applied.result.refusal, step.refusal) << step.delta;
     if (step.refusal != Refusal::none) EXPECT_EQ(applied.result.refused_name, "CO");
     EXPECT_EQ(balance_of(*storage, account, "CO"), step.balance_after) << step.delta;
@@ -127,10 +128,12 @@ TEST_P(StorageEngines, RefusalsLeaveNothingAndKeyedCallsReplay) {
 
   // Display names: one account per name key.
   const AccountId other = new_account(*storage, "other");
-  EXPECT_EQ(storage->apply(account, DisplayNameCommand{"Quack", "quack"}, nullptr, render_balance).result.refusal,
-            Refusal::none);
-  EXPECT_EQ(storage->apply(other, DisplayNameCommand{"QUACK", "quack"}, nullptr, render_balance).result.refusal,
-            Refusal::display_name_taken);
+  EXPECT_EQ(
+      storage->apply(account, DisplayNameCommand{"Quack", "quack"}, nullptr, render_balance).result.refusal,
+      Refusal::none);
+  EXPECT_EQ(
+      storage->apply(other, DisplayNameCommand{"QUACK", "quack"}, nullptr, render_balance).result.refusal,
+      Refusal::display_name_taken);
   EXPECT_FALSE(storage->read_profile(other)->display_name);
   EXPECT_EQ(storage->read_profile(account)->display_name, "Quack");
 }
@@ -141,7 +144,8 @@ TEST_P(StorageEngines, LeaderboardOrdersTiesByWhoReachedTheValueFirst) {
   for (int i = 0; i < 5; ++i) accounts.push_back(new_account(*storage, "board-" + std::to_string(i)));
   const int values[] = {10, 30, 10, 20, 30};  // accounts 1 and 4 tie at 30, 0 and 2 at 10
   for (int i = 0; i < 5; ++i)
-    storage->apply(accounts[i], StatisticsCommand{{{"ducks", values[i], Combine::max}}}, nullptr, render_balance);
+    storage->apply(accounts[i], StatisticsCommand{{{"ducks", values[i], Combine::max}}}, nullptr,
+                   render_balance);
   // An update that leaves the value where it was keeps its place; one that raises it moves it.
   storage->apply(accounts[1], StatisticsCommand{{{"ducks", 5, Combine::max}}}, nullptr, render_balance);
   storage->apply(accounts[0], StatisticsCommand{{{"ducks", 20, Combine::max}}}, nullptr, render_balance);
