@@ -64,6 +64,8 @@ shared_buffers = 1GB
 max_wal_size = 8GB
 synchronous_commit = on
 fsync = on
+commit_delay = ${POSTGRES_COMMIT_DELAY:-0}
+commit_siblings = 4
 CONF
   taskset -c "$postgres_cpus" "${postgres_user[@]}" "$postgres_bin/pg_ctl" -D "$work/pg/data" \
     -l "$work/pg/log" -w start >/dev/null

@@ -44,9 +44,12 @@ std::int64_t Result::affected() const { return std::strtoll(PQcmdTuples(result_.
 
 Connection::Connection(const std::string& url, int connect_timeout_seconds) {
   const std::string timeout = std::to_string(connect_timeout_seconds);
-  // The URL first (expand_dbname), then what this server needs whatever the URL says.
-  const char* keys[] = {"dbname", "connect_timeout", "application_name", nullptr};
-  const char* values[] = {url.c_str(), timeout.c_str(), "ducktrail-server", nullptr};
+  // Defaults first, then the URL (expand_dbname), whose own settings win. Over TCP a database
+  // host that vanished without closing the connection (a network cut, a dead machine) fails the
+  // call within seconds rather than hanging it.
+  const char* keys[] = {"connect_timeout",  "application_name", "keepalives_idle", "keepalives_interval",
+                        "keepalives_count", "tcp_user_timeout", "dbname",          nullptr};
+  const char* values[] = {timeout.c_str(), "ducktrail-server", "5", "2", "3", "10000", url.c_str(), nullptr};
   connection_ = PQconnectdbParams(keys, values, 1);
   if (PQstatus(connection_) != CONNECTION_OK) {
     std::string message = connection_ ? PQerrorMessage(connection_) : "out of memory";

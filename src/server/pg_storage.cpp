@@ -306,8 +306,10 @@ void PostgresStorage::watch() {
   while (!stopping_) {
     lock.unlock();
     try {
-      if (!connection || !connection->usable())
+      if (!connection || !connection->usable()) {
         connection = std::make_unique<Connection>(options_.url, options_.connect_timeout_seconds);
+        connection->execute("SET statement_timeout = 5000");  // a database that hangs is not healthy
+      }
       connection->run(ping);
       if (std::chrono::steady_clock::now() >= next_maintenance) {
         const std::int64_t now = now_ms();
