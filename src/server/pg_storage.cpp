@@ -126,8 +126,13 @@ const Statement meta_insert{
     "meta_insert", "INSERT INTO server_meta (key, value) VALUES ($1, $2) ON CONFLICT (key) DO NOTHING"};
 const Statement any_account{"any_account", "SELECT 1 FROM accounts LIMIT 1"};
 const Statement ping{"ping", "SELECT 1"};
-const Statement drop_sessions{"drop_sessions", "DELETE FROM sessions WHERE expires_at_ms < $1"};
-const Statement drop_keys{"drop_keys", "DELETE FROM idempotency_keys WHERE created_at_ms < $1"};
+// In batches, so that no delete holds many rows or runs long.
+const Statement drop_sessions{
+    "drop_sessions",
+    "DELETE FROM sessions WHERE id IN (SELECT id FROM sessions WHERE expires_at_ms < $1 LIMIT 5000)"};
+const Statement drop_keys{"drop_keys",
+                          "DELETE FROM idempotency_keys WHERE ctid IN (SELECT ctid FROM idempotency_keys "
+                          "WHERE created_at_ms < $1 LIMIT 5000)"};
 
 constexpr const char* fingerprint_key = "device_secret_fingerprint";
 
@@ -311,20 +316,28 @@ void PostgresStorage::watch() {
         connection->execute("SET statement_timeout = 5000");  // a database that hangs is not healthy
       }
       connection->run(ping);
-      if (std::chrono::steady_clock::now() >= next_maintenance) {
-        const std::int64_t now = now_ms();
-        connection->run(drop_sessions, {now});
-        connection->run(drop_keys, {now - options_.idempotency_retention.count()});
-        next_maintenance = std::chrono::steady_clock::now() + options_.maintenance_interval;
-      }
       reachable_ = true;
     } catch (const std::exception&) {
       reachable_ = false;
       connection.reset();
       pool_.discard_idle();
     }
+    if (connection && std::chrono::steady_clock::now() >= next_maintenance) {
+      // A failure here says nothing about health: the next round tries again.
+      try {
+        const std::int64_t now = now_ms();
+        while (connection->run(drop_sessions, {now}).affected() == 5000 && !stopping_) {
+        }
+        while (connection->run(drop_keys, {now - options_.idempotency_retention.count()}).affected() ==
+                   5000 &&
+               !stopping_) {
+        }
+      } catch (const std::exception&) {
+      }
+      next_maintenance = std::chrono::steady_clock::now() + options_.maintenance_interval;
+    }
     lock.lock();
-    watch_wake_.wait_for(lock, options_.health_interval, [this] { return stopping_; });
+    watch_wake_.wait_for(lock, options_.health_interval, [this] { return stopping_.load(); });
   }
 }
 

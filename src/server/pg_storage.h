@@ -83,7 +83,7 @@ class PostgresStorage final : public Storage, public FingerprintStore {
   std::atomic<bool> reachable_{true};
   std::mutex watch_mutex_;
   std::condition_variable watch_wake_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   std::thread watcher_;
 };
 

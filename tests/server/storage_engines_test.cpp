@@ -23,16 +23,22 @@ class EngineDatabase {
   explicit EngineDatabase(const std::string& engine) : engine_(engine) {
     if (engine_ == "postgres") database_ = std::make_unique<TestDatabase>();
   }
-  std::unique_ptr<Storage> open() const {
+  // `retention`: how long idempotency keys are kept, and how often old ones are deleted.
+  std::unique_ptr<Storage> open(std::chrono::milliseconds retention = std::chrono::hours(24)) const {
+    const auto maintenance = std::min<std::chrono::milliseconds>(retention, std::chrono::minutes(1));
     if (database_) {
       PostgresOptions options;
       options.url = database_->url();
       options.pool_size = 8;
+      options.idempotency_retention = retention;
+      options.maintenance_interval = maintenance;
       return std::make_unique<PostgresStorage>(options);
     }
     SqliteOptions options;
     options.path = folder_ / "engine.db";
     options.durability = Durability::normal;
+    options.idempotency_retention = retention;
+    options.maintenance_interval = maintenance;
     return std::make_unique<SqliteStorage>(options);
   }
   bool shared() const { return database_ != nullptr; }  // more than one storage may open it
@@ -190,6 +196,24 @@ TEST_P(StorageEngines, RacingWritersLoseNothing) {
   const auto statistics = first->read_statistics(account, {"ducks"});
   ASSERT_EQ(statistics.size(), 1u);
   EXPECT_EQ(statistics[0].value, writers * rounds);
+}
+
+// Keys older than the retention are deleted in the background: the same key then applies again.
+TEST_P(StorageEngines, OldIdempotencyKeysAreDeleted) {
+  auto storage = database.open(std::chrono::milliseconds(100));
+  const AccountId account = new_account(*storage, "forgetful");
+  const IdempotencyKey key{"currency_add", "old-key", "digest"};
+  ASSERT_EQ(storage->apply(account, BalanceChange{"CO", 1, 0}, &key, render_balance).kind,
+            Applied::Kind::fresh);
+  EXPECT_EQ(storage->apply(account, BalanceChange{"CO", 1, 0}, &key, render_balance).kind,
+            Applied::Kind::replayed);
+  Applied::Kind kind = Applied::Kind::replayed;
+  for (int i = 0; i < 200 && kind == Applied::Kind::replayed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kind = storage->apply(account, BalanceChange{"CO", 1, 0}, &key, render_balance).kind;
+  }
+  EXPECT_EQ(kind, Applied::Kind::fresh) << "the key was still there after 10 s";
+  EXPECT_EQ(balance_of(*storage, account, "CO"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageEngines, ::testing::Values("sqlite", "postgres"),
