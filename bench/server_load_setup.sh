@@ -43,6 +43,10 @@ postgres_user=()
 as_postgres() { "${postgres_user[@]}" "$@"; }
 cleanup() {
   [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [[ -s $work/server.err ]]; then
+    echo "server warnings and errors: $(grep -c . "$work/server.err"), the last:" >&2
+    tail -3 "$work/server.err" >&2
+  fi
   [[ -d $work/pg ]] && as_postgres "$postgres_bin/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1
   rm -rf "$work"
 }
