@@ -388,28 +388,42 @@ auto PostgresStorage::statement(Body&& body, bool repeatable) -> decltype(body(s
 
 // ---- Accounts and sessions ----
 
+// A device's account never changes once made (accounts are never deleted), so a found one is
+// kept here: a returning device's login costs one statement, not two.
 std::optional<AccountId> PostgresStorage::find_device_account(const std::string& device_hash) {
-  return statement([&](Connection& connection) -> std::optional<AccountId> {
+  {
+    std::lock_guard lock(devices_mutex_);
+    if (auto found = devices_.find(device_hash); found != devices_.end()) return found->second;
+  }
+  const std::optional<AccountId> account = statement([&](Connection& connection) -> std::optional<AccountId> {
     const Result row = connection.run(find_account, {Param::bytes(device_hash)});
     if (row.empty()) return std::nullopt;
     return row.integer(0, 0);
   });
+  if (account) remember_device(device_hash, *account);
+  return account;
+}
+
+void PostgresStorage::remember_device(const std::string& device_hash, AccountId account) {
+  std::lock_guard lock(devices_mutex_);
+  if (devices_.size() >= max_remembered_devices) devices_.clear();  // start over rather than grow
+  devices_.emplace(device_hash, account);
 }
 
 LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
   LoginResult result;
   result.account_id = login.account;  // accounts are never deleted: a found one is still there
-  if (result.account_id == 0) {
+  if (result.account_id == 0 && !login.create_account) {
     // Looked up again here: another login, at any instance, may have made it since.
     if (auto found = find_device_account(login.device_hash)) result.account_id = *found;
-  }
-  if (result.account_id == 0) {
-    if (!login.create_account) {
+    if (result.account_id == 0) {
       result.refusal = Refusal::account_not_found;
       return result;
     }
-    // The account and its first session in one statement; none back when a login elsewhere
-    // made the account in between, which is then found and used.
+  }
+  if (result.account_id == 0) {
+    // The account and its first session in one statement; none back when the device has an
+    // account already (made by a login elsewhere since the caller looked), which is then used.
     const Result made = statement([&](Connection& connection) {
       return connection.run(make_account_and_session, {Param::bytes(login.device_hash), login.now_ms,
                                                        Param::bytes(login.secret_hash), login.expires_at_ms});
@@ -418,6 +432,7 @@ LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
       result.session_id = made.integer(0, 0);
       result.account_id = made.integer(0, 1);
       result.newly_created = true;
+      remember_device(login.device_hash, result.account_id);
     } else if (auto found = find_device_account(login.device_hash)) {
       result.account_id = *found;
     } else {

@@ -4,7 +4,7 @@
 // failure, a deadlock or a key another instance took at the same moment runs again, a bounded
 // number of times. Nothing a player wrote is cached: inventory, statistics and profile are read
 // from the database each time, so another instance's acknowledged write is seen at once.
-// Sessions never change once written, so they are cached as on SQLite. Leaderboard pages are
+// Sessions and a device's account never change once written, so they are cached. Leaderboard pages are
 // cached for a short lifetime only (other instances' writes show within it; this instance's
 // own writes at once).
 #pragma once
@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "server/device_secret.h"
 #include "server/leaderboard_cache.h"
@@ -73,11 +74,15 @@ class PostgresStorage final : public Storage, public FingerprintStore {
   Applied apply_once(postgres::Connection& connection, AccountId account, const Command& command,
                      const IdempotencyKey* key, const AnswerRenderer& render);
   void watch();  // the health and maintenance thread
+  void remember_device(const std::string& device_hash, AccountId account);
 
   PostgresOptions options_;
   postgres::Pool pool_;
   int schema_version_ = 0;
   SessionCache sessions_;
+  static constexpr std::size_t max_remembered_devices = 1 << 20;
+  std::mutex devices_mutex_;
+  std::unordered_map<std::string, AccountId> devices_;  // device hash -> its account, once found
   LeaderboardCache leaderboard_;
   std::atomic<std::int64_t> leaderboard_epoch_ms_{0};
   std::atomic<bool> reachable_{true};
