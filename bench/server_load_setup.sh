@@ -42,6 +42,12 @@ postgres_user=()
 [[ $(id -u) == 0 ]] && postgres_user=(runuser -u postgres --)  # PostgreSQL refuses to run as root
 as_postgres() { "${postgres_user[@]}" "$@"; }
 cleanup() {
+  if [[ -n $server_pid ]]; then
+    local refused
+    refused=$(curl -s "http://127.0.0.1:$port/metrics" | grep '^ducktrail_requests_total' | grep -v 'status="200"' |
+      grep -v 'status="401"' || true)
+    [[ -z $refused ]] || echo "answers other than 200 (route, status, count):" $refused
+  fi
   [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
   if [[ -s $work/server.err ]]; then
     echo "server warnings and errors: $(grep -c . "$work/server.err"), the last:" >&2
