@@ -4,7 +4,12 @@
 # Settings (environment): SERVER_CPUS (default 0,1), WRK_CPUS (default 2-5), DURATION (10s),
 # CONNECTIONS (64), THREADS (4), PLAYERS (100000), SCENARIOS (all five), DURABILITY (full), PORT,
 # LOGIN_LIMITS (lifted), BENCH_RESULTS (a file to which each figure is also appended as a
-# "name<TAB>value" line), BENCH_NICE (see below).
+# "name<TAB>value" line), BENCH_NICE (see below), DB and POSTGRES_CPUS (below), DB_POOL.
+# DB=postgres runs the server on PostgreSQL instead of SQLite: a throwaway PostgreSQL 15 cluster
+# in the work folder (as the postgres user when run as root; synchronous commit and fsync on, as
+# durable as DURABILITY=full), pinned to POSTGRES_CPUS (default 6,7); DB=postgres://... uses that
+# database instead (seeded like the SQLite one; it should start empty). DB_POOL: the server's
+# --db-pool (default 32).
 # The load runs log in and make accounts thousands of times a second, all from 127.0.0.1, which
 # the server's login rate limits exist to refuse: start_server lifts them (rate 0) and says so,
 # unless LOGIN_LIMITS=default keeps the server's own.
@@ -26,19 +31,66 @@ scenarios=${SCENARIOS:-leaderboard inventory currency_add login_new login_existi
 durability=${DURABILITY:-full}
 port=${PORT:-18471}
 login_limits=${LOGIN_LIMITS:-lifted}
+db=${DB:-sqlite}
+postgres_cpus=${POSTGRES_CPUS:-6,7}
+db_pool=${DB_POOL:-32}
 work=$(mktemp -d /tmp/ducktrail-load.XXXXXX)
+chmod 755 "$work"
 server_pid=
+postgres_bin=/usr/lib/postgresql/15/bin
+postgres_user=()
+[[ $(id -u) == 0 ]] && postgres_user=(runuser -u postgres --)  # PostgreSQL refuses to run as root
+as_postgres() { "${postgres_user[@]}" "$@"; }
 cleanup() {
+  if [[ -n $server_pid ]]; then
+    local refused
+    refused=$(curl -s "http://127.0.0.1:$port/metrics" | grep '^ducktrail_requests_total' | grep -v 'status="200"' |
+      grep -v 'status="401"' || true)
+    [[ -z $refused ]] || echo "answers other than 200 (route, status, count):" $refused
+  fi
   [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [[ -s $work/server.err ]]; then
+    echo "server warnings and errors: $(grep -c . "$work/server.err"), the last:" >&2
+    tail -3 "$work/server.err" >&2
+  fi
+  [[ -d $work/pg ]] && as_postgres "$postgres_bin/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The --db of the server and of the seeding, with the secret every PostgreSQL server needs given.
+database_arguments=(--db "$work/load.db")
+if [[ $db == postgres ]]; then
+  mkdir -p "$work/pg"
+  [[ $(id -u) == 0 ]] && chown postgres "$work/pg"
+  pg_port=$((port + 1000))
+  as_postgres "$postgres_bin/initdb" -D "$work/pg/data" -U postgres --auth=trust -E UTF8 --locale=C >/dev/null
+  cat >> "$work/pg/data/postgresql.conf" <<CONF
+listen_addresses = '127.0.0.1'
+port = $pg_port
+unix_socket_directories = '$work/pg'
+max_connections = 300
+shared_buffers = 1GB
+max_wal_size = 8GB
+synchronous_commit = on
+fsync = on
+commit_delay = ${POSTGRES_COMMIT_DELAY:-0}
+commit_siblings = 4
+CONF
+  taskset -c "$postgres_cpus" "${postgres_user[@]}" "$postgres_bin/pg_ctl" -D "$work/pg/data" \
+    -l "$work/pg/log" -w start >/dev/null
+  echo "PostgreSQL 15 on cores $postgres_cpus, port $pg_port"
+  db="postgresql://postgres@127.0.0.1:$pg_port/postgres"
+fi
+if [[ $db == postgres*://* ]]; then
+  database_arguments=(--db "$db" --secret-file "$work/load.secret" --db-pool "$db_pool")
+fi
 
 seed_database() {
   echo "seeding $players players..."
   local start
   start=$(date +%s.%N)
-  "$server" --db "$work/load.db" --title-config assets/title.toml --seed-players "$players"
+  "$server" "${database_arguments[@]}" --title-config assets/title.toml --seed-players "$players"
   echo "seeded in $(echo "$(date +%s.%N) - $start" | bc) s"
 }
 
@@ -61,7 +113,7 @@ start_server() {
     echo "login rate limits: the server's defaults"
   fi
   # Started by setsid itself, not through prioritised, so that $! is the server's own process.
-  ${BENCH_NICE:+setsid} taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" --db "$work/load.db" \
+  ${BENCH_NICE:+setsid} taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" "${database_arguments[@]}" \
     --title-config assets/title.toml --log-level warn --durability "$durability" "${limits[@]}" "$@" \
     > "$work/server.out" 2> "$work/server.err" &
   server_pid=$!

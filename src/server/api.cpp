@@ -158,7 +158,12 @@ void Api::dispatch(const HttpRequest& request, HttpResponse& response, Trace& tr
       response.set_header("Allow", "GET");
       send_json(response, 405, error_body("method_not_allowed", "use GET"));
     } else if (path == "/healthz") {
-      send_json(response, 200, R"({"status":"ok"})");
+      // A load balancer takes an instance whose database is gone out of its rotation.
+      if (storage_.reachable()) {
+        send_json(response, 200, R"({"status":"ok"})");
+      } else {
+        send_json(response, 503, R"({"status":"unavailable","database":"unreachable"})");
+      }
     } else {
       response.status = 200;
       response.set_content(metrics_.render(), "text/plain; version=0.0.4");

@@ -19,16 +19,27 @@ namespace {
 
 constexpr const char* fingerprint_key = "device_secret_fingerprint";
 
-std::optional<std::string> stored_fingerprint(sqlite::Connection& connection) {
-  auto select = connection.prepare("SELECT value FROM server_meta WHERE key = ?");
-  select->bind(1, fingerprint_key);
-  if (!select->step()) return std::nullopt;
-  return select->column_text(0);
-}
+class SqliteFingerprints final : public FingerprintStore {
+ public:
+  explicit SqliteFingerprints(const std::filesystem::path& path) : connection_(path.string(), 5000) {}
+  std::optional<std::string> fingerprint() override {
+    auto select = connection_.prepare("SELECT value FROM server_meta WHERE key = ?");
+    select->bind(1, fingerprint_key);
+    if (!select->step()) return std::nullopt;
+    return select->column_text(0);
+  }
+  bool has_accounts() override { return connection_.prepare("SELECT 1 FROM accounts LIMIT 1")->step(); }
+  std::string record(const std::string& fingerprint) override {
+    connection_.prepare("INSERT INTO server_meta (key, value) VALUES (?, ?)")
+        ->bind(1, fingerprint_key)
+        .bind_blob(2, fingerprint)
+        .run();
+    return fingerprint;
+  }
 
-bool has_accounts(sqlite::Connection& connection) {
-  return connection.prepare("SELECT 1 FROM accounts LIMIT 1")->step();
-}
+ private:
+  sqlite::Connection connection_;
+};
 
 bool file_exists(const std::filesystem::path& path) {
   struct stat info {};
@@ -44,8 +55,13 @@ std::string secret_fingerprint(const std::string& secret) {
 }
 
 std::string settle_device_secret(const std::filesystem::path& database_path, const SecretSource& source) {
-  sqlite::Connection connection(database_path.string(), 5000);
-  const std::optional<std::string> stored = stored_fingerprint(connection);
+  SqliteFingerprints store(database_path);
+  return settle_device_secret(database_path.string(), source, store);
+}
+
+std::string settle_device_secret(const std::string& database, const SecretSource& source,
+                                 FingerprintStore& store) {
+  const std::optional<std::string> stored = store.fingerprint();
   std::string secret;
   std::string described;  // where the secret came from, for the refusal
   if (!source.given.empty()) {
@@ -54,8 +70,8 @@ std::string settle_device_secret(const std::filesystem::path& database_path, con
   } else if (file_exists(source.file)) {
     secret = read_secret_file(source.file);
     described = "the secret file " + source.file.string();
-  } else if (stored || has_accounts(connection)) {
-    throw std::runtime_error("database " + database_path.string() +
+  } else if (stored || store.has_accounts()) {
+    throw std::runtime_error("database " + database +
                              " has players but its device secret is missing: there is no " +
                              source.file.string() +
                              " and no DUCKTRAIL_DEVICE_SECRET; restore the secret the database was made with "
@@ -69,17 +85,16 @@ std::string settle_device_secret(const std::filesystem::path& database_path, con
   const std::string fingerprint = secret_fingerprint(secret);
   if (stored) {
     if (!same_digest(*stored, fingerprint)) {
-      throw std::runtime_error("database " + database_path.string() +
-                               " was made with a different device secret than " + described +
-                               "; serving it would give every player a new, empty account");
+      throw std::runtime_error("database " + database + " was made with a different device secret than " +
+                               described + "; serving it would give every player a new, empty account");
     }
     return secret;
   }
   // A new database, or one made before fingerprints were kept: it belongs to this secret now.
-  connection.prepare("INSERT INTO server_meta (key, value) VALUES (?, ?)")
-      ->bind(1, fingerprint_key)
-      .bind_blob(2, fingerprint)
-      .run();
+  if (!same_digest(store.record(fingerprint), fingerprint)) {
+    throw std::runtime_error("database " + database + " was made with a different device secret than " +
+                             described + " at the same moment by another server");
+  }
   return secret;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace ducktrail::server {
@@ -13,6 +14,22 @@ struct SecretSource {
   std::string given;           // used as it is when not empty (options, DUCKTRAIL_DEVICE_SECRET)
   std::filesystem::path file;  // read when nothing is given; made only for a new database
 };
+
+// Where a database keeps its secret's fingerprint (the SQLite file's server_meta table, or the
+// PostgreSQL storage's).
+class FingerprintStore {
+ public:
+  virtual ~FingerprintStore() = default;
+  virtual std::optional<std::string> fingerprint() = 0;
+  virtual bool has_accounts() = 0;
+  // Stores `fingerprint` unless one is there already; returns the one stored afterwards.
+  virtual std::string record(const std::string& fingerprint) = 0;
+};
+
+// As below, for any database: `database` names it in the refusals. Several servers sharing the
+// database may settle at once: the first fingerprint recorded is the one the others must match.
+std::string settle_device_secret(const std::string& database, const SecretSource& source,
+                                 FingerprintStore& store);
 
 // Decides the secret to serve the (locked, migrated) database at `database_path` with, and
 // records its fingerprint when the database has none yet. Throws std::runtime_error naming the

@@ -12,6 +12,8 @@
 #include "server/device_secret.h"
 #include "server/http_server.h"
 #include "server/metrics.h"
+#include "server/pg_connection.h"
+#include "server/pg_storage.h"
 #include "server/secret_file.h"
 
 namespace ducktrail::server {
@@ -58,6 +60,16 @@ std::string login_limits_problem(const LoginLimitSettings& settings) {
   return {};
 }
 
+// The database for log lines: a PostgreSQL URL without its password.
+std::string database_for_log(const std::string& database) {
+  const auto scheme_end = database.find("://");
+  const auto at = database.find('@');
+  if (!postgres::is_postgres_url(database) || at == std::string::npos) return database;
+  const auto colon = database.find(':', scheme_end + 3);
+  if (colon == std::string::npos || colon > at) return database;
+  return database.substr(0, colon) + database.substr(at);
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -65,7 +77,7 @@ struct Server::Impl {
   TitleConfig config;
   std::shared_ptr<spdlog::logger> logger;
   Metrics metrics;
-  std::unique_ptr<SqliteStorage> storage;
+  std::unique_ptr<Storage> storage;
   std::unique_ptr<Api> api;
   std::unique_ptr<HttpServer> http;
   std::atomic<int> port{0};
@@ -115,15 +127,33 @@ StartResult Server::start() {
     if (!options.secret.empty() && options.secret.size() < 32) {
       return {false, "the device secret must have at least 32 characters"};
     }
-    SqliteOptions storage_options;
-    storage_options.path = options.database_path;
-    storage_options.durability = options.durability;
-    storage_options.idempotency_retention = options.idempotency_retention;
-    impl.storage = std::make_unique<SqliteStorage>(storage_options);  // locked for this process
-    secret = settle_device_secret(
-        options.database_path,
-        {options.secret,
-         options.secret_path.empty() ? default_secret_path(options.database_path) : options.secret_path});
+    const std::string database = options.database_path.string();
+    if (postgres::is_postgres_url(database)) {
+      if (options.secret.empty() && options.secret_path.empty()) {
+        return {
+            false,
+            "a PostgreSQL database needs its device secret given (--secret-file or DUCKTRAIL_DEVICE_SECRET): "
+            "every server sharing the database must use the same one"};
+      }
+      PostgresOptions storage_options;
+      storage_options.url = database;
+      storage_options.pool_size = options.database_pool;
+      storage_options.idempotency_retention = options.idempotency_retention;
+      auto storage = std::make_unique<PostgresStorage>(storage_options);
+      secret =
+          settle_device_secret(database_for_log(database), {options.secret, options.secret_path}, *storage);
+      impl.storage = std::move(storage);
+    } else {
+      SqliteOptions storage_options;
+      storage_options.path = options.database_path;
+      storage_options.durability = options.durability;
+      storage_options.idempotency_retention = options.idempotency_retention;
+      impl.storage = std::make_unique<SqliteStorage>(storage_options);  // locked for this process
+      secret = settle_device_secret(
+          options.database_path,
+          {options.secret,
+           options.secret_path.empty() ? default_secret_path(options.database_path) : options.secret_path});
+    }
   } catch (const std::exception& error) {
     impl.storage.reset();
     return {false, error.what()};
@@ -147,8 +177,8 @@ StartResult Server::start() {
   impl.running = true;
   impl.logger->info(
       "listening on {}:{} for title {} (database {}, {} I/O threads, {} handler threads, queue {})",
-      options.host, bound, impl.config.title_id, options.database_path.string(), options.io_threads,
-      options.handler_threads, options.handler_queue);
+      options.host, bound, impl.config.title_id, database_for_log(options.database_path.string()),
+      options.io_threads, options.handler_threads, options.handler_queue);
   return {true, {}};
 }
 

@@ -34,8 +34,11 @@ namespace ducktrail::server {
 // Where to listen, the threads and the limits of the HTTP layer come from HttpSettings.
 struct ServerOptions : HttpSettings {
   // ---- What to serve ----
-  std::filesystem::path
-      database_path;  // required; the SQLite file, created with its folder's files if missing
+  // Required: the SQLite file (created with its folder's files if missing), or a PostgreSQL
+  // database as postgres://user@host:port/name (or postgresql://), which any number of servers
+  // may share.
+  std::filesystem::path database_path;
+  std::size_t database_pool = 16;  // PostgreSQL: connections of this server
   // The title: `title_config` when set, else read from `title_config_path` at start().
   std::optional<TitleConfig> title_config;
   std::filesystem::path title_config_path;
@@ -43,7 +46,8 @@ struct ServerOptions : HttpSettings {
   // ---- Credentials ----
   // The key of device-id hashes. Non-empty `secret` is used as given (at least 32 characters);
   // otherwise it is read from `secret_path`, made (mode 0600) only for a new database. An empty
-  // `secret_path` means "<database_path>.secret". A database remembers a fingerprint of the
+  // `secret_path` means "<database_path>.secret" for a SQLite file; a PostgreSQL database, whose
+  // servers must all share one secret, needs it given. A database remembers a fingerprint of the
   // secret it was made with and refuses to start with any other (device_secret.h).
   std::string secret;
   std::filesystem::path secret_path;

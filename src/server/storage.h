@@ -1,7 +1,7 @@
 // The one storage interface of the backend. The HTTP layer checks every request against the
 // title config first, then calls exactly one method here; each mutating call is a single
 // transaction of its own (all or nothing) and returns only once it is durable. Implementations:
-// SQLite (sqlite_storage.h); a PostgreSQL one is meant to fit the same methods.
+// SQLite (sqlite_storage.h) and PostgreSQL (pg_storage.h).
 #pragma once
 
 #include <cstdint>
@@ -174,6 +174,10 @@ class Storage {
   // stored in the same transaction as the command, rendered by `render`.
   virtual Applied apply(AccountId account, const Command& command, const IdempotencyKey* key,
                         const AnswerRenderer& render) = 0;
+
+  // False while the database cannot be reached (a server of its own went away); answered
+  // without waiting, from what the storage last saw. A local file is always reachable.
+  virtual bool reachable() { return true; }
 };
 
 }  // namespace ducktrail::server

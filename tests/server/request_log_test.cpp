@@ -73,7 +73,7 @@ TEST(RequestLog, OneLinePerRequestWithoutCredentials) {
     stranger.set_ticket(ticket.substr(0, 16) + std::string(64, 'e'));  // a forged ticket is not logged either
     EXPECT_EQ(stranger.get(Client::route("inventory")).status, 401);
     EXPECT_EQ(client.get("/v1/ducktrail/no-such-route").status, 404);
-    std::ifstream secret_file(default_secret_path(server.options().database_path));
+    std::ifstream secret_file(server.secret_file());
     std::getline(secret_file, secret);
   }
   const std::string text = log.text();

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
+#include "server/pg_connection.h"
+#include "server/secret_file.h"
+
 namespace ducktrail::server::testing {
 
 std::string Answer::code() const {
@@ -59,6 +65,31 @@ void expect_new_account(Client& player) {
                 .json["statistics"],
             nlohmann::json::array());
   EXPECT_FALSE(player.get(Client::route("profile")).json.contains("display_name"));
+}
+
+std::filesystem::path TestServer::secret_file() const {
+  return options().secret_path.empty() ? default_secret_path(options().database_path) : options().secret_path;
+}
+
+std::string TestServer::database_contents() const {
+  std::string contents;
+  if (postgres::is_postgres_url(options().database_path.string())) {
+    const std::string command =
+        "/usr/lib/postgresql/15/bin/pg_dump '" + options().database_path.string() + "'";
+    FILE* dump = ::popen(command.c_str(), "r");
+    if (!dump) return contents;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, dump)) > 0;)
+      contents.append(buffer, got);
+    EXPECT_EQ(::pclose(dump), 0) << command;
+    EXPECT_NE(contents.find("CREATE TABLE public.accounts"), std::string::npos) << "not a dump: " << contents;
+    return contents;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(options().database_path.parent_path())) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    contents.append((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  }
+  return contents;
 }
 
 Client TestServer::player(const std::string& device_id) const {

@@ -62,6 +62,11 @@ class TestServer : public test_support::TestServer {
   Client client() const { return Client("127.0.0.1", port()); }
   // A client logged in as a new player on `device_id`.
   Client player(const std::string& device_id) const;
+  // The file the server keeps its device secret in.
+  std::filesystem::path secret_file() const;
+  // Everything the database holds, as bytes to search: the SQLite files, or a dump of the
+  // PostgreSQL database.
+  std::string database_contents() const;
 };
 
 }  // namespace ducktrail::server::testing

@@ -47,7 +47,12 @@ int main(int argc, char** argv) {
   std::size_t seed_players = 0;
   app.add_option("--listen", listen, "host:port to listen on (port 0 picks a free one)")
       ->capture_default_str();
-  app.add_option("--db", options.database_path, "SQLite database file")->required();
+  app.add_option("--db", options.database_path,
+                 "SQLite database file, or a PostgreSQL database: postgres://user@host:port/name")
+      ->required();
+  app.add_option("--db-pool", options.database_pool, "PostgreSQL connections of this server")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000));
   app.add_option("--title-config", options.title_config_path, "title config (TOML)")->required();
   app.add_option("--log-level", options.log_level, "trace, debug, info, warn, error, critical or off")
       ->capture_default_str();

@@ -13,6 +13,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "support/server/postgres_cluster.h"
 #include "support/server/test_server.h"
 
 extern char** environ;
@@ -37,16 +38,17 @@ std::vector<std::string> server_arguments(const std::filesystem::path& database)
   // No bound on a request's wait, as for the in-process test server: on a loaded or
   // sanitizer-slowed machine a request may wait longer than a production server lets it, and
   // the tests check answers, not refusals.
-  return {"--listen",
-          "127.0.0.1:0",
-          "--db",
-          database.string(),
-          "--title-config",
-          shipped_title_config().string(),
-          "--log-level",
-          "warn",
-          "--handler-queue-wait-ms",
-          "0"};
+  std::vector<std::string> arguments{
+      "--listen",    "127.0.0.1:0", "--title-config",          shipped_title_config().string(),
+      "--log-level", "warn",        "--handler-queue-wait-ms", "0"};
+  if (testing_postgres()) {
+    // The same database for the same path, so that a restart finds what the last run wrote.
+    arguments.insert(arguments.end(),
+                     {"--db", database_for_path(database), "--secret-file", database.string() + ".secret"});
+  } else {
+    arguments.insert(arguments.end(), {"--db", database.string()});
+  }
+  return arguments;
 }
 
 ServerProcess::ServerProcess(const std::vector<std::string>& arguments,

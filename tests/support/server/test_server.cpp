@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "server/pg_connection.h"
+
 namespace ducktrail::test_support {
 
 std::filesystem::path shipped_title_config() {
@@ -13,7 +15,16 @@ std::filesystem::path shipped_title_config() {
 TestServer::TestServer(server::ServerOptions overrides) : options_(std::move(overrides)) {
   options_.host = "127.0.0.1";
   options_.port = 0;
-  options_.database_path = folder_ / "backend.db";
+  // A PostgreSQL database given is shared with other servers; otherwise this one's own.
+  const bool given = server::postgres::is_postgres_url(options_.database_path.string());
+  if (!given) options_.database_path = folder_ / "backend.db";
+  if (!given && testing_postgres()) {
+    database_ = std::make_unique<TestDatabase>();
+    options_.database_path = database_->url();
+  }
+  if (server::postgres::is_postgres_url(options_.database_path.string()) && options_.secret.empty() &&
+      options_.secret_path.empty())
+    options_.secret_path = folder_ / "backend.db.secret";
   if (!options_.title_config && options_.title_config_path.empty())
     options_.title_config_path = shipped_title_config();
   if (options_.log_level == "info") options_.log_level = "warn";
