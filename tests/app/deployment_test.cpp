@@ -6,8 +6,16 @@
 // counted twice. Each database engine is a row of the table below: SQLite serves one instance
 // (a second process on its file is refused), which is started again after the kill; an engine
 // that several instances share lets the others take over, and the killed one stays down.
+// Then the deployment's files on their own: nginx's X-Forwarded-For read by the instances, and
+// the systemd unit's command line accepted by the program.
+#include "support/server/deployment.h"
+
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -18,7 +26,6 @@
 #include <thread>
 
 #include "game_process.h"
-#include "support/server/deployment.h"
 #include "support/server/test_server.h"
 
 namespace {
@@ -56,7 +63,9 @@ struct Engine {
 const std::vector<Engine>& engines() {
   static const std::vector<Engine> table = {
       {"SQLite",
-       [](const std::filesystem::path& folder) { return std::make_unique<SqliteFile>(folder / "backend.db"); },
+       [](const std::filesystem::path& folder) {
+         return std::make_unique<SqliteFile>(folder / "backend.db");
+       },
        1, true},
   };
   return table;
@@ -147,17 +156,18 @@ TEST_P(DeploymentEndToEnd, AnInstanceKilledMidSessionLosesNothingAndCountsNothin
   const std::unique_ptr<TestDatabase> database = engine.database(folder.path());
   Deployment deployment(folder / "deployment", DeploymentOptions{database->url(), engine.instances, {}});
   const std::string device = "e2e-deployment-device-01";
-  const std::vector<std::string> profile = {"--headless", "--backend-url", deployment.url(), "--device-id",
-                                            device,       "--data-dir",    (folder / "game").string()};
+  const std::vector<std::string> profile = {
+      "--headless", "--backend-url", deployment.url(),          "--device-id",
+      device,       "--data-dir",    (folder / "game").string()};
   auto with_profile = [&](std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), profile.begin(), profile.end());
     return arguments;
   };
 
   // First session: the tutorial run cleared, its prize, a duck bought, one more run.
-  const test::GameRun first = test::run_game(
-      with_profile({"--autoplay", "--runs", "2", "--seed", "5", "--report", (folder / "first.jsonl").string()}),
-      folder.path());
+  const test::GameRun first = test::run_game(with_profile({"--autoplay", "--runs", "2", "--seed", "5",
+                                                           "--report", (folder / "first.jsonl").string()}),
+                                             folder.path());
   ASSERT_EQ(first.exit_code, 0) << first.output;
   ASSERT_TRUE(test::log_contains(first.state, "successfully decreased CO by 100")) << first.state["log"];
   const int bought = owned_store_button(first.state);
@@ -206,6 +216,50 @@ TEST_P(DeploymentEndToEnd, AnInstanceKilledMidSessionLosesNothingAndCountsNothin
   EXPECT_EQ(third.state["playerlevel_adjustment"], held.levels_cleared);
   EXPECT_EQ(third.state["playerlevel"], 1);
   EXPECT_EQ(owned_store_button(third.state), bought) << "the duck is still the player's";
+}
+
+// The status of a device login sent to nginx at `port` from the loopback address `source`.
+int login_status_from(const std::string& source, int port, const std::string& device) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source.c_str(), &local.sin_addr);
+  sockaddr_in remote{};
+  remote.sin_family = AF_INET;
+  remote.sin_port = htons(static_cast<uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  const std::string body = json{{"device_id", device}, {"create_account", true}}.dump();
+  const std::string request =
+      "POST /v1/ducktrail/login/device HTTP/1.1\r\nHost: game\r\nConnection: close\r\n"
+      "Content-Type: application/json\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, got);
+  ::close(fd);
+  return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+// nginx names each player in X-Forwarded-For and the instances trust it there, so the limits
+// per client address hold per player: one who spends the login burst does not lock out another
+// player behind the same nginx.
+TEST(DeploymentFiles, TheLimitsPerClientAddressKeyOnThePlayerBehindNginx) {
+  test::TemporaryFolder folder;
+  Deployment deployment(folder / "deployment", DeploymentOptions{(folder / "backend.db").string(),
+                                                                 1,
+                                                                 {"--login-burst-per-address", "2",
+                                                                  "--login-rate-per-address", "0.001"}});
+  const int port = std::stoi(deployment.url().substr(deployment.url().rfind(':') + 1));
+  EXPECT_EQ(login_status_from("127.0.0.2", port, "xff-device-000001"), 200);
+  EXPECT_EQ(login_status_from("127.0.0.2", port, "xff-device-000002"), 200);
+  EXPECT_EQ(login_status_from("127.0.0.2", port, "xff-device-000003"), 429) << "that player's burst is spent";
+  EXPECT_EQ(login_status_from("127.0.0.3", port, "xff-device-000004"), 200) << "another player's is not";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DeploymentEndToEnd, ::testing::ValuesIn(engines()),
