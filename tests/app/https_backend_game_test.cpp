@@ -32,25 +32,24 @@ TEST(HttpsBackendGame, TheGameTrustsItsBackendThroughTheGivenCaAndSaysWhyWhenItC
   ASSERT_GT(port, 0) << server.standard_error();
   const std::string url = "https://127.0.0.1:" + std::to_string(port);
 
-  const test::GameRun trusted =
-      test::run_game({"--headless", "--frames", "240", "--backend-url", url, "--backend-ca",
-                      ca.certificate().string(), "--device-id", "e2e-https-device", "--data-dir",
-                      (folder / "trusted").string()},
-                     folder.path());
+  const test::GameRun trusted = test::run_game(
+      {"--headless", "--frames", "240", "--backend-url", url, "--backend-ca", ca.certificate().string(),
+       "--device-id", "e2e-https-device", "--data-dir", (folder / "trusted").string()},
+      folder.path());
   ASSERT_EQ(trusted.exit_code, 0) << trusted.output;
   EXPECT_TRUE(test::log_contains(trusted.state, "Login Success.")) << trusted.state["log"];
   EXPECT_TRUE(test::log_contains(trusted.state, "Coins = 0")) << trusted.state["log"];
 
-  const test::GameRun refused =
-      test::run_game({"--headless", "--frames", "240", "--backend-url", url, "--backend-ca",
-                      other.certificate().string(), "--device-id", "e2e-https-device", "--data-dir",
-                      (folder / "refused").string()},
-                     folder.path());
+  const test::GameRun refused = test::run_game(
+      {"--headless", "--frames", "240", "--backend-url", url, "--backend-ca", other.certificate().string(),
+       "--device-id", "e2e-https-device", "--data-dir", (folder / "refused").string()},
+      folder.path());
   ASSERT_EQ(refused.exit_code, 0) << refused.output;
   EXPECT_FALSE(test::log_contains(refused.state, "Login Success."));
-  const std::string says = "backend: /login/device failed (the certificate of " + url +
-                           " was not accepted: unable to get local issuer certificate (not signed by the CA of " +
-                           other.certificate().string() + ")); trying again in";
+  const std::string says =
+      "backend: /login/device failed (the certificate of " + url +
+      " was not accepted: unable to get local issuer certificate (not signed by the CA of " +
+      other.certificate().string() + ")); trying again in";
   EXPECT_EQ(occurrences(refused.output, says), 1u) << refused.output;
   EXPECT_EQ(server.stop(), 0) << server.standard_error();
 }

@@ -32,7 +32,8 @@ ducktrail::server::ServerOptions tls_options(const CertificateFiles& files) {
   return options;
 }
 
-std::unique_ptr<platform::HttpBackendClient> client_for(engine::MainThreadQueue& queue, const std::string& url,
+std::unique_ptr<platform::HttpBackendClient> client_for(engine::MainThreadQueue& queue,
+                                                        const std::string& url,
                                                         const std::filesystem::path& ca) {
   HttpBackendSettings settings = settings_for(url);
   settings.ca_cert_path = ca.string();

@@ -54,7 +54,8 @@ TEST(Tls, TheServerAnswersAVerifyingClientOverHttps) {
   auto health = https->Get("/healthz");
   ASSERT_TRUE(health) << httplib::to_string(health.error());
   EXPECT_EQ(health->status, 200);
-  auto login = https->Post(Client::route("login/device"), json{{"device_id", "tls-device-0001"}, {"create_account", true}}.dump(),
+  auto login = https->Post(Client::route("login/device"),
+                           json{{"device_id", "tls-device-0001"}, {"create_account", true}}.dump(),
                            "application/json");
   ASSERT_TRUE(login);
   ASSERT_EQ(login->status, 200) << login->body;

@@ -40,8 +40,8 @@ void Deployment::start_instance(int index) {
   processes_.at(index).reset();
   processes_.at(index) = std::make_unique<ServerProcess>(arguments, std::vector<std::string>{kSecret});
   if (processes_.at(index)->wait_until_listening() != ports_.at(index)) {
-    throw std::runtime_error("instance " + std::to_string(index) + " did not start on " + instance_address(index) +
-                             ": " + processes_.at(index)->standard_error());
+    throw std::runtime_error("instance " + std::to_string(index) + " did not start on " +
+                             instance_address(index) + ": " + processes_.at(index)->standard_error());
   }
 }
 

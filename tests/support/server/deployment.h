@@ -16,7 +16,7 @@
 namespace ducktrail::test_support {
 
 struct DeploymentOptions {
-  std::string database;                         // every instance's --db
+  std::string database;  // every instance's --db
   int instances = 1;
   // More flags for every instance, after --listen, --db, --title-config, --log-level warn,
   // --trusted-proxy 127.0.0.1 and no time bound on the handler queue.

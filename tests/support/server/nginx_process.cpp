@@ -38,8 +38,8 @@ std::string shell_quoted(const std::string& text) {
 
 // deploy/nginx/render's output for this listen address and these instances.
 std::string rendered_site(int port, const std::vector<std::string>& instances) {
-  std::string command = shell_quoted((deploy_folder() / "nginx/render").string()) + " 127.0.0.1:" +
-                        std::to_string(port);
+  std::string command =
+      shell_quoted((deploy_folder() / "nginx/render").string()) + " 127.0.0.1:" + std::to_string(port);
   for (const auto& instance : instances) command += " " + shell_quoted(instance);
   FILE* out = ::popen(command.c_str(), "r");
   if (out == nullptr) throw std::runtime_error("cannot run " + command);
@@ -112,16 +112,17 @@ NginxProcess::NginxProcess(const std::filesystem::path& folder, int port,
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder_ / "stdout.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, (folder_ / "stdout.log").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (folder_ / "startup.log").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  std::vector<std::string> arguments = {nginx_binary().string(), "-e", f + "/startup.log", "-p", f + "/",
-                                        "-c", f + "/nginx.conf", "-g", "daemon off;"};
+  std::vector<std::string> arguments = {
+      nginx_binary().string(), "-e", f + "/startup.log", "-p", f + "/", "-c",
+      f + "/nginx.conf",       "-g", "daemon off;"};
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

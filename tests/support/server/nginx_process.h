@@ -11,7 +11,7 @@
 
 namespace ducktrail::test_support {
 
-std::filesystem::path nginx_binary();  // /usr/sbin/nginx
+std::filesystem::path nginx_binary();   // /usr/sbin/nginx
 std::filesystem::path deploy_folder();  // deploy/ of the source tree
 // A TCP port on 127.0.0.1 that was free a moment ago (bound, then let go).
 int free_port();

@@ -38,16 +38,17 @@ X509* new_certificate(EVP_PKEY* key, const std::string& common_name, long from, 
 void write_pem(const std::filesystem::path& path, X509* certificate, EVP_PKEY* key) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (out == nullptr) throw std::runtime_error("cannot write " + path.string());
-  const bool written = certificate != nullptr ? PEM_write_X509(out, certificate) == 1
-                                              : PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr,
-                                                                     nullptr) == 1;
+  const bool written = certificate != nullptr
+                           ? PEM_write_X509(out, certificate) == 1
+                           : PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
   std::fclose(out);
   if (!written) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
 
-TestCertificateAuthority::TestCertificateAuthority(const std::filesystem::path& folder, const std::string& name)
+TestCertificateAuthority::TestCertificateAuthority(const std::filesystem::path& folder,
+                                                   const std::string& name)
     : folder_(folder) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   if (key == nullptr) throw std::runtime_error("cannot make a key");
