@@ -1,13 +1,14 @@
 // The server speaking HTTPS itself: the real server with a certificate its test CA signed,
 // answering a verifying TLS client on kept-alive connections (bodies of many TLS records, a
-// refusal that closes); a client trusting another CA refused; a plain-HTTP client told in plain
-// text to use HTTPS; handshakes that never finish costing no I/O thread and closed at their
+// refusal that closes, many clients at once); a client trusting another CA refused; a plain-HTTP client told
+// in plain text to use HTTPS; handshakes that never finish costing no I/O thread and closed at their
 // deadline; and the certificates and keys the program cannot serve with refused at start.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/x509.h>
 
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "raw_connection.h"
@@ -88,6 +89,40 @@ TEST(Tls, TheServerAnswersAVerifyingClientOverHttps) {
   auto after = https->Get("/healthz");  // on a new connection
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
+}
+
+// Handler threads hand their answers to the I/O threads over TLS: many clients at once, each
+// on its own kept-alive connection, get every answer, and every write counts once.
+TEST(Tls, ManyClientsAtOnceGetEveryAnswer) {
+  TemporaryFolder folder;
+  TestCertificateAuthority ca(folder.path(), "ca");
+  TestServer server(tls_options(ca.issue("server")));
+  constexpr int clients = 8;
+  constexpr int writes = 15;
+  std::vector<int> balances(clients, -1);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < clients; ++c) {
+    threads.emplace_back([&, c] {
+      auto https = verifying_client(server.port(), ca.certificate());
+      const std::string device = "tls-many-device-" + std::to_string(1000 + c);
+      auto login =
+          https->Post(Client::route("login/device"),
+                      json{{"device_id", device}, {"create_account", true}}.dump(), "application/json");
+      if (!login || login->status != 200) return;
+      const std::string bearer = "Bearer " + json::parse(login->body)["session_ticket"].get<std::string>();
+      for (int w = 0; w < writes; ++w) {
+        const httplib::Headers keyed = {{"Authorization", bearer},
+                                        {"Idempotency-Key", device + "-write-" + std::to_string(w)}};
+        auto added = https->Post(Client::route("currency/add"), keyed, R"({"currency": "CO", "amount": 2})",
+                                 "application/json");
+        if (!added || added->status != 200) return;
+      }
+      auto inventory = https->Get(Client::route("inventory"), {{"Authorization", bearer}});
+      if (inventory && inventory->status == 200) balances[c] = json::parse(inventory->body)["balances"]["CO"];
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int c = 0; c < clients; ++c) EXPECT_EQ(balances[c], 2 * writes) << "client " << c;
 }
 
 TEST(Tls, ClientsThatCannotVerifyTheServerOrSpeakPlainHttpAreRefused) {
