@@ -8,7 +8,9 @@
 // step first does what it can at once: the header and body that have arrived are parsed when
 // the socket turns readable, an answer is written straight away, and a handled request's answer
 // is sent by its handler thread. Only what would wait (a request still arriving, a client not
-// reading its answer) goes back to the event loop.
+// reading its answer) goes back to the event loop. Over TLS those shortcuts are not taken: the
+// TLS stream may have to write while it reads, which only its asynchronous operations on the
+// connection's own I/O thread do safely.
 #include "server/http_connection.h"
 
 #include <sys/socket.h>
@@ -146,6 +148,7 @@ HttpConnection::HttpConnection(asio::ip::tcp::socket socket, std::string peer, C
   // Reads and writes tried at once report that they would wait instead of waiting.
   error_code ignored;
   socket_.non_blocking(true, ignored);
+  if (context_.tls != nullptr) tls_.emplace(socket_, *context_.tls);
 }
 
 HttpConnection::~HttpConnection() {
@@ -154,6 +157,11 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::start(ConnectionLimits::Verdict verdict) {
+  if (tls_) return handshake(verdict);
+  begin(verdict);
+}
+
+void HttpConnection::begin(ConnectionLimits::Verdict verdict) {
   if (verdict == ConnectionLimits::Verdict::admitted) {
     counted_ = true;
     context_.metrics.connection_opened();
@@ -168,7 +176,57 @@ void HttpConnection::start(ConnectionLimits::Verdict verdict) {
 
 void HttpConnection::server_stopping() {
   stopping_ = true;
-  if (state_ == State::idle || state_ == State::header || state_ == State::body) close();
+  if (state_ == State::handshake || state_ == State::idle || state_ == State::header || state_ == State::body)
+    close();
+}
+
+void HttpConnection::handshake(ConnectionLimits::Verdict verdict) {
+  state_ = State::handshake;
+  arm(context_.settings.tls_handshake_timeout);  // for the whole handshake, however slowly it comes
+  socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                     [self = shared_from_this(), verdict](error_code error) {
+                       if (self->state_ != State::handshake) return;
+                       if (error || self->stopping_) return self->close();
+                       self->on_first_bytes(verdict);
+                     });
+}
+
+void HttpConnection::on_first_bytes(ConnectionLimits::Verdict verdict) {
+  // A TLS client's first record is a handshake record (byte 0x16); a capital letter begins a
+  // plain-HTTP request line sent to this HTTPS port, answered in plain text so that its client
+  // reads why instead of meeting a reset.
+  char first = 0;
+  const ssize_t peeked = ::recv(descriptor_, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                       [self = shared_from_this(), verdict](error_code error) {
+                         if (self->state_ != State::handshake) return;
+                         if (error || self->stopping_) return self->close();
+                         self->on_first_bytes(verdict);
+                       });
+    return;
+  }
+  if (peeked <= 0) return close();  // gone before saying anything
+  if (first >= 'A' && first <= 'Z') {
+    tls_.reset();
+    request_.client_address = peer_;
+    return refuse(400, "https_required", "this port speaks HTTPS only: send the request to https://");
+  }
+  tls_->async_handshake(boost::asio::ssl::stream_base::server,
+                        [self = shared_from_this(), verdict](error_code error) {
+                          if (self->state_ != State::handshake) return;
+                          if (error || self->stopping_) return self->close();
+                          self->begin(verdict);
+                        });
+}
+
+template <typename Buffers, typename Handler>
+void HttpConnection::write_async(const Buffers& buffers, Handler&& handler) {
+  if (tls_) {
+    asio::async_write(*tls_, buffers, std::forward<Handler>(handler));
+  } else {
+    asio::async_write(socket_, buffers, std::forward<Handler>(handler));
+  }
 }
 
 void HttpConnection::wait_for_request() {
@@ -184,6 +242,18 @@ void HttpConnection::wait_for_request() {
   }
   buffer_.shrink_to_fit();  // an idle connection holds no buffer
   arm(context_.settings.keep_alive_timeout);
+  if (tls_) {
+    // The TLS stream may already hold the next request's bytes, which the socket no longer
+    // shows: the first of them are read, then the header goes on from the buffer.
+    tls_->async_read_some(buffer_.prepare(4096),
+                          [self = shared_from_this()](error_code error, std::size_t got) {
+                            if (self->state_ != State::idle) return;
+                            if (error) return self->close();
+                            self->buffer_.commit(got);
+                            self->read_header();
+                          });
+    return;
+  }
   socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
     if (self->state_ != State::idle) return;
     if (error) return self->close();
@@ -199,6 +269,12 @@ void HttpConnection::read_header() {
   parser_->header_limit(static_cast<std::uint32_t>(context_.settings.max_header_bytes));
   parser_->body_limit(context_.settings.max_body_bytes);
   arm(context_.settings.header_timeout);  // for the whole header, however it trickles in
+  if (tls_) {
+    http::async_read_header(
+        *tls_, buffer_, *parser_,
+        [self = shared_from_this()](error_code error, std::size_t) { self->on_header(error); });
+    return;
+  }
   error_code error;
   http::read_header(socket_, buffer_, *parser_, error);  // what has arrived already
   if (error != asio::error::would_block) return on_header(error);
@@ -223,12 +299,11 @@ void HttpConnection::on_header(error_code error) {
   if (expect != message.end() && iequals(trimmed(expect->value()), "100-continue")) {
     state_ = State::writing;
     arm(context_.settings.write_timeout);
-    asio::async_write(socket_, asio::buffer(continue_text),
-                      [self = shared_from_this()](error_code error, std::size_t) {
-                        if (self->state_ != State::writing) return;
-                        if (error) return self->close();
-                        self->read_body();
-                      });
+    write_async(asio::buffer(continue_text), [self = shared_from_this()](error_code error, std::size_t) {
+      if (self->state_ != State::writing) return;
+      if (error) return self->close();
+      self->read_body();
+    });
     return;
   }
   read_body();
@@ -318,6 +393,11 @@ bool HttpConnection::header_acceptable() {
 void HttpConnection::read_body() {
   state_ = State::body;
   arm(context_.settings.body_timeout);  // for the whole body, however it trickles in
+  if (tls_) {
+    http::async_read(*tls_, buffer_, *parser_,
+                     [self = shared_from_this()](error_code error, std::size_t) { self->on_body(error); });
+    return;
+  }
   error_code error;
   http::read(socket_, buffer_, *parser_, error);  // what has arrived already
   if (error != asio::error::would_block) return on_body(error);
@@ -396,9 +476,10 @@ void HttpConnection::answer_from_handler(const HttpRequest& request, bool expire
   const AnswerFraming framed = framing();
   std::string text = expired ? overloaded_text(framed) : answer_text(response, framed);
   // Nothing else touches the socket while the request is handled, so the answer goes out from
-  // here, without waiting its turn in the I/O thread's queue; the I/O thread is only told.
+  // here, without waiting its turn in the I/O thread's queue; the I/O thread is only told. Over
+  // TLS the I/O thread writes all of it.
   std::size_t sent = 0;
-  const error_code error = send_without_waiting(descriptor_, text, sent);
+  const error_code error = tls_ ? error_code() : send_without_waiting(descriptor_, text, sent);
   asio::post(socket_.get_executor(),
              [self = shared_from_this(), text = std::move(text), sent, error,
               close = framed.close]() mutable { self->on_handled(std::move(text), sent, error, close); });
@@ -456,8 +537,10 @@ void HttpConnection::send(const HttpResponse& response) {
 void HttpConnection::send_text(const std::string& text, bool close_after) {
   state_ = State::writing;
   std::size_t sent = 0;
-  if (const error_code error = send_without_waiting(descriptor_, text, sent)) return close();
-  if (sent == text.size()) return on_sent({}, close_after);
+  if (!tls_) {
+    if (const error_code error = send_without_waiting(descriptor_, text, sent)) return close();
+    if (sent == text.size()) return on_sent({}, close_after);
+  }
   if (&text != &output_) output_ = text;  // the rest waits, and needs a copy of its own
   write_rest(sent, close_after);
 }
@@ -465,10 +548,10 @@ void HttpConnection::send_text(const std::string& text, bool close_after) {
 void HttpConnection::write_rest(std::size_t sent, bool close_after) {
   if (sent == output_.size()) return on_sent({}, close_after);
   arm(context_.settings.write_timeout);  // for the rest of the answer
-  asio::async_write(socket_, asio::buffer(output_.data() + sent, output_.size() - sent),
-                    [self = shared_from_this(), close_after](error_code error, std::size_t) {
-                      self->on_sent(error, close_after);
-                    });
+  write_async(asio::buffer(output_.data() + sent, output_.size() - sent),
+              [self = shared_from_this(), close_after](error_code error, std::size_t) {
+                self->on_sent(error, close_after);
+              });
 }
 
 void HttpConnection::on_sent(error_code error, bool close_after) {
@@ -481,6 +564,14 @@ void HttpConnection::on_sent(error_code error, bool close_after) {
 
 void HttpConnection::linger() {
   state_ = State::lingering;
+  if (tls_) {
+    // What the client still sends is read and let go of through the TLS stream, as below, until
+    // it closes or the time is up; the answer it waits for is out already.
+    parser_.reset();
+    buffer_.consume(buffer_.size());
+    arm(linger_time);
+    return discard();
+  }
   error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
   parser_.reset();
@@ -490,11 +581,13 @@ void HttpConnection::linger() {
 }
 
 void HttpConnection::discard() {
-  socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](error_code error, std::size_t) {
+  auto discarded = [self = shared_from_this()](error_code error, std::size_t) {
     if (self->state_ != State::lingering) return;
     if (error) return self->close();
     self->discard();  // until the client closes or the time is up
-  });
+  };
+  if (tls_) return tls_->async_read_some(buffer_.prepare(4096), std::move(discarded));
+  socket_.async_read_some(buffer_.prepare(4096), std::move(discarded));
 }
 
 void HttpConnection::close() {

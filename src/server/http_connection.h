@@ -4,10 +4,16 @@
 // io_context its socket belongs to, so no two of its steps ever run at once; the one exception
 // is the answer of a handled request, which its handler thread sends itself while the
 // connection waits for it and does nothing else (the I/O thread then takes over again).
+//
+// Over TLS the connection first completes the handshake under its own deadline, and every read
+// and write goes through the TLS stream on the I/O thread: the handler thread hands its answer
+// over instead of sending it, and nothing is read or written without the event loop.
 #pragma once
 
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -65,6 +71,7 @@ struct ConnectionContext {
   Metrics& metrics;
   ConnectionRegistry& registry;
   const OverloadedAnswer& overloaded;
+  boost::asio::ssl::context* tls;  // null: plain HTTP
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -87,9 +94,15 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void server_stopping();
 
  private:
-  enum class State { idle, header, body, handling, writing, lingering, closed };
+  enum class State { handshake, idle, header, body, handling, writing, lingering, closed };
   using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
 
+  void begin(ConnectionLimits::Verdict verdict);  // once the connection can carry HTTP
+  // TLS: waits for the client's first bytes, answers plain HTTP in plain text, else shakes hands.
+  void handshake(ConnectionLimits::Verdict verdict);
+  void on_first_bytes(ConnectionLimits::Verdict verdict);
+  template <typename Buffers, typename Handler>
+  void write_async(const Buffers& buffers, Handler&& handler);  // over TLS when it is on
   void wait_for_request();
   void read_header();
   void on_header(boost::system::error_code error);
@@ -129,6 +142,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   ConnectionContext& context_;
   LoopLag& lag_;
   boost::asio::ip::tcp::socket socket_;
+  // Set while the connection speaks TLS; over socket_, which it does not own.
+  std::optional<boost::asio::ssl::stream<boost::asio::ip::tcp::socket&>> tls_;
   boost::asio::steady_timer timer_;
   unsigned timer_generation_ = 0;  // of the one wait that counts
   bool timer_set_ = false;

@@ -25,6 +25,7 @@
 #include "server/handler_pool.h"
 #include "server/http_connection.h"
 #include "server/loop_lag.h"
+#include "server/tls_context.h"
 
 namespace ducktrail::server {
 namespace {
@@ -57,13 +58,15 @@ void name_this_thread(const char* name) {
 
 // Everything of a started server; made by start(), so that a failed start leaves nothing.
 struct Running {
-  Running(const HttpSettings& settings, HttpService& service, Metrics& metrics, spdlog::logger& logger)
+  Running(const HttpSettings& settings, HttpService& service, Metrics& metrics, spdlog::logger& logger,
+          std::unique_ptr<asio::ssl::context> tls_context)
       : settings(settings),
+        tls(std::move(tls_context)),
         proxies(settings.trusted_proxies),
         limits(settings.max_connections, settings.max_connections_per_address),
         handlers(settings.handler_threads, settings.handler_queue, settings.handler_queue_wait),
         overloaded(settings),
-        context{settings, service, handlers, limits, proxies, metrics, registry, overloaded},
+        context{settings, service, handlers, limits, proxies, metrics, registry, overloaded, tls.get()},
         logger(logger),
         io(contexts(settings.io_threads)) {
     for (auto& context : io) {
@@ -86,6 +89,7 @@ struct Running {
   void take(tcp::socket socket);
 
   const HttpSettings& settings;
+  std::unique_ptr<asio::ssl::context> tls;  // null: plain HTTP
   TrustedProxies proxies;
   ConnectionLimits limits;
   ConnectionRegistry registry;
@@ -174,8 +178,17 @@ int HttpServer::start() {
   if (impl_->running) throw std::runtime_error("the HTTP server is already running");
   const HttpSettings& settings = impl_->settings;
   std::unique_ptr<Running> running;
+  std::unique_ptr<asio::ssl::context> tls;
+  if (settings.tls()) {
+    if (settings.tls_certificate_file.empty() || settings.tls_key_file.empty())
+      throw std::runtime_error("HTTPS needs both a TLS certificate and its key");
+    if (settings.tls_handshake_timeout.count() <= 0)
+      throw std::runtime_error("the TLS handshake timeout must be positive");
+    tls = make_tls_context(settings.tls_certificate_file, settings.tls_key_file);
+  }
   try {
-    running = std::make_unique<Running>(settings, impl_->service, impl_->metrics, *impl_->logger);
+    running =
+        std::make_unique<Running>(settings, impl_->service, impl_->metrics, *impl_->logger, std::move(tls));
   } catch (const std::invalid_argument& error) {
     throw std::runtime_error(error.what());
   }

@@ -4,7 +4,9 @@
 // others live here: deadlines for a whole header and a whole body, an idle timeout between
 // requests, one body limit counted after de-chunking, refusal of compressed or ambiguously
 // framed bodies, caps on connections per client address and in all, and 503 with Retry-After
-// when the handler queue is full or its requests have waited past its bound in time.
+// when the handler queue is full or its requests have waited past its bound in time. With a
+// certificate and key it speaks HTTPS (TLS 1.2 or 1.3) instead, the handshake under a deadline
+// of its own.
 #pragma once
 
 #include <spdlog/logger.h>
@@ -41,7 +43,8 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Binds and listens, then starts serving; returns the bound port. Throws std::runtime_error
-  // saying what failed (a bad trusted-proxy address, a port that cannot be bound).
+  // saying what failed (a bad trusted-proxy address, a port that cannot be bound, a TLS
+  // certificate or key that cannot be used).
   int start();
 
   // Stops accepting, closes the connections that wait for or are still sending a request,

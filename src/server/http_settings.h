@@ -53,6 +53,16 @@ struct HttpSettings {
   // body is answered 413 body_too_large as soon as it passes the limit, a larger declared
   // Content-Length before any of the body is read.
   std::size_t max_body_bytes = 64 * 1024;
+
+  // ---- TLS ----
+  // Both set: every connection speaks HTTPS, with this certificate (PEM, its chain leaf first)
+  // and private key (PEM). Both empty: plain HTTP.
+  std::string tls_certificate_file;
+  std::string tls_key_file;
+  // For a whole TLS handshake, from the connection's acceptance: a client that never finishes it
+  // is closed, and meanwhile costs a socket and a timer, no thread.
+  std::chrono::milliseconds tls_handshake_timeout{5000};
+  bool tls() const { return !tls_certificate_file.empty() || !tls_key_file.empty(); }
 };
 
 }  // namespace ducktrail::server

@@ -197,7 +197,8 @@ void Server::stop() {
 bool Server::running() const { return impl_->running; }
 int Server::port() const { return impl_->port; }
 std::string Server::base_url() const {
-  return "http://" + impl_->options.host + ":" + std::to_string(impl_->port);
+  return std::string(impl_->options.tls() ? "https://" : "http://") + impl_->options.host + ":" +
+         std::to_string(impl_->port);
 }
 const TitleConfig& Server::title_config() const { return impl_->config; }
 

@@ -92,7 +92,7 @@ class Server {
 
   bool running() const;
   int port() const;                         // the bound port after a successful start(), else 0
-  std::string base_url() const;             // "http://<host>:<port>"
+  std::string base_url() const;             // "http://<host>:<port>", or https:// over TLS
   const TitleConfig& title_config() const;  // valid after a successful start()
 
  private:

@@ -27,6 +27,9 @@ std::optional<int> parse_game_options(int argc, char** argv, GameOptions& option
                  "Write everything the game's mixer played to this 16-bit WAV file (headless: one game frame "
                  "of sound per frame)");
   cli.add_option("--backend-url", options.backend_url, "Use this backend instead of the embedded one");
+  cli.add_option("--backend-ca", options.backend_ca,
+                 "Verify an https:// backend with this CA certificate (PEM) instead of the system's CAs")
+      ->check(CLI::ExistingFile);
   cli.add_option("--title-id", options.title_id, "Backend title identifier");
   uint64_t seed = 0;
   auto* seed_option = cli.add_option("--seed", seed, "Seed of the game's random source");

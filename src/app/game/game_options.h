@@ -23,6 +23,7 @@ struct GameOptions {
   std::string frame_stats;
   std::string audio_out;    // a 16-bit WAV file of everything the mixer played
   std::string backend_url;  // empty: the embedded backend
+  std::string backend_ca;   // a private CA's certificate (PEM) to trust for an https:// backend
   std::string title_id;
   std::optional<uint64_t> seed;
   std::string device_id;

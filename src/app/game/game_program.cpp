@@ -138,6 +138,7 @@ engine::Result<> GameProgram::connect_backend() {
   } else {
     platform::HttpBackendSettings backend_settings;
     backend_settings.base_url = backend_url_;
+    backend_settings.ca_cert_path = options_.backend_ca;
     backend_settings.outbox_journal = outbox.journal;
     backend_settings.outbox_sync = outbox.sync == platform::JournalSync::each_append;
     auto http_client = platform::HttpBackendClient::create(backend_inbox_, backend_settings);

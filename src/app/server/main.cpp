@@ -148,6 +148,16 @@ int main(int argc, char** argv) {
   app.add_option("--max-body-bytes", options.max_body_bytes, "request body, after de-chunking")
       ->capture_default_str()
       ->check(CLI::Range(1, 1073741824));
+  // HTTPS without a terminating proxy: the device identifier is a credential.
+  long tls_handshake_ms = options.tls_handshake_timeout.count();
+  auto* tls_cert = app.add_option("--tls-cert", options.tls_certificate_file,
+                                  "serve HTTPS with this certificate (PEM, its chain leaf first)");
+  auto* tls_key = app.add_option("--tls-key", options.tls_key_file, "the private key (PEM) of --tls-cert");
+  tls_cert->needs(tls_key);
+  tls_key->needs(tls_cert);
+  app.add_option("--tls-handshake-timeout-ms", tls_handshake_ms, "time for a whole TLS handshake")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600000));
   app.add_option("--seed-players", seed_players, "add this many test players to the database and exit");
   // Every refusal is one line on stderr, as for a bad config.
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
@@ -170,6 +180,7 @@ int main(int argc, char** argv) {
   options.write_timeout = std::chrono::milliseconds(write_ms);
   options.retry_after = std::chrono::seconds(retry_after_seconds);
   options.handler_queue_wait = std::chrono::milliseconds(queue_wait_ms);
+  options.tls_handshake_timeout = std::chrono::milliseconds(tls_handshake_ms);
   options.durability =
       durability == "full" ? ducktrail::server::Durability::full : ducktrail::server::Durability::normal;
 

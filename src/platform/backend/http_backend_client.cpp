@@ -6,6 +6,7 @@
 #include "platform/backend/http_backend_client.h"
 
 #include <httplib.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <any>
@@ -58,7 +59,10 @@ struct Request {
 
 using Reply = Attempt;
 
-std::string describe(httplib::Error error, const HttpBackendSettings& settings, const std::string& host) {
+// `verify_result`: OpenSSL's verdict on the server's certificate chain (X509_V_OK when the chain
+// was trusted, so that only the name could have been wrong).
+std::string describe(httplib::Error error, const HttpBackendSettings& settings, const std::string& host,
+                     long verify_result) {
   switch (error) {
     case httplib::Error::Connection:
       return "could not connect to " + host;
@@ -73,9 +77,17 @@ std::string describe(httplib::Error error, const HttpBackendSettings& settings, 
     case httplib::Error::SSLConnection:
       return "TLS handshake with " + host + " failed";
     case httplib::Error::SSLServerVerification:
-      return "the certificate of " + host + " was not accepted";
+      if (verify_result != X509_V_OK) {
+        return "the certificate of " + host +
+               " was not accepted: " + X509_verify_cert_error_string(verify_result) +
+               (settings.ca_cert_path.empty() ? " (not signed by a CA this machine trusts)"
+                                              : " (not signed by the CA of " + settings.ca_cert_path + ")");
+      }
+      return "the certificate of " + host + " was not accepted: it is not made out to that host";
     case httplib::Error::SSLLoadingCerts:
-      return "the CA certificates could not be loaded";
+      return settings.ca_cert_path.empty()
+                 ? "the CA certificates could not be loaded"
+                 : "the CA certificates of " + settings.ca_cert_path + " could not be loaded";
     case httplib::Error::Canceled:
       return "the request was cancelled";
     default:
@@ -514,7 +526,9 @@ Reply HttpBackendClient::Impl::send_once(const Request& request, httplib::Client
                                ? http.Get(request.path.c_str(), headers)
                                : http.Post(request.path.c_str(), headers, request.body, "application/json");
   if (!result) {
-    Reply failed{0, "", describe(result.error(), settings, scheme_host_port), std::nullopt};
+    Reply failed{0, "",
+                 describe(result.error(), settings, scheme_host_port, http.get_openssl_verify_result()),
+                 std::nullopt};
     failed.not_delivered = never_sent(result.error());
     return failed;
   }

@@ -107,7 +107,7 @@ void ServerProcess::drain(bool block) {
 }
 
 int ServerProcess::wait_until_listening(int timeout_ms) {
-  static const std::regex listening("listening on http://[^:]+:([0-9]+)");
+  static const std::regex listening("listening on https?://[^:]+:([0-9]+)");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     drain(true);

@@ -26,7 +26,7 @@ class ServerProcess {
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
 
-  // Waits for the "listening on http://host:port" line and returns the port, or 0 when the
+  // Waits for the "listening on http(s)://host:port" line and returns the port, or 0 when the
   // process ended first (or printed nothing within `timeout_ms`).
   int wait_until_listening(int timeout_ms = 10000);
   // Waits for the process to end and returns its exit status (-1 if it was killed by a signal).
