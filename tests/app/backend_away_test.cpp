@@ -15,15 +15,11 @@
 
 namespace {
 
+using test::wait_for;
+
 using namespace std::chrono_literals;
 using ducktrail::test_support::server_arguments;
 using ducktrail::test_support::ServerProcess;
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
-  return done();
-}
 
 // The server binary on `database` at `port` (0: any free one).
 std::unique_ptr<ServerProcess> start_server(const std::filesystem::path& database, int port) {

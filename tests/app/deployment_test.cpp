@@ -30,6 +30,10 @@
 
 namespace {
 
+using test::owned_store_button;
+
+using test::wait_for;
+
 using namespace std::chrono_literals;
 using ducktrail::test_support::Deployment;
 using ducktrail::test_support::DeploymentOptions;
@@ -69,12 +73,6 @@ const std::vector<Engine>& engines() {
        1, true},
   };
   return table;
-}
-
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-  return done();
 }
 
 std::vector<json> report_lines(const std::filesystem::path& path) {
@@ -128,11 +126,6 @@ Holdings read_holdings(const std::string& url, const std::string& device) {
   holdings.levels_cleared = balances.value("LA", -1);
   holdings.player_level = balances.value("LV", -1);
   return holdings;
-}
-
-int owned_store_button(const json& state) {
-  const auto& unlocked = state["unlocked_ducks"];
-  return unlocked.empty() ? 0 : unlocked[0].get<int>();
 }
 
 // Access-log lines from `from` on whose status is not 200.

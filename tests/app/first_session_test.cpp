@@ -9,12 +9,9 @@
 
 namespace {
 
-using test::is_active;
+using test::owned_store_button;
 
-int owned_store_button(const nlohmann::json& state) {
-  const auto& unlocked = state["unlocked_ducks"];
-  return unlocked.empty() ? 0 : unlocked[0].get<int>();
-}
+using test::is_active;
 
 TEST(FirstSession, TutorialPrizeFirstDuckAndTheNextStart) {
   test::TemporaryFolder folder;

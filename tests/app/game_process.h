@@ -3,9 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temporary_folder.h"
@@ -22,6 +25,20 @@ struct GameRun {
 inline bool is_active(const nlohmann::json& state, const std::string& object) {
   const auto& active = state["active"];
   return std::find(active.begin(), active.end(), object) != active.end();
+}
+
+// The store button of the first duck the state dump lists as unlocked (0 when none is).
+inline int owned_store_button(const nlohmann::json& state) {
+  const auto& unlocked = state["unlocked_ducks"];
+  return unlocked.empty() ? 0 : unlocked[0].get<int>();
+}
+
+// Polls `done` until it holds or `timeout` has passed; whether it holds at the end.
+inline bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!done() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return done();
 }
 
 // Runs the game with these arguments (a --dump-state path inside `work_dir` is added).

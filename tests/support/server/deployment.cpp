@@ -33,9 +33,7 @@ Deployment::~Deployment() {
 void Deployment::start_instance(int index) {
   std::vector<std::string> arguments = server_arguments(options_.database);
   arguments[1] = instance_address(index);  // --listen
-  // As for the test server: on a loaded machine a request may wait for a thread longer than a
-  // production server would let it, and must not be refused for that.
-  arguments.insert(arguments.end(), {"--trusted-proxy", "127.0.0.1", "--handler-queue-wait-ms", "0"});
+  arguments.insert(arguments.end(), {"--trusted-proxy", "127.0.0.1"});
   arguments.insert(arguments.end(), options_.instance_arguments.begin(), options_.instance_arguments.end());
   processes_.at(index).reset();
   processes_.at(index) = std::make_unique<ServerProcess>(arguments, std::vector<std::string>{kSecret});
