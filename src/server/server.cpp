@@ -119,6 +119,7 @@ StartResult Server::start() {
     storage_options.path = options.database_path;
     storage_options.durability = options.durability;
     storage_options.idempotency_retention = options.idempotency_retention;
+    storage_options.session_cache_entries = options.session_cache_entries;
     impl.storage = std::make_unique<SqliteStorage>(storage_options);  // locked for this process
     secret = settle_device_secret(
         options.database_path,

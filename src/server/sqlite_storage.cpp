@@ -156,7 +156,8 @@ void SqliteStorage::release_reader(std::unique_ptr<Connection> connection) {
 SqliteStorage::SqliteStorage(const SqliteOptions& options)
     : lock_(options.path),
       options_(options),
-      max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
+      max_readers_(options.max_readers ? options.max_readers : SIZE_MAX),
+      sessions_(options.session_cache_entries) {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
   configure(*connection, options_.durability, options_.busy_timeout_ms);
   schema_version_ = sqlite::migrate(*connection);
@@ -255,8 +256,7 @@ LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
 
 std::optional<Session> SqliteStorage::find_session(SessionId id, const std::string& secret_hash) {
   // A cached entry with another secret may be a deleted session whose id was given out again.
-  if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash))
-    return cached->session;
+  if (auto cached = sessions_.find(id, secret_hash)) return cached;
   SessionCache::Entry entry;
   {
     auto reader = lease_reader();
