@@ -31,7 +31,7 @@ start=$(date +%s.%N)
 taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d3600s --latency -s bench/server_load.lua \
   "http://127.0.0.1:$port" -- login_new "" "$players" > "$work/wrk.out" &
 wrk_pid=$!
-trap 'kill "$wrk_pid" 2>/dev/null; cleanup' EXIT
+trap 'kill "$wrk_pid" 2>/dev/null || true; cleanup' EXIT
 while kill -0 "$wrk_pid" 2>/dev/null && [[ $(logins_answered) -lt $logins ]]; do rss_kib >> "$work/rss"; sleep 1; done
 kill -INT "$wrk_pid" 2>/dev/null || true
 wait "$wrk_pid" || true
