@@ -41,7 +41,11 @@ void insert_into_full_cache(benchmark::State& state) {
   state.counters["slow_inserts"] = static_cast<double>(slow);
 }
 // Two million inserts past full: every shard of a million-session cache overflows more than once.
-BENCHMARK(insert_into_full_cache)->Arg(1 << 20)->Arg(1 << 18)->Iterations(2'000'000)->Unit(benchmark::kNanosecond);
+BENCHMARK(insert_into_full_cache)
+    ->Arg(1 << 20)
+    ->Arg(1 << 18)
+    ->Iterations(2'000'000)
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

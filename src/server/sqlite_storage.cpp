@@ -41,7 +41,8 @@ void configure(Connection& connection, Durability durability, int busy_timeout_m
   sqlite::use_wal(connection, busy_timeout_ms);
   connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL"
                                                     : "PRAGMA synchronous=NORMAL");
-  connection.execute("PRAGMA mmap_size=268435456");
+  // Not mapped: a mapped file stays in the process's resident memory page by page, up to its size.
+  connection.execute("PRAGMA mmap_size=0");
   connection.execute("PRAGMA temp_store=MEMORY");
 }
 
@@ -116,6 +117,8 @@ std::unique_ptr<Connection> SqliteStorage::open_reader() const {
   connection->execute("PRAGMA query_only=1");
   connection->execute("PRAGMA mmap_size=0");  // page reads through the OS cache: one copy of the file in
                                               // memory, not one per reader
+  // 256 KiB each, the b-trees' upper pages: there can be a reader for every handler thread.
+  connection->execute("PRAGMA cache_size=-256");
   return connection;
 }
 

@@ -112,7 +112,8 @@ double bucket(const Scrape& scraped, const std::string& route, const std::string
 
 TEST(Metrics, HistogramsCountEachAnswerInItsBucketPerRoute) {
   Metrics metrics;
-  for (double seconds : {0.00005, 0.0003, 0.004, 0.01, 0.0101, 7.0}) metrics.record("inventory", 200, seconds);
+  for (double seconds : {0.00005, 0.0003, 0.004, 0.01, 0.0101, 7.0})
+    metrics.record("inventory", 200, seconds);
   metrics.record("inventory", 401, 0.0002);
   metrics.record("login_device", 200, 0.012);
 
@@ -127,7 +128,8 @@ TEST(Metrics, HistogramsCountEachAnswerInItsBucketPerRoute) {
                   {"0.01", 5},   {"0.015", 6},   {"5", 6},      {"+Inf", 7}};
   for (const auto& row : expected) EXPECT_EQ(bucket(scraped, "inventory", row.le), row.count) << row.le;
   EXPECT_EQ(scraped.value("ducktrail_request_duration_seconds_count", {{"route", "inventory"}}), 7);
-  EXPECT_NEAR(scraped.value("ducktrail_request_duration_seconds_sum", {{"route", "inventory"}}), 7.02465, 1e-6);
+  EXPECT_NEAR(scraped.value("ducktrail_request_duration_seconds_sum", {{"route", "inventory"}}), 7.02465,
+              1e-6);
   EXPECT_EQ(scraped.value("ducktrail_requests_total", {{"route", "inventory"}, {"status", "200"}}), 6);
   EXPECT_EQ(scraped.value("ducktrail_requests_total", {{"route", "inventory"}, {"status", "401"}}), 1);
   EXPECT_EQ(bucket(scraped, "login_device", "0.01"), 0);
@@ -168,7 +170,8 @@ TEST(Metrics, RouteNamesAreEscapedAndTheirNumberBounded) {
   Metrics metrics;
   metrics.record("odd \"route\"\\\n", 200, 0.001);
   metrics.record("status", 42, 0.001);
-  for (std::size_t n = 0; n < Metrics::max_routes + 10; ++n) metrics.record("route-" + std::to_string(n), 200, 0.001);
+  for (std::size_t n = 0; n < Metrics::max_routes + 10; ++n)
+    metrics.record("route-" + std::to_string(n), 200, 0.001);
 
   const Scrape scraped = scrape(metrics.render());
   EXPECT_EQ(scraped.value("ducktrail_request_duration_seconds_count", {{"route", "odd \"route\"\\\n"}}), 1);

@@ -134,7 +134,8 @@ TEST(SessionCache, PlayersEvictedFromASmallCacheStillAuthenticate) {
   for (int n = 0; n < 40; ++n) players.push_back(server.player("evicted-device-" + std::to_string(n)));
   for (int round = 0; round < 2; ++round) {
     for (auto& player : players) {
-      Answer answer = player.post(Client::route("currency/add"), nlohmann::json{{"currency", "CO"}, {"amount", 1}});
+      Answer answer =
+          player.post(Client::route("currency/add"), nlohmann::json{{"currency", "CO"}, {"amount", 1}});
       ASSERT_EQ(answer.status, 200) << answer.body;
       EXPECT_EQ(answer.json["balance"], round + 1);
     }
