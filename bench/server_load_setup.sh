@@ -177,5 +177,5 @@ run_scenario() {
 print_memory() {
   bench_result server.peak_rss_kib "$(awk '/^VmHWM:/ {print $2}' "/proc/$server_pid/status")"
   echo "server memory: $(grep -E 'VmHWM|RssAnon|RssFile' "/proc/$server_pid/status" | tr -s ' \t' ' ' | tr '\n' ' ')"
-  echo "(RssFile is the database file mapped by the writer, shared with the OS page cache)"
+  echo "(RssFile: the WAL index and any database pages SQLite maps, shared with the OS page cache)"
 }

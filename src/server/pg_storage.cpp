@@ -284,7 +284,9 @@ void roll_back(Connection& connection) {
 // ---- Set-up ----
 
 PostgresStorage::PostgresStorage(const PostgresOptions& options)
-    : options_(options), pool_(options.url, options.pool_size, options.connect_timeout_seconds) {
+    : options_(options),
+      pool_(options.url, options.pool_size, options.connect_timeout_seconds),
+      sessions_(options.session_cache_entries) {
   {
     auto connection = pool_.lease();
     schema_version_ = postgres::migrate(*connection);
@@ -454,8 +456,7 @@ LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
 
 std::optional<Session> PostgresStorage::find_session(SessionId id, const std::string& secret_hash) {
   // Sessions never change: one issued at another instance is read once, then kept here too.
-  if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash))
-    return cached->session;
+  if (auto cached = sessions_.find(id, secret_hash)) return cached;
   const Result row =
       statement([&](Connection& connection) { return connection.run(find_session_row, {id}); });
   if (row.empty()) return std::nullopt;

@@ -34,6 +34,7 @@ struct PostgresOptions {
   std::chrono::milliseconds health_interval{500};
   std::chrono::milliseconds maintenance_interval{60'000};
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
+  std::size_t session_cache_entries = SessionCache::default_capacity;
 };
 
 class PostgresStorage final : public Storage, public FingerprintStore {

@@ -139,6 +139,7 @@ StartResult Server::start() {
       storage_options.url = database;
       storage_options.pool_size = options.database_pool;
       storage_options.idempotency_retention = options.idempotency_retention;
+      storage_options.session_cache_entries = options.session_cache_entries;
       auto storage = std::make_unique<PostgresStorage>(storage_options);
       secret =
           settle_device_secret(database_for_log(database), {options.secret, options.secret_path}, *storage);
@@ -148,6 +149,7 @@ StartResult Server::start() {
       storage_options.path = options.database_path;
       storage_options.durability = options.durability;
       storage_options.idempotency_retention = options.idempotency_retention;
+      storage_options.session_cache_entries = options.session_cache_entries;
       impl.storage = std::make_unique<SqliteStorage>(storage_options);  // locked for this process
       secret = settle_device_secret(
           options.database_path,

@@ -60,8 +60,10 @@ struct ServerOptions : HttpSettings {
   // after it may have reached the server, so less than 24 hours is refused.
   std::chrono::milliseconds idempotency_retention{std::chrono::hours(24)};
 
-  // ---- Durability and logs ----
+  // ---- Durability, memory and logs ----
   Durability durability = Durability::full;
+  // Sessions kept in memory (session_cache.h): a bound on the cache's memory, not on sessions.
+  std::size_t session_cache_entries = SessionCache::default_capacity;
   // Level of the "ducktrail.server" spdlog logger: trace, debug, info, warn, error, critical, off.
   std::string log_level = "info";
 };

@@ -41,7 +41,8 @@ void configure(Connection& connection, Durability durability, int busy_timeout_m
   sqlite::use_wal(connection, busy_timeout_ms);
   connection.execute(durability == Durability::full ? "PRAGMA synchronous=FULL"
                                                     : "PRAGMA synchronous=NORMAL");
-  connection.execute("PRAGMA mmap_size=268435456");
+  // Not mapped: a mapped file stays in the process's resident memory page by page, up to its size.
+  connection.execute("PRAGMA mmap_size=0");
   connection.execute("PRAGMA temp_store=MEMORY");
 }
 
@@ -116,6 +117,8 @@ std::unique_ptr<Connection> SqliteStorage::open_reader() const {
   connection->execute("PRAGMA query_only=1");
   connection->execute("PRAGMA mmap_size=0");  // page reads through the OS cache: one copy of the file in
                                               // memory, not one per reader
+  // 256 KiB each, the b-trees' upper pages: there can be a reader for every handler thread.
+  connection->execute("PRAGMA cache_size=-256");
   return connection;
 }
 
@@ -156,7 +159,8 @@ void SqliteStorage::release_reader(std::unique_ptr<Connection> connection) {
 SqliteStorage::SqliteStorage(const SqliteOptions& options)
     : lock_(options.path),
       options_(options),
-      max_readers_(options.max_readers ? options.max_readers : SIZE_MAX) {
+      max_readers_(options.max_readers ? options.max_readers : SIZE_MAX),
+      sessions_(options.session_cache_entries) {
   auto connection = std::make_unique<Connection>(options_.path.string(), options_.busy_timeout_ms);
   configure(*connection, options_.durability, options_.busy_timeout_ms);
   schema_version_ = sqlite::migrate(*connection);
@@ -273,8 +277,7 @@ LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
 
 std::optional<Session> SqliteStorage::find_session(SessionId id, const std::string& secret_hash) {
   // A cached entry with another secret may be a deleted session whose id was given out again.
-  if (auto cached = sessions_.find(id); cached && same_digest(cached->secret_hash, secret_hash))
-    return cached->session;
+  if (auto cached = sessions_.find(id, secret_hash)) return cached;
   SessionCache::Entry entry;
   {
     auto reader = lease_reader();

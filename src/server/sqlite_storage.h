@@ -44,6 +44,7 @@ struct SqliteOptions {
   // Leaderboards from memory: each statistic's order (leaderboard_boards.h) and the pages
   // read near the top (leaderboard_cache.h). Off only to measure the query itself.
   bool cache_leaderboard = true;
+  std::size_t session_cache_entries = SessionCache::default_capacity;  // 0: sessions always read
   std::size_t max_readers = 0;  // reading connections; 0: as many as there are worker threads wanting one
   std::chrono::milliseconds idempotency_retention{24 * 3600 * 1000};
 };

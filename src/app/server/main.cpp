@@ -67,6 +67,11 @@ int main(int argc, char** argv) {
                  "how long a keyed write's answer is kept for a repeat of its key (at least 24)")
       ->capture_default_str()
       ->check(CLI::Range(24, 24 * 365));
+  app.add_option("--session-cache-entries", options.session_cache_entries,
+                 "sessions kept in memory, about 72 bytes each; past it those not found lately make room"
+                 " (0: none)")
+      ->capture_default_str()
+      ->check(CLI::Range(std::size_t{0}, std::size_t{1} << 30));
   app.add_option("--durability", durability, "full (survives power loss) or normal (survives a crash)")
       ->capture_default_str()
       ->check(CLI::IsMember({"full", "normal"}));
