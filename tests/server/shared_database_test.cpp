@@ -166,7 +166,9 @@ TEST(SharedDatabase, ConcurrentWritersAtTwoInstancesLoseNothingAndNeverOverdraw)
         const Answer add = client.post(Client::route("statistics/update"),
                                        json{{"updates", json::array({{{"name", "ducks"}, {"value", 1}}})}});
         std::lock_guard lock(mutex);
-        if (subtract.status == 200) EXPECT_GE(subtract.json["balance"].get<int>(), 0);
+        if (subtract.status == 200) {
+          EXPECT_GE(subtract.json["balance"].get<int>(), 0);
+        }
         for (const Answer* answer : {&subtract, &buy}) {
           if (answer->status != 200 && answer->code() != "insufficient_funds")
             failures.push_back(answer->body);

@@ -95,7 +95,9 @@ TEST_P(StorageEngines, RefusalsLeaveNothingAndKeyedCallsReplay) {
     const Applied applied =
         storage->apply(account, BalanceChange{"CO", step.delta, 0}, nullptr, render_balance);
     EXPECT_EQ(applied.result.refusal, step.refusal) << step.delta;
-    if (step.refusal != Refusal::none) EXPECT_EQ(applied.result.refused_name, "CO");
+    if (step.refusal != Refusal::none) {
+      EXPECT_EQ(applied.result.refused_name, "CO");
+    }
     EXPECT_EQ(balance_of(*storage, account, "CO"), step.balance_after) << step.delta;
   }
 
