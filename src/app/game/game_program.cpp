@@ -15,7 +15,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_components.h"
-#include "platform/backend/http_backend_client.h"
 #include "platform/backend/offline_backend_client.h"
 
 namespace app {
@@ -136,13 +135,11 @@ engine::Result<> GameProgram::connect_backend() {
                  outbox.journal.string().c_str());
     backend_client_ = std::move(*offline);
   } else {
-    platform::HttpBackendSettings backend_settings;
-    backend_settings.base_url = backend_url_;
-    backend_settings.outbox_journal = outbox.journal;
-    backend_settings.outbox_sync = outbox.sync == platform::JournalSync::each_append;
-    auto http_client = platform::HttpBackendClient::create(backend_inbox_, backend_settings);
-    if (!http_client) return http_client.error();
-    backend_client_ = std::move(*http_client);
+    auto hosted = connect_hosted_backend(
+        backend_inbox_,
+        HostedBackend{backend_url_, outbox.journal, outbox.sync == platform::JournalSync::each_append});
+    if (!hosted) return hosted.error();
+    backend_client_ = std::move(*hosted);
   }
   backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
@@ -152,11 +149,9 @@ engine::Result<> GameProgram::connect_backend() {
 
 engine::Result<> GameProgram::provide_services() {
   // The machine's own identifier, unless one is given (or made for a throwaway profile).
-  platform::DesktopDeviceIdSettings device_settings;
-  device_settings.override_id = !options_.device_id.empty() ? options_.device_id
-                                : throwaway_                ? throwaway_->device_id()
-                                                            : std::string{};
-  device_ = std::make_unique<platform::DesktopDeviceId>(device_settings);
+  device_ = make_device_id(!options_.device_id.empty() ? options_.device_id
+                           : throwaway_                ? throwaway_->device_id()
+                                                       : std::string{});
   ads_ = std::make_unique<platform::SimulatedAdNetwork>(*scene_);
   engine::Services& services = scene_->services();
   services.set<platform::GameSettings>(&settings_);
