@@ -23,7 +23,7 @@
 namespace ducktrail::server {
 
 struct WebFrontSettings {
-  std::filesystem::path web_root;        // empty: no files are served
+  std::filesystem::path web_root;         // empty: no files are served
   std::vector<std::string> cors_origins;  // "https://games.example.com"; empty: same origin only
 };
 

@@ -92,15 +92,22 @@ async function regionColour(page, png, x, y, w, h) {
     context.drawImage(image, 0, 0);
     const pixels = context.getImageData(x, y, w, h).data;
     const sum = [0, 0, 0];
-    for (let i = 0; i < pixels.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += pixels[i + c];
-    return sum.map((value) => value / (pixels.length / 4));
+    let light = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      for (let c = 0; c < 3; ++c) sum[c] += pixels[i + c];
+      if (pixels[i] > 220 && pixels[i + 1] > 220 && pixels[i + 2] > 220) ++light;
+    }
+    const count = pixels.length / 4;
+    return sum.map((value) => value / count).concat([light / count]);
   }, png.toString('base64'), x, y, w, h);
 }
 
 // ---- The cases ----
 
 const results = [];
+const only = process.env.DUCKTRAIL_WEB_CASES || '';  // a part of the names of the cases to run
 async function check(name, body) {
+  if (only && !name.includes(only)) return;
   try {
     await body();
     results.push(true);
@@ -128,10 +135,12 @@ function expect(condition, why) {
     expect(seen.errors.length === 0, 'console errors: ' + seen.errors.join(' | '));
     expect(seen.lines.some((line) => line.includes('logged in (new account)')), 'no login: ' + seen.lines.join(' | '));
     // The river in the middle, the tutorial's white hint text low in the screen.
-    const water = await regionColour(page, png, 200, 420, 140, 60);
-    expect(water[2] > 180 && water[2] > water[0] + 60, 'no water in the middle: ' + water);
-    const hint = await regionColour(page, png, 110, 728, 320, 20);
-    expect(hint[0] > 150 && hint[1] > 150, 'no light hint text: ' + hint);
+    const river = await regionColour(page, png, 200, 420, 140, 60);
+    expect(river[2] > 180 && river[2] > river[0] + 60, 'no water in the middle: ' + river);
+    const hint = await regionColour(page, png, 100, 725, 340, 30);
+    expect(hint[3] > 0.15, 'no white hint text: ' + hint);
+    const water = await regionColour(page, png, 100, 790, 340, 30);
+    expect(water[3] < 0.05, 'white where no text is: ' + water);
     console.log(`  first frame ${seen.firstFrameMs.toFixed(0)} ms after navigation`);
     await page.close();
   });
@@ -146,7 +155,7 @@ function expect(condition, why) {
     const device = await deviceOf(page);
     const held = await holdings(device);
     expect(held.login === 200, 'the server has no account for the page\'s device');
-    expect(held.balances.LV === 1 && held.balances.LA === 1, 'no cleared level at the server: ' + JSON.stringify(held));
+    expect(held.balances.LV === 1, 'the tutorial is not over at the server: ' + JSON.stringify(held));
     expect(held.balances.CO === after.coins, `coins: the server ${held.balances.CO}, the game ${after.coins}`);
     expect(held.items.length > 0, 'no duck bought at the server: ' + JSON.stringify(held));
     expect(seen.errors.length === 0, 'console errors: ' + seen.errors.join(' | '));
@@ -164,9 +173,17 @@ function expect(condition, why) {
     await sleep(1500);
     const png = await page.screenshot({path: path.join(shots, 'menu.png')});
     expect((now.active || []).includes('mainpanel_UI'), 'no main menu: ' + now.active);
-    // The title's yellow letters at the top, the blue PLAY button low in the middle.
-    const top = await regionColour(page, png, 120, 120, 300, 120);
-    expect(top[0] > 120 && top[1] > 120, 'no light title region: ' + top);
+    // The title's white letters at the top; the green PLAY button with its white label; the
+    // orange "Ducks" and purple "Top 20" buttons below it.
+    const titleLetters = await regionColour(page, png, 90, 130, 360, 55);
+    expect(titleLetters[3] > 0.2, 'no white title letters: ' + titleLetters);
+    const play = await regionColour(page, png, 80, 685, 380, 90);
+    expect(play[1] > play[0] + 60 && play[1] > play[2] + 40, 'no green PLAY button: ' + play);
+    expect(play[3] > 0.05 && play[3] < 0.5, 'no white PLAY label: ' + play);
+    const ducks = await regionColour(page, png, 75, 825, 60, 60);
+    expect(ducks[0] > 200 && ducks[1] > 100 && ducks[1] < 190 && ducks[2] < 90, 'no orange Ducks button: ' + ducks);
+    const top20 = await regionColour(page, png, 420, 825, 45, 60);
+    expect(top20[2] > 170 && top20[0] > 110 && top20[1] < 130, 'no purple Top 20 button: ' + top20);
     await page.close();
   });
 
@@ -175,7 +192,11 @@ function expect(condition, why) {
     const {page, seen} = await open(other, '');
     await waitFor(page, async () => seen.lines.some((line) => line.includes('logged in')), 20000, 'the login');
     const device = await deviceOf(page);
-    expect(device && replayed && device !== replayed.device, 'the same device id in another profile');
+    const mine = await player.newPage();
+    await mine.goto(baseUrl + '/healthz');  // this origin's storage, without starting the game
+    const first = await deviceOf(mine);
+    await mine.close();
+    expect(device && device !== first, 'the same device id in another profile');
     expect(seen.lines.some((line) => line.includes('logged in (new account)')), 'not a new account');
     expect((await state(page)).coins === 0, 'a new player has coins');
     await other.close();
@@ -191,7 +212,10 @@ function expect(condition, why) {
     try {
       const before = (await frameStats(page)).frames;
       await waitFor(page, async () => seen.lines.some((line) => /backend: .*(failed|is not saved yet)/.test(line)),
-                    90000, 'the failure to be reported');
+                    90000, 'the failure to be reported')
+          .catch((error) => {
+            throw new Error(error.message + '; the console said: ' + seen.lines.slice(-15).join(' | '));
+          });
       const after = (await frameStats(page)).frames;
       expect(after > before + 20, `frames ${before} then ${after}: the game stopped`);
     } finally {

@@ -24,10 +24,14 @@
 namespace {
 
 constexpr double kFrameSlotMs = 1000.0 / 45.0;
+// A replay's frame waits at most this long for the backend's answers before it goes on.
+constexpr double kReplayAnswerWaitMs = 10000.0;
 
 struct BrowserLoop {
   std::unique_ptr<app::GameProgram> program;
   int frames_per_slot = 1;  // ?speed=N: a replay's fixed-step frames, N to a slot
+  bool replay = false;
+  double waiting_since_ms = -1.0;  // a replay's frame waiting for backend answers, since when
   double next_due_ms = 0.0;
   uint64_t frames = 0;
   bool finished = false;
@@ -112,6 +116,11 @@ void step(void* user) {
   loop.next_due_ms += kFrameSlotMs;
   if (loop.next_due_ms < now) loop.next_due_ms = now + kFrameSlotMs;
   for (int i = 0; i < loop.frames_per_slot; ++i) {
+    if (loop.replay && loop.program->settle_backend_answers() > 0) {
+      if (loop.waiting_since_ms < 0.0) loop.waiting_since_ms = now;
+      if (now - loop.waiting_since_ms < kReplayAnswerWaitMs) return;  // the answers come between slots
+    }
+    loop.waiting_since_ms = -1.0;
     if (!loop.program->frame()) {
       finish(loop);
       return;
@@ -157,7 +166,8 @@ int main() {
     if (!options.replay.empty()) window->fix_frame_delta(engine::Clock::kHeadlessFrameDelta);
   }
   running = new BrowserLoop{std::move(*program)};
-  if (!options.replay.empty()) running->frames_per_slot = std::max(1, std::atoi(query("speed", "1").c_str()));
+  running->replay = !options.replay.empty();
+  if (running->replay) running->frames_per_slot = std::max(1, std::atoi(query("speed", "1").c_str()));
   emscripten_set_main_loop_arg(step, running, 0, false);
   return 0;
 }

@@ -9,8 +9,8 @@ class Server {};
 namespace app {
 
 engine::Result<std::unique_ptr<EmbeddedBackend>> EmbeddedBackend::start(const std::filesystem::path&,
-                                                                         const std::filesystem::path&,
-                                                                         ProfileSync) {
+                                                                        const std::filesystem::path&,
+                                                                        ProfileSync) {
   return engine::Error{"a page has no embedded backend: it uses the server that served it"};
 }
 

@@ -7,8 +7,8 @@
 
 namespace app {
 
-engine::Result<std::unique_ptr<platform::BackendClient>> connect_hosted_backend(engine::MainThreadQueue& tasks,
-                                                                                const HostedBackend& backend) {
+engine::Result<std::unique_ptr<platform::BackendClient>> connect_hosted_backend(
+    engine::MainThreadQueue& tasks, const HostedBackend& backend) {
   platform::BrowserBackendSettings settings;
   settings.base_url = backend.base_url;
   auto client = platform::BrowserBackendClient::create(tasks, settings);

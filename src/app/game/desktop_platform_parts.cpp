@@ -6,8 +6,8 @@
 
 namespace app {
 
-engine::Result<std::unique_ptr<platform::BackendClient>> connect_hosted_backend(engine::MainThreadQueue& tasks,
-                                                                                const HostedBackend& backend) {
+engine::Result<std::unique_ptr<platform::BackendClient>> connect_hosted_backend(
+    engine::MainThreadQueue& tasks, const HostedBackend& backend) {
   platform::HttpBackendSettings settings;
   settings.base_url = backend.base_url;
   settings.outbox_journal = backend.outbox_journal;

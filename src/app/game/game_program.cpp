@@ -257,6 +257,13 @@ bool GameProgram::frame() {
   return true;
 }
 
+size_t GameProgram::settle_backend_answers() {
+  if (!backend_) return 0;
+  backend_->hand_on_answers();
+  if (backend_->pending_writes().retrying) return 0;
+  return backend_->in_flight() - backend_->late();
+}
+
 // ---- Shutdown -------------------------------------------------------------------------------
 
 int GameProgram::shutdown() {

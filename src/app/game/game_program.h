@@ -65,6 +65,10 @@ class GameProgram {
   const EmbeddedBackend* embedded_backend() const { return embedded_.get(); }
   // The frames simulated so far and the finished runs, against the wall time since setup().
   ProgramPace pace() const { return runs_.pace(); }
+  // Hands on the backend answers that have arrived and returns how many requests still await
+  // theirs (none once the backend is found away): a browser's replay waits for them between
+  // frames, as a headless run waits before each frame, so it sees the frames a headless run sees.
+  size_t settle_backend_answers();
   // The frame-time statistics so far (what --frame-stats writes at exit).
   nlohmann::json frame_summary() const { return frame_stats_.summary(); }
   RunTracker::Clock::time_point program_start() const { return runs_.program_start(); }

@@ -24,8 +24,8 @@ struct HostedBackend {
 
 // The client of the backend at `backend.base_url`, its answers posted to `tasks`; or why it
 // cannot be used (the address, or the outbox's storage).
-engine::Result<std::unique_ptr<platform::BackendClient>> connect_hosted_backend(engine::MainThreadQueue& tasks,
-                                                                                const HostedBackend& backend);
+engine::Result<std::unique_ptr<platform::BackendClient>> connect_hosted_backend(
+    engine::MainThreadQueue& tasks, const HostedBackend& backend);
 
 // The device's identifier source; `override_id`, when not empty, is the identifier.
 std::unique_ptr<platform::DeviceIdSource> make_device_id(const std::string& override_id);

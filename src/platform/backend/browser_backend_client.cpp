@@ -50,10 +50,10 @@ int64_t now_ms() {
 }
 
 json record_to_json(const JournalRecord& record) {
-  return json{{"seq", record.sequence},          {"call", record.call},
-              {"request", record.request},       {"key", record.idempotency_key},
-              {"title", record.owner.title_id},  {"account", record.owner.account_id},
-              {"device", record.owner.device},   {"queued", record.queued_ms}};
+  return json{{"seq", record.sequence},         {"call", record.call},
+              {"request", record.request},      {"key", record.idempotency_key},
+              {"title", record.owner.title_id}, {"account", record.owner.account_id},
+              {"device", record.owner.device},  {"queued", record.queued_ms}};
 }
 
 std::optional<JournalRecord> record_from_json(const json& item) {
@@ -229,7 +229,8 @@ void BrowserBackendClient::Impl::submit(Read read) {
   } else if (read.authenticated() && ticket.empty()) {
     if (logins_in_flight > 0 && login_retrying) {
       refuse(read.route, read.error, "not_logged_in",
-             "no session yet: the backend cannot be reached (" + login_failure + "), and the login is tried again");
+             "no session yet: the backend cannot be reached (" + login_failure +
+                 "), and the login is tried again");
       return;
     }
     if (logins_in_flight > 0) {
@@ -268,7 +269,8 @@ void BrowserBackendClient::Impl::submit_write(AnyCall made) {
   writes.push_back(write);
   if (auto stored = store_outbox(); !stored) {
     // Not kept: it is still sent while the page stays open.
-    platform_log().error("backend outbox: {}; {} is kept in memory only", stored.error().message, write->route);
+    platform_log().error("backend outbox: {}; {} is kept in memory only", stored.error().message,
+                         write->route);
   }
   pump();
 }
@@ -302,10 +304,14 @@ void BrowserBackendClient::Impl::execute(Read read) {
   });
 }
 
-void BrowserBackendClient::Impl::send_read(std::shared_ptr<Read> read, const std::string& session, int attempt,
-                                           std::function<void(const Attempt&)> done) {
-  FetchRequest request{read->row->method == Method::get, url_of(read->path),
-                       read->authenticated() ? session : "", "", read->body, settings.timeout};
+void BrowserBackendClient::Impl::send_read(std::shared_ptr<Read> read, const std::string& session,
+                                           int attempt, std::function<void(const Attempt&)> done) {
+  FetchRequest request{read->row->method == Method::get,
+                       url_of(read->path),
+                       read->authenticated() ? session : "",
+                       "",
+                       read->body,
+                       settings.timeout};
   auto self = weak();
   browser_fetch(request, [self, read, session, attempt, done](const Attempt& reply) {
     auto impl = self.lock();
@@ -342,10 +348,11 @@ void BrowserBackendClient::Impl::send_login(std::shared_ptr<Read> login, int tri
     refused.swap(impl->held);
     const std::string in = retry_wait_text(wait);
     if (tries == 1) {
-      platform_log().warn("backend: {} failed ({}); trying again in {}, for as long as it takes", login->route,
-                          failure, in);
+      platform_log().warn("backend: {} failed ({}); trying again in {}, for as long as it takes",
+                          login->route, failure, in);
     } else {
-      platform_log().info("backend: {} try {} failed ({}); trying again in {}", login->route, tries, failure, in);
+      platform_log().info("backend: {} try {} failed ({}); trying again in {}", login->route, tries, failure,
+                          in);
     }
     const std::string why =
         "no session yet: the backend cannot be reached (" + failure + "), and the login is tried again";
@@ -404,7 +411,8 @@ void BrowserBackendClient::Impl::finish_login(Read& login, const Attempt& reply)
   }
 }
 
-void BrowserBackendClient::Impl::renew_session(const std::string& stale_ticket, std::function<void(bool)> done) {
+void BrowserBackendClient::Impl::renew_session(const std::string& stale_ticket,
+                                               std::function<void(bool)> done) {
   if (ticket != stale_ticket) {  // renewed meanwhile
     done(!ticket.empty());
     return;
@@ -492,7 +500,8 @@ void BrowserBackendClient::Impl::open_session(const WriteOwner& session) {
     }
   }
   if (changed) {
-    if (auto stored = store_outbox(); !stored) platform_log().warn("backend outbox: {}", stored.error().message);
+    if (auto stored = store_outbox(); !stored)
+      platform_log().warn("backend outbox: {}", stored.error().message);
   }
   release_reads_if_earlier_done();
   pump();
@@ -533,8 +542,10 @@ void BrowserBackendClient::Impl::pump() {
   const wire::RequestLine line = wire::request_line(*write->row, write->record.request);
   FetchRequest request{write->row->method == Method::get,
                        url_of("/v1/" + wire::encode_path_segment(write->record.owner.title_id) + line.path),
-                       write->row->session == Session::needed ? ticket : "", write->record.idempotency_key,
-                       line.body, settings.timeout};
+                       write->row->session == Session::needed ? ticket : "",
+                       write->record.idempotency_key,
+                       line.body,
+                       settings.timeout};
   auto self = weak();
   browser_fetch(request, [self, write](const Attempt& answer) {
     if (auto impl = self.lock(); impl && !impl->stopping) impl->write_answered(write, answer);
@@ -545,7 +556,8 @@ void BrowserBackendClient::Impl::write_answered(const Write& write, const Attemp
   auto self = weak();
   switch (judge(answer, write->row->session == Session::needed)) {
     case Verdict::answered:
-      if (failures > 0) platform_log().info("backend: {} answered after {} tries", write->route, failures + 1);
+      if (failures > 0)
+        platform_log().info("backend: {} answered after {} tries", write->route, failures + 1);
       failures = 0;
       write_in_flight = false;
       finish_write(write, answer);
@@ -596,7 +608,8 @@ void BrowserBackendClient::Impl::finish_write(const Write& write, const Attempt&
   const bool refused = answer.status < 200 || answer.status >= 300;
   if (refused && write->row->name == std::string(SubtractCurrency::row.name)) {
     auto at = std::find(writes.begin(), writes.end(), write);
-    if (at != writes.end() && ++at != writes.end() && (*at)->row->payment == Payment::by_preceding_subtraction &&
+    if (at != writes.end() && ++at != writes.end() &&
+        (*at)->row->payment == Payment::by_preceding_subtraction &&
         (*at)->record.owner == write->record.owner)
       unpaid = *at;
   }
@@ -619,8 +632,8 @@ void BrowserBackendClient::Impl::finish_write(const Write& write, const Attempt&
   }
   if (unpaid) {
     end_write(unpaid, BackendError{unpaid->route, 0, "payment_refused",
-                                   "not sent: the subtraction paying for it was refused (" + write->route + ": " +
-                                       failure_text(answer) + ")"});
+                                   "not sent: the subtraction paying for it was refused (" + write->route +
+                                       ": " + failure_text(answer) + ")"});
   }
   release_reads_if_earlier_done();
 }
@@ -638,7 +651,8 @@ void BrowserBackendClient::Impl::remove_write(const Write& write) {
   auto at = std::find(writes.begin(), writes.end(), write);
   if (at == writes.end()) return;
   writes.erase(at);
-  if (auto stored = store_outbox(); !stored) platform_log().warn("backend outbox: {}", stored.error().message);
+  if (auto stored = store_outbox(); !stored)
+    platform_log().warn("backend outbox: {}", stored.error().message);
 }
 
 // ============================================================================================

@@ -69,7 +69,8 @@ void browser_fetch(const FetchRequest& request, std::function<void(const Attempt
   const int id = next_id++;
   in_flight()[id] = std::move(done);
   start_fetch(id, request.get ? 1 : 0, request.url.c_str(), request.session_ticket.c_str(),
-              request.idempotency_key.c_str(), request.body.c_str(), static_cast<int>(request.timeout.count()));
+              request.idempotency_key.c_str(), request.body.c_str(),
+              static_cast<int>(request.timeout.count()));
 }
 
 void browser_after(std::chrono::milliseconds wait, std::function<void()> then) {
