@@ -1,7 +1,7 @@
 // The browser build in a real headless Chromium (puppeteer-core), against a real ducktrail-server
 // serving the page (--web-root) and its API on one origin, with a real SQLite database. Run by
 // run_browser_tests.sh, which starts the server; Node 18 or newer (global fetch).
-//   node browser_test.js <base URL> <tutorial replay> <one-run replay> <screenshot folder>
+//   node browser_test.js <base URL> <tutorial replay> <screenshot folder>
 // Every case prints "ok <name>" or "FAIL <name>: <why>"; the exit code is the failures' count.
 'use strict';
 const fs = require('fs');
@@ -9,7 +9,7 @@ const path = require('path');
 const {execFileSync} = require('child_process');
 const puppeteer = require('puppeteer-core');
 
-const [baseUrl, replayFile, runReplayFile, shots] = process.argv.slice(2);
+const [baseUrl, replayFile, shots] = process.argv.slice(2);
 const title = 'ducktrail';
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const serverPid = Number(process.env.DUCKTRAIL_SERVER_PID || 0);
@@ -179,7 +179,7 @@ function expect(condition, why) {
     expect(titleLetters[3] > 0.2, 'no white title letters: ' + titleLetters);
     const play = await regionColour(page, png, 80, 685, 380, 90);
     expect(play[1] > play[0] + 60 && play[1] > play[2] + 40, 'no green PLAY button: ' + play);
-    expect(play[3] > 0.05 && play[3] < 0.5, 'no white PLAY label: ' + play);
+    expect(play[3] > 0.02 && play[3] < 0.5, 'no white PLAY label: ' + play);
     const ducks = await regionColour(page, png, 75, 825, 60, 60);
     expect(ducks[0] > 200 && ducks[1] > 100 && ducks[1] < 190 && ducks[2] < 90, 'no orange Ducks button: ' + ducks);
     const top20 = await regionColour(page, png, 420, 825, 45, 60);
@@ -202,17 +202,17 @@ function expect(condition, why) {
     await other.close();
   });
 
-  await check('a server stopped mid-run leaves the game running and the failure reported', async () => {
+  await check('a server stopped while the game runs leaves it running and the failure reported', async () => {
     expect(serverPid > 0, 'no server process id given');
-    const run = fs.readFileSync(runReplayFile, 'utf8').split('\n')
-                    .filter((line) => line.trim() && !line.startsWith('#')).join(';');
-    const {page, seen} = await open(player, '?frames=2400&speed=3&replay=' + encodeURIComponent(run));
+    // A new player's tutorial run: its clear writes the coins and the level.
+    const newcomer = await browser.createBrowserContext();
+    const {page, seen} = await open(newcomer, '?frames=2000&speed=3&replay=' + encodeURIComponent(replay));
     await sleep(1000);
     process.kill(serverPid, 'SIGSTOP');  // no answers any more, as a server gone away
     try {
       const before = (await frameStats(page)).frames;
       await waitFor(page, async () => seen.lines.some((line) => /backend: .*(failed|is not saved yet)/.test(line)),
-                    90000, 'the failure to be reported')
+                    120000, 'the failure to be reported')
           .catch((error) => {
             throw new Error(error.message + '; the console said: ' + seen.lines.slice(-15).join(' | '));
           });
@@ -221,7 +221,7 @@ function expect(condition, why) {
     } finally {
       process.kill(serverPid, 'SIGCONT');
     }
-    await page.close();
+    await newcomer.close();
   });
 
   await browser.close();

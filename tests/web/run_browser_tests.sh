@@ -43,7 +43,6 @@ shots=${DUCKTRAIL_WEB_SHOTS:-$work/shots}
 mkdir -p "$shots"
 status=0
 DUCKTRAIL_SERVER_PID=$server_pid CHROMIUM=$chromium NODE_PATH=$node_modules \
-  node "$here/browser_test.js" "http://127.0.0.1:$port" "$here/fixtures/tutorial_prize_duck.replay" \
-  "$here/fixtures/one_run.replay" "$shots" || status=$?
+  node "$here/browser_test.js" "http://127.0.0.1:$port" "$here/fixtures/tutorial_prize_duck.replay" "$shots" || status=$?
 [[ $status -eq 0 ]] || { echo "--- server log (last lines)"; tail -20 "$work/server.log"; }
 exit $status

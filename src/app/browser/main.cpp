@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "app/game/game_program.h"
 #include "app/game/state_dump.h"
 #include "engine/core/clock.h"
+#include "platform/browser/browser_storage.h"
 #include "platform/device/browser_device_id.h"
 
 namespace {
@@ -39,6 +42,31 @@ struct BrowserLoop {
 };
 
 BrowserLoop* running = nullptr;
+
+// The device's preferences file lives in the page's memory file system; it is kept in the page's
+// storage, restored before the program starts and stored again whenever it changed.
+constexpr const char* kSettingsFile = "/data/settings.json";
+constexpr const char* kSettingsKey = "ducktrail.settings";
+
+void restore_settings() {
+  auto kept = platform::browser_storage_get(kSettingsKey);
+  if (!kept) return;
+  std::filesystem::create_directories("/data");
+  std::ofstream(kSettingsFile, std::ios::binary | std::ios::trunc) << *kept;
+}
+
+void keep_settings_if_changed() {
+  static std::filesystem::file_time_type stored{};
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(kSettingsFile, error);
+  if (error || written == stored) return;
+  stored = written;
+  std::ifstream in(kSettingsFile, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (auto kept = platform::browser_storage_set(kSettingsKey, text); !kept)
+    std::fprintf(stderr, "ducktrail: %s; the settings last until the page is closed\n",
+                 kept.error().message.c_str());
+}
 
 // clang-format off
 EM_JS(char*, page_query, (const char* name), {
@@ -116,17 +144,20 @@ void step(void* user) {
   loop.next_due_ms += kFrameSlotMs;
   if (loop.next_due_ms < now) loop.next_due_ms = now + kFrameSlotMs;
   for (int i = 0; i < loop.frames_per_slot; ++i) {
+    // Once the wait has passed its limit, frames go on until every awaited answer is in.
     if (loop.replay && loop.program->settle_backend_answers() > 0) {
       if (loop.waiting_since_ms < 0.0) loop.waiting_since_ms = now;
       if (now - loop.waiting_since_ms < kReplayAnswerWaitMs) return;  // the answers come between slots
+    } else {
+      loop.waiting_since_ms = -1.0;
     }
-    loop.waiting_since_ms = -1.0;
     if (!loop.program->frame()) {
       finish(loop);
       return;
     }
     if (++loop.frames == 1) tell_page("first_frame", 0);
   }
+  keep_settings_if_changed();
 }
 
 }  // namespace
@@ -148,6 +179,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int ducktrail_finished() { return running && run
 
 int main() {
   setenv("DUCKTRAIL_ASSETS", "/assets", 1);
+  restore_settings();
   const app::GameOptions options = page_options();
   auto program = app::GameProgram::setup(options);
   if (!program) {
