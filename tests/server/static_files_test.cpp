@@ -2,11 +2,12 @@
 // root (types, gzip, cache lifetimes, the page's policy), what is refused (paths that leave the
 // folder, hidden files), and which requests pass on to the API (its own paths, every other
 // method) with or without the CORS headers.
+#include "server/static_files.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "server/static_files.h"
 #include "support/temporary_folder.h"
 
 namespace ducktrail::server::testing {
@@ -73,7 +74,8 @@ TEST_F(StaticFilesTest, ThePageAndItsFilesAreServedWithTypeCacheLifetimeAndPolic
   EXPECT_EQ(page.body, "<!doctype html>page");
   EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
   EXPECT_EQ(header(page, "Cache-Control"), "no-store");
-  EXPECT_NE(header(page, "Content-Security-Policy").find("script-src 'self' 'wasm-unsafe-eval'"), std::string::npos);
+  EXPECT_NE(header(page, "Content-Security-Policy").find("script-src 'self' 'wasm-unsafe-eval'"),
+            std::string::npos);
 
   const HttpResponse plain = serve(front, request("GET", "/ducktrail.0123456789ab.wasm"));
   EXPECT_EQ(plain.body, "wasm bytes");
@@ -88,7 +90,8 @@ TEST_F(StaticFilesTest, ThePageAndItsFilesAreServedWithTypeCacheLifetimeAndPolic
   EXPECT_EQ(header(packed, "Content-Encoding"), "gzip");
   EXPECT_EQ(packed.content_type, "application/wasm");
 
-  const HttpResponse nested = serve(front, request("HEAD", "/assets/notes.txt", {{"Accept-Encoding", "gzip"}}));
+  const HttpResponse nested =
+      serve(front, request("HEAD", "/assets/notes.txt", {{"Accept-Encoding", "gzip"}}));
   EXPECT_EQ(nested.body, "notes") << "no .gz beside it: the file itself";
   EXPECT_EQ(header(nested, "Cache-Control"), "no-store");
   EXPECT_EQ(api.handled, 0);
@@ -97,8 +100,9 @@ TEST_F(StaticFilesTest, ThePageAndItsFilesAreServedWithTypeCacheLifetimeAndPolic
 TEST_F(StaticFilesTest, PathsOutsideTheFolderHiddenFilesAndMissingOnesAre404) {
   WebFront front(api, {folder.path(), {}});
   const std::string outside = "/../" + folder.path().filename().string() + "-outside.txt";
-  for (const std::string path : {outside, std::string("/assets/../../x"), std::string("/.secret"),
-                                 std::string("/assets"), std::string("/missing.js"), std::string("/a\\..\\b")}) {
+  for (const std::string path :
+       {outside, std::string("/assets/../../x"), std::string("/.secret"), std::string("/assets"),
+        std::string("/missing.js"), std::string("/a\\..\\b")}) {
     const HttpResponse response = serve(front, request("GET", path));
     EXPECT_EQ(response.status, 404) << path;
     EXPECT_EQ(response.body.find("outside"), std::string::npos) << path;
@@ -107,10 +111,14 @@ TEST_F(StaticFilesTest, PathsOutsideTheFolderHiddenFilesAndMissingOnesAre404) {
 
 TEST_F(StaticFilesTest, TheApiKeepsItsPathsAndEveryOtherMethod) {
   WebFront front(api, {folder.path(), {}});
-  for (const auto& [method, path] : std::vector<std::pair<std::string, std::string>>{
-           {"GET", "/v1/ducktrail/inventory"}, {"GET", "/healthz"}, {"GET", "/metrics"}, {"POST", "/"},
-           {"OPTIONS", "/v1/ducktrail/inventory"}}) {
-    const HttpResponse response = serve(front, request(method, path, {{"Origin", "https://elsewhere.example"}}));
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/v1/ducktrail/inventory"},
+                                                        {"GET", "/healthz"},
+                                                        {"GET", "/metrics"},
+                                                        {"POST", "/"},
+                                                        {"OPTIONS", "/v1/ducktrail/inventory"}}) {
+    const HttpResponse response =
+        serve(front, request(method, path, {{"Origin", "https://elsewhere.example"}}));
     EXPECT_EQ(response.body, "api") << method << " " << path;
     EXPECT_EQ(header(response, "Access-Control-Allow-Origin"), "") << "cross-origin use is off by default";
   }
@@ -124,7 +132,8 @@ TEST_F(StaticFilesTest, AnAllowedOriginGetsItsPreflightAndTheCorsHeadersOthersDo
                            {{"Origin", "https://other.example"}, {"Access-Control-Request-Method", "POST"}}));
   EXPECT_EQ(preflight.status, 204);
   EXPECT_EQ(header(preflight, "Access-Control-Allow-Origin"), "https://other.example");
-  EXPECT_EQ(header(preflight, "Access-Control-Allow-Headers"), "Authorization, Content-Type, Idempotency-Key");
+  EXPECT_EQ(header(preflight, "Access-Control-Allow-Headers"),
+            "Authorization, Content-Type, Idempotency-Key");
   EXPECT_EQ(api.handled, 0);
   EXPECT_EQ(api.refusals, 1) << "the preflight is still logged and counted";
 
@@ -133,9 +142,9 @@ TEST_F(StaticFilesTest, AnAllowedOriginGetsItsPreflightAndTheCorsHeadersOthersDo
   EXPECT_EQ(allowed.body, "api");
   EXPECT_EQ(header(allowed, "Access-Control-Allow-Origin"), "https://games.example");
 
-  const HttpResponse stranger = serve(front, request("OPTIONS", "/v1/ducktrail/currency/add",
-                                                     {{"Origin", "https://evil.example"},
-                                                      {"Access-Control-Request-Method", "POST"}}));
+  const HttpResponse stranger =
+      serve(front, request("OPTIONS", "/v1/ducktrail/currency/add",
+                           {{"Origin", "https://evil.example"}, {"Access-Control-Request-Method", "POST"}}));
   EXPECT_EQ(stranger.body, "api") << "passed on to the API, which refuses the method";
   EXPECT_EQ(header(stranger, "Access-Control-Allow-Origin"), "");
   const HttpResponse no_files = serve(front, request("GET", "/index.html"));
