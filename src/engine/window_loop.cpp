@@ -47,6 +47,7 @@ bool WindowLoop::take(const PollReport& report, Scene& scene) {
 bool WindowLoop::run_frame(Scene& scene) {
   const InputTargets targets = input_targets(scene);
   take(events_->poll(targets), scene);
+  if (host_paced_ && events_->paused()) return !events_->quit_requested();
   while (!events_->quit_requested() && events_->paused()) {
     // No frames while minimised or in the background: sleep until something happens.
     if (!take(events_->poll(targets, kPausedWaitMs), scene)) return !events_->quit_requested();
@@ -55,16 +56,17 @@ bool WindowLoop::run_frame(Scene& scene) {
 
   events_->set_text_input(targets.text.wants_text());
 
-  window_->apply_swap_interval(scene.clock().vsync_count());
+  if (!host_paced_) window_->apply_swap_interval(scene.clock().vsync_count());
   const int target = scene.clock().target_frame_rate();
-  const double delta = pacer_.begin_frame(target);
+  const double real_delta = pacer_.begin_frame(target);
+  const double delta = fixed_delta_ > 0.0 ? fixed_delta_ : real_delta;
 
   window_->begin_frame();
   scene.run_frame(static_cast<float>(delta), true);
 
   // With vsync the swap waits; without it, the pacer holds the target frame rate, once the
   // drawing itself (not only its queueing) is done.
-  if (!window_->vsync_active() && target > 0) {
+  if (!host_paced_ && !window_->vsync_active() && target > 0) {
     window_->finish_drawing();
     pacer_.wait_for_slot(target);
   } else {

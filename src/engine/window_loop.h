@@ -31,6 +31,13 @@ class WindowLoop {
   // paused the call waits briefly for events and returns. False once the app is asked to close.
   bool run_frame(Scene& scene);
   bool paused() const { return events_->paused(); }
+  // The host steps the loop at its own pace (a browser's animation frames): run_frame() then
+  // never waits, neither for the frame limiter nor while paused, and leaves the swap interval
+  // to the host.
+  void let_host_pace() { host_paced_ = true; }
+  // Every frame advances exactly `seconds` of game time whatever the wall clock says (a replay
+  // in a window then plays as it does headless); 0 goes back to real time.
+  void fix_frame_delta(double seconds) { fixed_delta_ = seconds; }
 
   Window& window() { return *window_; }
   EventSource& events() { return *events_; }
@@ -44,6 +51,8 @@ class WindowLoop {
   std::unique_ptr<Window> window_;
   std::unique_ptr<EventSource> events_;
   FramePacer pacer_;
+  bool host_paced_ = false;
+  double fixed_delta_ = 0.0;
 };
 
 }  // namespace engine

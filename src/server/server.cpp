@@ -15,6 +15,7 @@
 #include "server/pg_connection.h"
 #include "server/pg_storage.h"
 #include "server/secret_file.h"
+#include "server/static_files.h"
 
 namespace ducktrail::server {
 namespace {
@@ -79,6 +80,7 @@ struct Server::Impl {
   Metrics metrics;
   std::unique_ptr<Storage> storage;
   std::unique_ptr<Api> api;
+  std::unique_ptr<WebFront> front;  // the page's files and cross-origin rules before the API
   std::unique_ptr<HttpServer> http;
   std::atomic<int> port{0};
   std::atomic<bool> running{false};
@@ -164,7 +166,10 @@ StartResult Server::start() {
   impl.api =
       std::make_unique<Api>(impl.config, *impl.storage, impl.metrics,
                             ApiSettings{secret, options.session_lifetime, options.login_limits}, impl.logger);
-  impl.http = std::make_unique<HttpServer>(static_cast<const HttpSettings&>(options), *impl.api, impl.metrics,
+  impl.front =
+      std::make_unique<WebFront>(*impl.api, WebFrontSettings{options.web_root, options.cors_origins});
+  HttpService& service = impl.front->enabled() ? static_cast<HttpService&>(*impl.front) : *impl.api;
+  impl.http = std::make_unique<HttpServer>(static_cast<const HttpSettings&>(options), service, impl.metrics,
                                            impl.logger);
   int bound = 0;
   try {

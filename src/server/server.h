@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/http_settings.h"
 #include "server/login_limit_settings.h"
@@ -59,6 +60,10 @@ struct ServerOptions : HttpSettings {
   // of applying the write twice. Game clients send an unanswered write again for up to 20 hours
   // after it may have reached the server, so less than 24 hours is refused.
   std::chrono::milliseconds idempotency_retention{std::chrono::hours(24)};
+
+  // ---- The page and cross-origin use (static_files.h) ----
+  std::filesystem::path web_root;         // empty: no files are served
+  std::vector<std::string> cors_origins;  // empty: no cross-origin use
 
   // ---- Durability, memory and logs ----
   Durability durability = Durability::full;

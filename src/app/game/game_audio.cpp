@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/clock.h"
+#include "engine/core/threads.h"
 
 namespace app {
 
@@ -16,6 +17,7 @@ bool GameAudio::needs_sounds(bool headless, const std::string& capture_path) {
 std::future<engine::Result<engine::audio::SoundBank>> GameAudio::read_sounds_ahead(
     std::filesystem::path folder) {
   auto read = [folder = std::move(folder)] { return engine::audio::SoundBank::load(folder); };
+  if (!engine::threads_available()) return std::async(std::launch::deferred, read);
   try {
     return std::async(std::launch::async, read);
   } catch (const std::system_error&) {
@@ -27,6 +29,11 @@ engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(GameAudioSettings set
   std::unique_ptr<GameAudio> audio(new GameAudio(settings.headless));
   // Headless with no capture, nobody hears the mixer: it is not opened, so sound costs nothing.
   if (!needs_sounds(settings.headless, settings.capture_path)) return audio;
+  // SDL's audio device never returns from being opened in the single-threaded browser build.
+  if (!settings.headless && !engine::threads_available()) {
+    spdlog::warn("audio: no audio device in a build without threads; the game plays without sound");
+    return audio;
+  }
   engine::audio::AudioSettings mixer_settings;
   mixer_settings.output =
       settings.headless ? engine::audio::AudioOutput::virtual_clock : engine::audio::AudioOutput::device;

@@ -15,7 +15,6 @@
 #include "engine/ui/button.h"
 #include "engine/ui/ui_system.h"
 #include "game/game_components.h"
-#include "platform/backend/http_backend_client.h"
 #include "platform/backend/offline_backend_client.h"
 
 namespace app {
@@ -136,14 +135,11 @@ engine::Result<> GameProgram::connect_backend() {
                  outbox.journal.string().c_str());
     backend_client_ = std::move(*offline);
   } else {
-    platform::HttpBackendSettings backend_settings;
-    backend_settings.base_url = backend_url_;
-    backend_settings.ca_cert_path = options_.backend_ca;
-    backend_settings.outbox_journal = outbox.journal;
-    backend_settings.outbox_sync = outbox.sync == platform::JournalSync::each_append;
-    auto http_client = platform::HttpBackendClient::create(backend_inbox_, backend_settings);
-    if (!http_client) return http_client.error();
-    backend_client_ = std::move(*http_client);
+    auto hosted = connect_hosted_backend(backend_inbox_,
+                                         HostedBackend{backend_url_, options_.backend_ca, outbox.journal,
+                                                       outbox.sync == platform::JournalSync::each_append});
+    if (!hosted) return hosted.error();
+    backend_client_ = std::move(*hosted);
   }
   backend_ = std::make_unique<SettledBackendClient>(*backend_client_, backend_inbox_, scene_->tasks());
   if (!options_.title_id.empty()) backend_->set_title_id(options_.title_id);
@@ -153,11 +149,9 @@ engine::Result<> GameProgram::connect_backend() {
 
 engine::Result<> GameProgram::provide_services() {
   // The machine's own identifier, unless one is given (or made for a throwaway profile).
-  platform::DesktopDeviceIdSettings device_settings;
-  device_settings.override_id = !options_.device_id.empty() ? options_.device_id
-                                : throwaway_                ? throwaway_->device_id()
-                                                            : std::string{};
-  device_ = std::make_unique<platform::DesktopDeviceId>(device_settings);
+  device_ = make_device_id(!options_.device_id.empty() ? options_.device_id
+                           : throwaway_                ? throwaway_->device_id()
+                                                       : std::string{});
   ads_ = std::make_unique<platform::SimulatedAdNetwork>(*scene_);
   engine::Services& services = scene_->services();
   services.set<platform::GameSettings>(&settings_);
@@ -261,6 +255,13 @@ bool GameProgram::frame() {
   frame_stats_.frame_done();
   if (auto ended = runs_.after_frame(*scene_); ended && !options_.report.empty()) report_.write(*ended);
   return true;
+}
+
+size_t GameProgram::settle_backend_answers() {
+  if (!backend_) return 0;
+  backend_->hand_on_answers();
+  if (backend_->pending_writes().retrying) return 0;
+  return backend_->in_flight() - backend_->late();
 }
 
 // ---- Shutdown -------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "app/game/game_audio.h"
 #include "app/game/game_options.h"
 #include "app/game/input_replay.h"
+#include "app/game/platform_parts.h"
 #include "app/game/profile_sync.h"
 #include "app/game/run_report.h"
 #include "app/game/settled_backend.h"
@@ -36,9 +37,7 @@
 #include "engine/core/scene.h"
 #include "engine/window_loop.h"
 #include "platform/ads/simulated_ad_network.h"
-#include "platform/device/desktop_device_id.h"
 #include "platform/game_settings.h"
-#include "platform/haptics/desktop_haptics.h"
 #include "platform/haptics/switched_haptics.h"
 #include "platform/preferences/file_preferences.h"
 
@@ -57,6 +56,8 @@ class GameProgram {
 
   // The game's scene, for tests that watch a program frame by frame.
   engine::Scene& scene() { return *scene_; }
+  // The window, or null headless (the browser's loop lets the page pace it).
+  engine::WindowLoop* window() { return window_.get(); }
   // Whether the profile's storage waits for the disk (none for a throwaway profile), and the
   // embedded backend after start() (null when a hosted one is named or it did not start): for
   // tests.
@@ -64,6 +65,12 @@ class GameProgram {
   const EmbeddedBackend* embedded_backend() const { return embedded_.get(); }
   // The frames simulated so far and the finished runs, against the wall time since setup().
   ProgramPace pace() const { return runs_.pace(); }
+  // Hands on the backend answers that have arrived and returns how many requests still await
+  // theirs (none once the backend is found away): a browser's replay waits for them between
+  // frames, as a headless run waits before each frame, so it sees the frames a headless run sees.
+  size_t settle_backend_answers();
+  // The frame-time statistics so far (what --frame-stats writes at exit).
+  nlohmann::json frame_summary() const { return frame_stats_.summary(); }
   RunTracker::Clock::time_point program_start() const { return runs_.program_start(); }
 
  private:
@@ -99,9 +106,9 @@ class GameProgram {
   engine::MainThreadQueue backend_inbox_;
   std::unique_ptr<platform::BackendClient> backend_client_;
   std::unique_ptr<SettledBackendClient> backend_;
-  std::unique_ptr<platform::DesktopDeviceId> device_;
-  platform::DesktopHaptics haptics_;
-  platform::SwitchedHaptics vibration_{haptics_};  // the player's vibration setting
+  std::unique_ptr<platform::DeviceIdSource> device_;
+  std::unique_ptr<platform::Haptics> haptics_ = make_haptics();
+  platform::SwitchedHaptics vibration_{*haptics_};  // the player's vibration setting
   std::unique_ptr<platform::SimulatedAdNetwork> ads_;
   std::unique_ptr<engine::WindowLoop> window_;
 

@@ -130,6 +130,13 @@ int main(int argc, char** argv) {
                  "open connections from one client address")
       ->capture_default_str()
       ->check(CLI::Range(1, 10000000));
+  std::string web_root;
+  app.add_option("--web-root", web_root,
+                 "folder of the built game page (build-web/web) to serve on the API's origin")
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--cors-origin", options.cors_origins,
+                 "a page origin allowed to call the API from elsewhere, e.g. https://games.example.com "
+                 "(repeatable; none by default)");
   app.add_option("--trusted-proxy", options.trusted_proxies,
                  "address of a reverse proxy whose last X-Forwarded-For hop names the client (repeatable)");
   app.add_option("--keep-alive-requests", options.keep_alive_max_requests, "requests on one connection")
@@ -169,6 +176,7 @@ int main(int argc, char** argv) {
     return std::string("ducktrail-server: ") + error.what() + " (see --help)\n";
   });
   CLI11_PARSE(app, argc, argv);
+  options.web_root = web_root;
   // The hash key may also come from the environment, so it need not sit in a file or on the
   // command line, where other users could read it.
   if (const char* secret = std::getenv("DUCKTRAIL_DEVICE_SECRET"); secret && *secret) options.secret = secret;

@@ -103,7 +103,7 @@ void SdlEventSource::handle(const SDL_Event& event, const InputTargets& targets)
       quit_ = true;
       break;
     // Platforms: the lifecycle of Android's activity. Desktops pause through the window events
-    // below; a browser source would pause on the page's visibility.
+    // below; in a browser SDL reports the page's visibility as the window hidden or shown.
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
       set_paused(true, targets);
@@ -114,8 +114,10 @@ void SdlEventSource::handle(const SDL_Event& event, const InputTargets& targets)
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
           set_paused(true, targets);
           break;
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           set_paused(false, targets);

@@ -1,6 +1,6 @@
 // The world's state as JSON, for --dump-state and for tests that compare whole scenes. Floats are
 // written in their shortest exact form (0.1, not 0.10000000149011612).
-#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -15,10 +15,15 @@ namespace {
 
 using nlohmann::json;
 
+// The shortest decimal text that reads back as the same float (at most 9 digits do), as a
+// double: the fewest digits of those tried that round-trip.
 json number(float value) {
   char text[32];
-  auto result = std::to_chars(text, text + sizeof(text), value);
-  *result.ptr = '\0';
+  for (int digits = 1; digits < 9; ++digits) {
+    std::snprintf(text, sizeof(text), "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) return std::strtod(text, nullptr);
+  }
+  std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
   return std::strtod(text, nullptr);
 }
 

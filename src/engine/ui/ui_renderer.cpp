@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "engine/core/scene.h"
+#include "engine/core/threads.h"
 #include "engine/input/debug_input.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/button.h"
@@ -315,7 +316,7 @@ UiRenderer::~UiRenderer() {
 }
 
 void UiRenderer::bake_fonts_ahead() {
-  if (atlas_ || baker_.joinable()) return;
+  if (atlas_ || baker_.joinable() || !threads_available()) return;  // else the first draw bakes them
   try {
     baker_ = std::thread([this] { bake_fonts(); });
   } catch (const std::system_error&) {
@@ -368,12 +369,21 @@ void UiRenderer::upload_font_atlas() {
   glBindTexture(GL_TEXTURE_2D, font_texture_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  while (glGetError() != GL_NO_ERROR) {
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  if (glGetError() == GL_NO_ERROR) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  } else {
+    // WebGL 2 has no texture swizzle: white RGBA with the coverage as alpha, four times the size.
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 255);
+    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) rgba[i * 4 + 3] = pixels[i];
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  }
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_texture_)));
   io.Fonts->ClearTexData();

@@ -1,13 +1,8 @@
 // The device digest (SHA-256 of the id under a fixed label), random keys, and the write's record.
 #include "platform/backend/outbox_entry.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
-#include <algorithm>
-#include <random>
-
 #include "platform/backend/backend_wire.h"
+#include "platform/backend/digest.h"
 
 namespace platform {
 
@@ -27,18 +22,13 @@ std::string hex(const unsigned char* bytes, size_t count) {
 
 std::string device_digest(const std::string& device_id) {
   const std::string text = "ducktrail outbox device:" + device_id;
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  return hex(digest, std::min(16u, length));
+  const auto digest = sha256_digest(text);
+  return hex(digest.data(), 16);
 }
 
 std::string new_idempotency_key() {
   unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    std::random_device device;
-    for (auto& byte : bytes) byte = static_cast<unsigned char>(device());
-  }
+  fill_random_bytes(bytes, sizeof bytes);
   return hex(bytes, sizeof bytes);
 }
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The browser tests (browser_test.js) against a real ducktrail-server serving the web build and
+# its API on one origin, with a fresh database. Exits 77 (CTest: skipped) with the reason when
+# the web build, Chromium or puppeteer-core is absent.
+#   run_browser_tests.sh <ducktrail-server> <web folder> <assets folder>
+set -euo pipefail
+server_bin=$1 web_root=$2 assets=$3
+here=$(cd "$(dirname "$0")" && pwd)
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+[[ -f "$web_root/index.html" ]] || skip "no web build in $web_root (scripts/build-web makes it)"
+chromium=${CHROMIUM:-/usr/bin/chromium}
+[[ -x "$chromium" ]] || skip "no Chromium at $chromium (scripts/setup installs it)"
+node_modules=${DUCKTRAIL_WEB_TEST_NODE:-${XDG_CACHE_HOME:-$HOME/.cache}/ducktrail/web-test-node}/node_modules
+[[ -d "$node_modules/puppeteer-core" ]] || skip "no puppeteer-core in $node_modules (scripts/setup installs it)"
+
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  if [[ -n "$server_pid" ]]; then
+    kill -CONT "$server_pid" 2>/dev/null || true
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$server_bin" --listen 127.0.0.1:0 --db "$work/backend.db" --title-config "$assets/title.toml" \
+  --web-root "$web_root" --durability normal >"$work/server.log" 2>&1 &
+server_pid=$!
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log" | head -1)
+  [[ -n "$port" ]] && break
+  sleep 0.1
+done
+[[ -n "$port" ]] || { cat "$work/server.log"; echo "ducktrail-server did not start"; exit 1; }
+
+shots=${DUCKTRAIL_WEB_SHOTS:-$work/shots}
+mkdir -p "$shots"
+status=0
+DUCKTRAIL_SERVER_PID=$server_pid CHROMIUM=$chromium NODE_PATH=$node_modules \
+  node "$here/browser_test.js" "http://127.0.0.1:$port" "$here/fixtures/tutorial_prize_duck.replay" "$shots" || status=$?
+[[ $status -eq 0 ]] || { echo "--- server log (last lines)"; tail -20 "$work/server.log"; }
+exit $status

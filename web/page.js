@@ -1,0 +1,91 @@
+// The page's script: checks for WebGL 2, shows the loading bar while the game's files arrive,
+// fits the canvas to the window in portrait (9:16, letterboxed, at the screen's pixel density:
+// SDL reads the canvas's CSS size and sizes its drawing buffer by devicePixelRatio), starts the
+// sound at the first touch (browsers keep audio suspended until then) and starts the game.
+// What the game prints goes to the console: its stdout as log lines, its stderr as warnings.
+'use strict';
+(function () {
+  const names = document.body.dataset;
+  const canvas = document.getElementById('canvas');
+  const loading = document.getElementById('loading');
+  const fill = document.getElementById('bar-fill');
+  const loadingText = document.getElementById('loading-text');
+  const message = document.getElementById('message');
+
+  function showMessage(text) {
+    loading.hidden = true;
+    message.textContent = text;
+    message.hidden = false;
+  }
+
+  if (!document.createElement('canvas').getContext('webgl2')) {
+    showMessage('Duck Trail needs WebGL 2, which this browser does not offer (or has switched off). ' +
+                'Try a current Chrome, Edge, Firefox or Safari, with hardware acceleration on.');
+    return;
+  }
+
+  // The largest 9:16 box inside the window.
+  function fit() {
+    const width = window.innerWidth, height = window.innerHeight;
+    const boxHeight = Math.min(height, width * 16 / 9);
+    canvas.style.width = Math.floor(boxHeight * 9 / 16) + 'px';
+    canvas.style.height = Math.floor(boxHeight) + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  function resumeAudio() {
+    const sdl = window.Module && window.Module.SDL2;
+    if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
+  }
+  for (const type of ['pointerdown', 'touchstart', 'keydown']) {
+    document.addEventListener(type, resumeAudio, {capture: true, passive: true});
+  }
+
+  const gameStats = {navigationToFirstFrameMs: null, finished: null, failed: false};
+  window.duckTrail = gameStats;
+
+  window.Module = {
+    canvas: canvas,
+    locateFile: function (path) {
+      if (path.endsWith('.wasm')) return names.gameWasm;
+      if (path.endsWith('.data')) return names.gameData;
+      return path;
+    },
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    setStatus: function (text) {
+      const progress = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+      if (progress) fill.style.width = (100 * Number(progress[1]) / Number(progress[2])) + '%';
+      if (text) loadingText.textContent = text.replace(/[.…]*\s*\(.*\)$/, "…");
+    },
+    onGameEvent: function (what, value) {
+      if (what === 'first_frame') {
+        gameStats.navigationToFirstFrameMs = performance.now();
+        loading.hidden = true;
+        // SDL set the canvas to the window's starting size: fit it again and let SDL hear of it.
+        fit();
+        window.dispatchEvent(new Event('resize'));
+      } else if (what === 'finished') {
+        gameStats.finished = value;
+      } else if (what === 'failed') {
+        gameStats.failed = true;
+        showMessage('Duck Trail could not start. The browser console says why.');
+      }
+    },
+    // For tests and the curious: the frame statistics and the hub's state, as JSON.
+    frameStats: function () {
+      return JSON.parse(window.Module.UTF8ToString(window.Module._ducktrail_frame_stats()));
+    },
+    gameState: function () {
+      return JSON.parse(window.Module.UTF8ToString(window.Module._ducktrail_state()));
+    },
+  };
+  window.addEventListener('error', function () {
+    if (gameStats.navigationToFirstFrameMs === null) showMessage('Duck Trail could not start. The browser console says why.');
+  });
+
+  const script = document.createElement('script');
+  script.src = names.gameScript;
+  document.body.appendChild(script);
+})();
