@@ -100,7 +100,7 @@ TEST_F(StaticFilesTest, ThePageAndItsFilesAreServedWithTypeCacheLifetimeAndPolic
 TEST_F(StaticFilesTest, PathsOutsideTheFolderHiddenFilesAndMissingOnesAre404) {
   WebFront front(api, {folder.path(), {}});
   const std::string outside = "/../" + folder.path().filename().string() + "-outside.txt";
-  for (const std::string path :
+  for (const std::string& path :
        {outside, std::string("/assets/../../x"), std::string("/.secret"), std::string("/assets"),
         std::string("/missing.js"), std::string("/a\\..\\b")}) {
     const HttpResponse response = serve(front, request("GET", path));
