@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The browser tests (browser_test.js) against a real ducktrail-server serving the web build and
 # its API on one origin, with a fresh database. Exits 77 (CTest: skipped) with the reason when
-# the web build, Chromium or puppeteer-core is absent.
+# the web build, Chromium or puppeteer-core is absent, or fails then when DUCKTRAIL_WEB_TESTS=required
+# (CI, which builds the page first).
 #   run_browser_tests.sh <ducktrail-server> <web folder> <assets folder>
 set -euo pipefail
 server_bin=$1 web_root=$2 assets=$3
 here=$(cd "$(dirname "$0")" && pwd)
 skip() {
+  if [[ ${DUCKTRAIL_WEB_TESTS:-} == required ]]; then
+    echo "FAILED: $*" >&2
+    exit 1
+  fi
   echo "SKIPPED: $*"
   exit 77
 }
