@@ -136,6 +136,12 @@ class Scene {
   };
   ObjectRef allocate(std::string name, bool is_template, ObjectRef parent);
   void run_pending_starts();
+  // Started, enabled and its object active: Component::is_active_and_enabled for a world
+  // component (those in the hook lists), inline since the frame walks ask it of every one.
+  static bool runs_hooks(const Component& component) {
+    return component.started_ && component.enabled_ && !component.destroyed_ &&
+           component.object_->active_in_hierarchy_;
+  }
   void run_fixed_step();
   void run_frame_hooks();
   void run_destroys();
@@ -151,7 +157,11 @@ class Scene {
   std::vector<ObjectRef> creation_order_;  // objects in creation order; stale handles are skipped
   uint64_t creation_counter_ = 0;
 
-  std::vector<Component*> pending_start_;
+  std::vector<Component*> pending_start_;  // added since the last step 3, in creation order
+  // Not started at an earlier step 3 as they were disabled or inactive, in the order they came.
+  std::vector<Component*> waiting_start_;
+  bool waiting_may_start_ = false;  // a component that has not started changed its activity
+  std::vector<Component*> start_batch_;
   std::vector<Component*> update_components_;
   std::vector<Component*> fixed_update_components_;
   std::vector<Component*> trigger_components_;
