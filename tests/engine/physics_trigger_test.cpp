@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/scene.h"
+#include "engine/math/rotation.h"
 #include "physics_test_components.h"
 
 using engine::ObjectRef;
@@ -186,6 +187,27 @@ TEST_F(PhysicsTrigger, PassingATriggerLeavesTheVelocityUntouched) {
   ASSERT_EQ(entries(), kOneEntry);
   EXPECT_FLOAT_EQ(duck->get_component<engine::Rigidbody>()->velocity().z, 10.0f);
   EXPECT_GT(duck->transform().position().z, 3.0f);
+}
+
+// A long, thin trigger box that turns about the vertical axis, as a spinning pick-up does: what
+// it touches is decided by the box as it stands at each step, not by anything around it.
+TEST_F(PhysicsTrigger, ATurningTriggerBoxEntersOnlyOnceItsBoxReachesTheBody) {
+  ObjectRef gate = scene.create_object("gate");
+  auto& box = gate->add_component<engine::BoxCollider>();
+  box.is_trigger = true;
+  box.size = {3.0f, 0.2f, 0.2f};
+  gate->add_component<physics_test::EntryListener>();
+  add_body(scene, "duck", {0, 0, 1.0f});  // beside the box while it lies along x, within its reach
+  for (int degrees = 0; degrees <= 20; degrees += 2) {
+    gate->transform().set_rotation(engine::quat_from_euler({0, static_cast<float>(degrees), 0}));
+    scene.run_headless_frames(1);
+  }
+  EXPECT_TRUE(entries().empty()) << "at 20 degrees the box is still short of the body";
+  for (int degrees = 22; degrees <= 90; degrees += 2) {
+    gate->transform().set_rotation(engine::quat_from_euler({0, static_cast<float>(degrees), 0}));
+    scene.run_headless_frames(1);
+  }
+  EXPECT_EQ(entries(), kOneEntry);
 }
 
 TEST_F(PhysicsTrigger, EveryTriggerAlongTheWayEntersOnceInOrder) {

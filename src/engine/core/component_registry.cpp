@@ -8,6 +8,11 @@ const std::function<void(Component&)>* ComponentType::find_operation(std::string
   return found == operations.end() ? nullptr : &found->second;
 }
 
+size_t ComponentType::next_query_index() {
+  static size_t count = 0;
+  return count++;
+}
+
 ComponentRegistry& ComponentRegistry::instance() {
   static ComponentRegistry registry;
   return registry;

@@ -23,7 +23,37 @@ struct ComponentType {
   bool has_trigger_enter = false;
 
   const std::function<void(Component&)>* find_operation(std::string_view operation) const;
+
+  // Whether components of this type are a Query (the type itself or derived from it), learnt from
+  // the first component asked about, since every component of a type is made by the same
+  // `create`: later look-ups by C++ type (GameObject::get_component) need no dynamic_cast.
+  template <class Query>
+  bool is_a(const Component& component) const;
+
+ private:
+  // Per C++ type asked about (a small number, in the order first asked): 0 not known yet,
+  // 1 is one, 2 is not.
+  mutable std::vector<unsigned char> is_a_answers_;
+  static size_t next_query_index();
+  template <class Query>
+  static size_t query_index() {
+    static const size_t index = next_query_index();
+    return index;
+  }
 };
+
+template <class Query>
+bool ComponentType::is_a(const Component& component) const {
+  if constexpr (std::is_base_of_v<Query, Component>) {
+    return true;  // Component itself
+  } else {
+    const size_t index = query_index<Query>();
+    if (index >= is_a_answers_.size()) is_a_answers_.resize(index + 1, 0);
+    unsigned char& answer = is_a_answers_[index];
+    if (answer == 0) answer = dynamic_cast<const Query*>(&component) ? 1 : 2;
+    return answer == 1;
+  }
+}
 
 template <class T>
 class ComponentTypeBuilder {

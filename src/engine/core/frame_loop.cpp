@@ -61,23 +61,33 @@ void Scene::run_headless_frames(int n) {
 }
 
 void Scene::run_pending_starts() {
-  if (pending_start_.empty()) return;
-  std::vector<Component*> batch;
-  batch.swap(pending_start_);
-  std::vector<Component*> waiting;
+  // Components that waited at an earlier step 3 are looked at again only once one of them may have
+  // become startable (its flag or its object's activity changed); until then they all still wait.
+  const bool recheck_waiting = waiting_may_start_ && !waiting_start_.empty();
+  if (pending_start_.empty() && !recheck_waiting) return;
+  waiting_may_start_ = false;
+  std::vector<Component*>& batch = start_batch_;  // kept between frames, so a frame allocates nothing
+  batch.clear();
+  if (recheck_waiting) {
+    // The waiting ones first, in the order they came, then the ones added since.
+    batch.swap(waiting_start_);
+    batch.insert(batch.end(), pending_start_.begin(), pending_start_.end());
+    pending_start_.clear();
+  } else {
+    batch.swap(pending_start_);
+  }
   for (Component* component : batch) {
     if (component->destroyed_ || component->started_) continue;
     if (!component->is_active_and_enabled()) {
-      waiting.push_back(component);  // starts once it is enabled and active
+      waiting_start_.push_back(component);  // starts once it is enabled and active
       continue;
     }
     component->started_ = true;
     if (on_start_for_testing) on_start_for_testing(*component);
     component->start();
   }
-  // Components created by these start hooks were appended meanwhile; the waiting ones go first.
-  waiting.insert(waiting.end(), pending_start_.begin(), pending_start_.end());
-  pending_start_.swap(waiting);
+  batch.clear();
+  // Components created by these start hooks are in pending_start_, after every waiting one.
 }
 
 void Scene::run_fixed_step() {
@@ -85,7 +95,7 @@ void Scene::run_fixed_step() {
   const size_t count = fixed_update_components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* component = fixed_update_components_[i];
-    if (component->started_ && component->is_active_and_enabled()) component->fixed_update();
+    if (runs_hooks(*component)) component->fixed_update();
   }
   const float dt = clock_.fixed_delta_time();
   run_system_stage([dt](FrameSystem& system) { system.fixed_step_stage(dt); });
@@ -95,7 +105,7 @@ void Scene::run_frame_hooks() {
   const size_t count = update_components_.size();
   for (size_t i = 0; i < count; ++i) {
     Component* component = update_components_[i];
-    if (component->started_ && component->is_active_and_enabled()) component->update();
+    if (runs_hooks(*component)) component->update();
   }
 }
 

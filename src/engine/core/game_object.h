@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -37,20 +38,12 @@ class GameObject {
 
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  // The first component of type T (or derived from it), or nullptr.
+  // The first component of type T (or derived from it), or nullptr. The answer per component
+  // type is kept by the type, so this walk costs no dynamic_cast once each type was asked once.
   template <class T>
-  T* get_component() const {
-    for (auto& component : components_)
-      if (auto* typed = dynamic_cast<T*>(component.get())) return typed;
-    return nullptr;
-  }
+  T* get_component() const;
   template <class T>
-  std::vector<T*> get_components() const {
-    std::vector<T*> found;
-    for (auto& component : components_)
-      if (auto* typed = dynamic_cast<T*>(component.get())) found.push_back(typed);
-    return found;
-  }
+  std::vector<T*> get_components() const;
   // Adds a component of a registered type; it starts at a later frame step 3.
   template <class T>
   T& add_component();
@@ -83,6 +76,29 @@ class GameObject {
 #include "engine/core/component_registry.h"
 
 namespace engine {
+template <class T>
+T* GameObject::get_component() const {
+  if constexpr (!std::is_base_of_v<Component, T>) {  // an interface beside Component
+    for (auto& component : components_)
+      if (auto* typed = dynamic_cast<T*>(component.get())) return typed;
+  } else {
+    for (auto& component : components_)
+      if (component->type().template is_a<T>(*component)) return static_cast<T*>(component.get());
+  }
+  return nullptr;
+}
+template <class T>
+std::vector<T*> GameObject::get_components() const {
+  std::vector<T*> found;
+  for (auto& component : components_) {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+      if (auto* typed = dynamic_cast<T*>(component.get())) found.push_back(typed);
+    } else if (component->type().template is_a<T>(*component)) {
+      found.push_back(static_cast<T*>(component.get()));
+    }
+  }
+  return found;
+}
 template <class T>
 T& GameObject::add_component() {
   const ComponentType* type = ComponentRegistry::instance().find_type<T>();

@@ -212,6 +212,7 @@ void Scene::release(GameObject& object) {
 void Scene::sweep_dead_components() {
   auto dead = [](Component* c) { return c->destroyed_; };
   std::erase_if(pending_start_, dead);
+  std::erase_if(waiting_start_, dead);
   std::erase_if(update_components_, dead);
   std::erase_if(fixed_update_components_, dead);
   std::erase_if(trigger_components_, dead);
@@ -228,10 +229,16 @@ void Scene::register_component(Component& component) {
   if (type.has_trigger_enter) trigger_components_.push_back(&component);
 }
 
-void Scene::component_enabled_changed(Component& component) { component.on_active_changed(); }
+void Scene::component_enabled_changed(Component& component) {
+  if (!component.started_) waiting_may_start_ = true;
+  component.on_active_changed();
+}
 
 void Scene::object_activity_changed(GameObject& object) {
-  for (auto& component : object.components_) component->on_active_changed();
+  for (auto& component : object.components_) {
+    if (!component->started_) waiting_may_start_ = true;
+    component->on_active_changed();
+  }
 }
 
 }  // namespace engine

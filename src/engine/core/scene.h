@@ -23,6 +23,7 @@
 #include "engine/core/random.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/services.h"
+#include "engine/core/type_slot.h"
 #include "engine/input/touch_input.h"
 
 namespace engine {
@@ -78,7 +79,9 @@ class Scene {
   // screen), made on first use and owned by the scene.
   template <class T>
   T& extension() {
-    auto& slot = extensions_[std::type_index(typeid(T))];
+    const size_t index = type_slot<T>();
+    if (index >= extensions_.size()) extensions_.resize(index + 1);
+    auto& slot = extensions_[index];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
@@ -103,11 +106,13 @@ class Scene {
   // components can still detach from it in their on_destroy.
   template <class T>
   T& component_system() {
-    auto found = component_systems_by_type_.find(std::type_index(typeid(T)));
-    if (found != component_systems_by_type_.end()) return *static_cast<T*>(found->second);
+    const size_t index = type_slot<T>();
+    if (index < component_systems_by_type_.size() && component_systems_by_type_[index])
+      return *static_cast<T*>(component_systems_by_type_[index]);
     auto made = std::make_unique<T>(*this);
     T& stored = *made;
-    component_systems_by_type_.emplace(std::type_index(typeid(T)), &stored);
+    if (index >= component_systems_by_type_.size()) component_systems_by_type_.resize(index + 1, nullptr);
+    component_systems_by_type_[index] = &stored;
     component_systems_.push_back(std::move(made));
     return stored;
   }
@@ -136,6 +141,12 @@ class Scene {
   };
   ObjectRef allocate(std::string name, bool is_template, ObjectRef parent);
   void run_pending_starts();
+  // Started, enabled and its object active: Component::is_active_and_enabled for a world
+  // component (those in the hook lists), inline since the frame walks ask it of every one.
+  static bool runs_hooks(const Component& component) {
+    return component.started_ && component.enabled_ && !component.destroyed_ &&
+           component.object_->active_in_hierarchy_;
+  }
   void run_fixed_step();
   void run_frame_hooks();
   void run_destroys();
@@ -151,7 +162,11 @@ class Scene {
   std::vector<ObjectRef> creation_order_;  // objects in creation order; stale handles are skipped
   uint64_t creation_counter_ = 0;
 
-  std::vector<Component*> pending_start_;
+  std::vector<Component*> pending_start_;  // added since the last step 3, in creation order
+  // Not started at an earlier step 3 as they were disabled or inactive, in the order they came.
+  std::vector<Component*> waiting_start_;
+  bool waiting_may_start_ = false;  // a component that has not started changed its activity
+  std::vector<Component*> start_batch_;
   std::vector<Component*> update_components_;
   std::vector<Component*> fixed_update_components_;
   std::vector<Component*> trigger_components_;
@@ -169,8 +184,8 @@ class Scene {
   // Frame systems for components, in the order made; walked by index, since one can be made
   // from a hook while a stage runs.
   std::vector<std::unique_ptr<FrameSystem>> component_systems_;
-  std::map<std::type_index, FrameSystem*> component_systems_by_type_;
-  std::map<std::type_index, std::shared_ptr<void>> extensions_;
+  std::vector<FrameSystem*> component_systems_by_type_;  // by type_slot<T>()
+  std::vector<std::shared_ptr<void>> extensions_;        // by type_slot<T>()
 };
 
 }  // namespace engine

@@ -3,8 +3,9 @@
 // Tests put fakes in the same places.
 #pragma once
 
-#include <map>
-#include <typeindex>
+#include <vector>
+
+#include "engine/core/type_slot.h"
 
 namespace engine {
 
@@ -12,17 +13,19 @@ class Services {
  public:
   template <class T>
   void set(T* service) {
-    table_[std::type_index(typeid(T))] = service;
+    const size_t slot = type_slot<T>();
+    if (slot >= table_.size()) table_.resize(slot + 1, nullptr);
+    table_[slot] = service;
   }
   // The service of type T, or nullptr when the app provides none.
   template <class T>
   T* get() const {
-    auto found = table_.find(std::type_index(typeid(T)));
-    return found == table_.end() ? nullptr : static_cast<T*>(found->second);
+    const size_t slot = type_slot<T>();
+    return slot < table_.size() ? static_cast<T*>(table_[slot]) : nullptr;
   }
 
  private:
-  std::map<std::type_index, void*> table_;
+  std::vector<void*> table_;  // by type_slot<T>(); null where none is set
 };
 
 }  // namespace engine

@@ -201,8 +201,8 @@ void PhysicsWorld::Impl::sync_body(BodyRecord& record, float dt) {
   scratch_keys.clear();
   const glm::vec3 scale = object.transform().lossy_scale();
   for (const auto& component : object.components()) {
-    auto* collider = dynamic_cast<Collider*>(component.get());
-    if (!collider) continue;
+    if (!component->type().is_a<Collider>(*component)) continue;  // learnt once per type
+    auto* collider = static_cast<Collider*>(component.get());
     ColliderRecord* part = record_of(*collider);
     if (!part || part->body != &record) continue;
     if (part->toggled || record.toggled) {
@@ -331,17 +331,38 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& record) {
     record.object->setWorldTransform(pose);
     record.synced_version = version;
   }
+  // A trigger box's broadphase bounds are the cube around its bounding sphere, which no turn
+  // changes: a spinning trigger keeps its place in the broadphase, and the narrow phase still
+  // decides every overlap on the real box.
+  const bool turning_free = key.is_trigger && key.kind == ShapeKind::box;
+  auto bounds = [&](btVector3& aabb_min, btVector3& aabb_max) {
+    if (!turning_free) {
+      record.shape->getAabb(pose, aabb_min, aabb_max);
+      return;
+    }
+    const btScalar radius =
+        static_cast<const btBoxShape*>(record.shape.get())->getHalfExtentsWithMargin().length() +
+        gContactBreakingThreshold;
+    const btVector3 reach(radius, radius, radius);
+    aabb_min = pose.getOrigin() - reach;
+    aabb_max = pose.getOrigin() + reach;
+  };
   if (!record.in_world) {
     world.addCollisionObject(record.object.get(), kStaticGroup, kStaticMask);
     record.object->setActivationState(ISLAND_SLEEPING);
-    record.shape->getAabb(pose, record.aabb_min, record.aabb_max);
+    bounds(record.aabb_min, record.aabb_max);
+    if (turning_free)
+      broadphase.setAabb(record.object->getBroadphaseHandle(), record.aabb_min, record.aabb_max, &dispatcher);
     record.in_world = true;
   } else if (moved) {
     // A turning sphere keeps its bounds; only a real change goes to the broadphase.
     btVector3 aabb_min, aabb_max;
-    record.shape->getAabb(pose, aabb_min, aabb_max);
+    bounds(aabb_min, aabb_max);
     if (aabb_min != record.aabb_min || aabb_max != record.aabb_max) {
-      world.updateSingleAabb(record.object.get());
+      if (turning_free)
+        broadphase.setAabb(record.object->getBroadphaseHandle(), aabb_min, aabb_max, &dispatcher);
+      else
+        world.updateSingleAabb(record.object.get());
       record.aabb_min = aabb_min;
       record.aabb_max = aabb_max;
     }
