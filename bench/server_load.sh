@@ -5,10 +5,14 @@
 # memory. Not part of the test suite; run by hand on a Release build:
 #   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release && cmake --build build-release --target ducktrail-server
 #   bench/server_load.sh build-release
+# Two instances on one PostgreSQL database (PostgreSQL on 4-7, instances on 0,1 and 2,3, wrk on 8-11):
+#   DB=postgres INSTANCES=2 POSTGRES_CPUS=4-7 WRK_CPUS=8-11 bench/server_load.sh build-release
 # Settings (environment): see bench/server_load_setup.sh.
 source "$(dirname "$0")/server_load_setup.sh"
 
-echo "machine: $(nproc) cores visible; server on cores $server_cpus, wrk on cores $wrk_cpus"
+second_instance=
+[[ $instances == 2 ]] && second_instance=" and a second instance on $second_server_cpus"
+echo "machine: $(nproc) cores visible; server on cores $server_cpus$second_instance, wrk on cores $wrk_cpus"
 seed_database
 # wrk opens every connection from 127.0.0.1, and each may have a request waiting for a handler:
 # the per-address cap and the handler queue are raised to hold them all when CONNECTIONS is set

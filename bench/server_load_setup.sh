@@ -10,6 +10,10 @@
 # durable as DURABILITY=full), pinned to POSTGRES_CPUS (default 6,7); DB=postgres://... uses that
 # database instead (seeded like the SQLite one; it should start empty). DB_POOL: the server's
 # --db-pool (default 32).
+# INSTANCES=2 (with a PostgreSQL DB) starts a second server on the same database, pinned to
+# SECOND_SERVER_CPUS (default 2,3), on PORT+1; each scenario then runs two wrk processes at
+# once, one per instance, with half the connections and threads each (both on WRK_CPUS), and
+# reports their summed requests/s, the worse of their percentiles and both servers' CPU time.
 # The load runs log in and make accounts thousands of times a second, all from 127.0.0.1, which
 # the server's login rate limits exist to refuse: start_server lifts them (rate 0) and says so,
 # unless LOGIN_LIMITS=default keeps the server's own.
@@ -34,9 +38,17 @@ login_limits=${LOGIN_LIMITS:-lifted}
 db=${DB:-sqlite}
 postgres_cpus=${POSTGRES_CPUS:-6,7}
 db_pool=${DB_POOL:-32}
+instances=${INSTANCES:-1}
+second_server_cpus=${SECOND_SERVER_CPUS:-2,3}
+[[ $instances == 1 || $instances == 2 ]] || { echo "INSTANCES is 1 or 2" >&2; exit 1; }
+if [[ $instances == 2 && $db != postgres* ]]; then
+  echo "INSTANCES=2 needs a database the instances share: DB=postgres or DB=postgres://..." >&2
+  exit 1
+fi
 work=$(mktemp -d /tmp/ducktrail-load.XXXXXX)
 chmod 755 "$work"
 server_pid=
+second_pid=
 postgres_bin=/usr/lib/postgresql/15/bin
 postgres_user=()
 [[ $(id -u) == 0 ]] && postgres_user=(runuser -u postgres --)  # PostgreSQL refuses to run as root
@@ -48,11 +60,21 @@ cleanup() {
       grep -v 'status="401"' || true)
     [[ -z $refused ]] || echo "answers other than 200 (route, status, count):" $refused
   fi
-  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  if [[ -s $work/server.err ]]; then
-    echo "server warnings and errors: $(grep -c . "$work/server.err"), the last:" >&2
-    tail -3 "$work/server.err" >&2
+  if [[ -n $second_pid ]]; then
+    local refused_second
+    refused_second=$(curl -s "http://127.0.0.1:$((port + 1))/metrics" | grep '^ducktrail_requests_total' |
+      grep -v 'status="200"' | grep -v 'status="401"' || true)
+    [[ -z $refused_second ]] || echo "second instance's answers other than 200:" $refused_second
   fi
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [[ -n $second_pid ]] && kill "$second_pid" 2>/dev/null && wait "$second_pid" 2>/dev/null
+  local errors
+  for errors in "$work/server.err" "$work/second.err"; do
+    if [[ -s $errors ]]; then
+      echo "$(basename "$errors" .err) warnings and errors: $(grep -c . "$errors"), the last:" >&2
+      tail -3 "$errors" >&2
+    fi
+  done
   [[ -d $work/pg ]] && as_postgres "$postgres_bin/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -103,7 +125,22 @@ prioritised() {
   fi
 }
 
-# start_server [extra server options...]
+# launch_instance <cpus> <port> <name> [server options...]: one server in the background, its
+# output in $work/<name>.out and .err; waits until it listens and leaves its process in $launched_pid.
+launch_instance() {
+  local cpus=$1 instance_port=$2 name=$3
+  shift 3
+  # Started by setsid itself, not through prioritised, so that $! is the server's own process.
+  ${BENCH_NICE:+setsid} taskset -c "$cpus" "$server" --listen "127.0.0.1:$instance_port" "${database_arguments[@]}" \
+    --title-config assets/title.toml --log-level warn --durability "$durability" "$@" \
+    > "$work/$name.out" 2> "$work/$name.err" &
+  launched_pid=$!
+  if [[ -n ${BENCH_NICE:-} ]]; then echo "$BENCH_NICE" > "/proc/$launched_pid/autogroup"; fi
+  for _ in $(seq 100); do grep -q listening "$work/$name.out" 2>/dev/null && break; sleep 0.1; done
+  grep -q listening "$work/$name.out" || { cat "$work/$name.err" >&2; exit 1; }
+}
+
+# start_server [extra server options...]: the server (and the second instance, with INSTANCES=2).
 start_server() {
   local limits=()
   if [[ $login_limits == lifted ]]; then
@@ -112,14 +149,13 @@ start_server() {
   else
     echo "login rate limits: the server's defaults"
   fi
-  # Started by setsid itself, not through prioritised, so that $! is the server's own process.
-  ${BENCH_NICE:+setsid} taskset -c "$server_cpus" "$server" --listen "127.0.0.1:$port" "${database_arguments[@]}" \
-    --title-config assets/title.toml --log-level warn --durability "$durability" "${limits[@]}" "$@" \
-    > "$work/server.out" 2> "$work/server.err" &
-  server_pid=$!
-  if [[ -n ${BENCH_NICE:-} ]]; then echo "$BENCH_NICE" > "/proc/$server_pid/autogroup"; fi
-  for _ in $(seq 100); do grep -q listening "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-  grep -q listening "$work/server.out" || { cat "$work/server.err" >&2; exit 1; }
+  launch_instance "$server_cpus" "$port" server "${limits[@]}" "$@"
+  server_pid=$launched_pid
+  if [[ $instances == 2 ]]; then
+    launch_instance "$second_server_cpus" $((port + 1)) second "${limits[@]}" "$@"
+    second_pid=$launched_pid
+    echo "second instance on cores $second_server_cpus, port $((port + 1)), same database"
+  fi
 }
 
 # fetch_tickets [count]: session tickets of seeded players (1,000 unless told), logged in
@@ -136,13 +172,22 @@ fetch_tickets() {
 # bench_result <name> <value>: one machine-readable figure for bench/record, when it asks for them.
 bench_result() { [[ -z ${BENCH_RESULTS:-} ]] || printf '%s\t%s\n' "$1" "$2" >> "$BENCH_RESULTS"; }
 
-# wrk_percentile_ms <label>: a latency percentile of the last wrk run ("50%", "99%") in ms.
+# wrk_percentile_ms <label>: a latency percentile of the last wrk run ("50%", "99%") in ms; with
+# two instances, the worse of the two wrk processes'.
 wrk_percentile_ms() {
   awk -v label="$1" '$1 == label { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
-    else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$work/wrk.out"
+    else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }
+    if (v > worst) worst = v } END { print worst + 0 }' "${wrk_outputs[@]}"
 }
+wrk_outputs=("$work/wrk.out")
+[[ $instances == 2 ]] && wrk_outputs+=("$work/wrk2.out")
 
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat"; }
+# CPU time of the server processes (both instances with INSTANCES=2), in clock ticks.
+cpu_ticks() {
+  local pid total=0
+  for pid in $server_pid $second_pid; do total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat"))); done
+  echo $total
+}
 tick_rate=$(getconf CLK_TCK)
 
 # run_scenario <scenario>: one wrk run; prints its figures and leaves requests/s, the 99th
@@ -151,27 +196,48 @@ tick_rate=$(getconf CLK_TCK)
 run_scenario() {
   local scenario=$1 before after requests
   echo
-  echo "== $scenario (server cores $server_cpus, wrk -t$threads -c$connections -d$duration on cores $wrk_cpus)"
-  before=$(cpu_ticks)
-  prioritised taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" --latency -s bench/server_load.lua \
-    "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" > "$work/wrk.out"
-  after=$(cpu_ticks)
-  grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors" "$work/wrk.out"
-  requests=$(awk '/requests in/ {print $1}' "$work/wrk.out")
+  if [[ $instances == 2 ]]; then
+    local half_connections=$(((connections + 1) / 2)) half_threads=$(((threads + 1) / 2))
+    echo "== $scenario (server cores $server_cpus and $second_server_cpus, two wrk -t$half_threads" \
+      "-c$half_connections -d$duration, one per instance, on cores $wrk_cpus)"
+    before=$(cpu_ticks)
+    prioritised taskset -c "$wrk_cpus" wrk -t"$half_threads" -c"$half_connections" -d"$duration" --latency \
+      -s bench/server_load.lua "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" \
+      > "$work/wrk.out" &
+    local first_wrk=$!
+    prioritised taskset -c "$wrk_cpus" wrk -t"$half_threads" -c"$half_connections" -d"$duration" --latency \
+      -s bench/server_load.lua "http://127.0.0.1:$((port + 1))" -- "$scenario" "$work/tickets" "$players" \
+      > "$work/wrk2.out"
+    wait "$first_wrk"
+    after=$(cpu_ticks)
+    local output
+    for output in "${wrk_outputs[@]}"; do
+      echo "  -- $(basename "$output"):"
+      grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors" "$output"
+    done
+    echo "  both instances: $(awk '/Requests\/sec/ {n += $2} END {printf "%.2f", n}' "${wrk_outputs[@]}") requests/sec"
+  else
+    echo "== $scenario (server cores $server_cpus, wrk -t$threads -c$connections -d$duration on cores $wrk_cpus)"
+    before=$(cpu_ticks)
+    prioritised taskset -c "$wrk_cpus" wrk -t"$threads" -c"$connections" -d"$duration" --latency -s bench/server_load.lua \
+      "http://127.0.0.1:$port" -- "$scenario" "$work/tickets" "$players" > "$work/wrk.out"
+    after=$(cpu_ticks)
+    grep -E "Requests/sec|Latency|50%|90%|99%|Non-2xx|requests in|Socket errors" "$work/wrk.out"
+  fi
+  requests=$(awk '/requests in/ {n += $1} END {print n + 0}' "${wrk_outputs[@]}")
   # Server CPU per request: a figure that other load on the machine disturbs less than latency.
   awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" -v d="${duration%s}" \
     'BEGIN { if (r > 0) printf "  server CPU: %.1f us per request (%.2f cores busy)\n", t / hz * 1e6 / r, t / hz / d }'
   scenario_cpu=$(awk -v t=$((after - before)) -v r="$requests" -v hz="$tick_rate" \
     'BEGIN { if (r > 0) printf "%.1f", t / hz * 1e6 / r; else print 0 }')
-  scenario_rps=$(awk '/Requests\/sec/ {print $2}' "$work/wrk.out")
-  scenario_p99=$(awk '$1 == "99%" { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 }
-    else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 } print v }' "$work/wrk.out")
+  scenario_rps=$(awk '/Requests\/sec/ {n += $2} END {printf "%.2f", n}' "${wrk_outputs[@]}")
+  scenario_p99=$(wrk_percentile_ms 99%)
   bench_result "$scenario.requests_per_second" "$scenario_rps"
   bench_result "$scenario.p50_ms" "$(wrk_percentile_ms 50%)"
   bench_result "$scenario.p99_ms" "$scenario_p99"
   bench_result "$scenario.server_cpu_us_per_request" "$scenario_cpu"
   bench_result "$scenario.failed_responses" "$(awk '/Non-2xx/ {n += $NF} /Socket errors/ {
-    for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+,?$/) n += $i } END {print n + 0}' "$work/wrk.out")"
+    for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+,?$/) n += $i } END {print n + 0}' "${wrk_outputs[@]}")"
 }
 
 print_memory() {

@@ -3,6 +3,21 @@
 
 namespace ducktrail::server {
 
+bool shows_own_standing(const std::vector<LeaderboardRow>& page, std::int64_t start, int count,
+                        AccountId account, const OwnStanding& now) {
+  for (const LeaderboardRow& row : page) {
+    if (row.account_id == account) return now.value == row.value && now.display_name == row.display_name;
+  }
+  if (!now.value) return true;
+  // Not on the page: right only if the value places them after it (a short page is the end of
+  // the board) or, for a page below the top, before it.
+  if (page.empty()) return false;
+  const bool full = static_cast<int>(page.size()) >= count;
+  const bool after = full && *now.value < page.back().value;
+  const bool before = start > 0 && *now.value > page.front().value;
+  return after || before;
+}
+
 std::shared_ptr<const LeaderboardCache::Page> LeaderboardCache::find(const std::string& statistic,
                                                                      std::int64_t start, int count) const {
   const std::uint64_t current = version();

@@ -20,6 +20,18 @@
 
 namespace ducktrail::server {
 
+// The asker's own value of the statistic and display name, as the database holds them now.
+struct OwnStanding {
+  std::optional<std::int32_t> value;  // none: no value of that statistic yet
+  std::optional<std::string> display_name;
+};
+
+// Whether `page` (rows from `start`, asked for `count`) shows `account` as `now` says: their
+// row on it with that value and name, or no row of theirs where none belongs. Equal values
+// count as belonging, so a tie is read again rather than guessed.
+bool shows_own_standing(const std::vector<LeaderboardRow>& page, std::int64_t start, int count,
+                        AccountId account, const OwnStanding& now);
+
 class LeaderboardCache {
  public:
   using Page = std::vector<LeaderboardRow>;

@@ -83,6 +83,9 @@ const Statement leaderboard_page{
     "(SELECT account_id, value, reached_seq FROM statistics WHERE name = $1 "
     " ORDER BY value DESC, reached_seq, account_id LIMIT $2 OFFSET $3) s "
     "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.reached_seq, s.account_id"};
+const Statement own_standing{"own_standing",
+                             "SELECT a.display_name, s.value FROM accounts a "
+                             "LEFT JOIN statistics s ON s.account_id = a.id AND s.name = $2 WHERE a.id = $1"};
 const Statement profile_row{"profile", "SELECT display_name FROM accounts WHERE id = $1"};
 const Statement profile_row_locked{"profile_locked",
                                    "SELECT display_name FROM accounts WHERE id = $1 FOR UPDATE"};
@@ -503,27 +506,58 @@ std::vector<StatisticValue> PostgresStorage::read_statistics(AccountId account,
 
 // Pages near the top are kept until this instance writes a statistic or a name, or until their
 // lifetime ends: the version moves on at least that often, so no page is older than it.
-std::vector<LeaderboardRow> PostgresStorage::read_leaderboard(const std::string& statistic,
-                                                              std::int64_t start, int count) {
+std::shared_ptr<const LeaderboardCache::Page> PostgresStorage::cached_leaderboard_page(
+    const std::string& statistic, std::int64_t start, int count) {
   const std::int64_t now = now_ms();
   std::int64_t epoch = leaderboard_epoch_ms_.load(std::memory_order_relaxed);
   if (now - epoch >= options_.leaderboard_lifetime.count() &&
       leaderboard_epoch_ms_.compare_exchange_strong(epoch, now)) {
     leaderboard_.bump();
   }
-  if (auto page = leaderboard_.find(statistic, start, count)) return *page;
+  return leaderboard_.find(statistic, start, count);
+}
+
+std::shared_ptr<const LeaderboardCache::Page> PostgresStorage::fresh_leaderboard_page(
+    const std::string& statistic, std::int64_t start, int count) {
   const std::uint64_t version =
       leaderboard_.version();  // before the read: a write during it makes the page old
   const Result rows = statement([&](Connection& connection) {
     return connection.run(leaderboard_page, {statistic, count, start});
   });
-  std::vector<LeaderboardRow> page;
-  page.reserve(static_cast<std::size_t>(rows.rows()));
+  auto page = std::make_shared<LeaderboardCache::Page>();
+  page->reserve(static_cast<std::size_t>(rows.rows()));
   for (int i = 0; i < rows.rows(); ++i)
-    page.push_back(
+    page->push_back(
         {rows.integer(i, 0), rows.optional_text(i, 1), static_cast<std::int32_t>(rows.integer(i, 2))});
-  leaderboard_.store(statistic, start, count, version, std::make_shared<const LeaderboardCache::Page>(page));
+  leaderboard_.store(statistic, start, count, version, page);
   return page;
+}
+
+std::vector<LeaderboardRow> PostgresStorage::read_leaderboard(const std::string& statistic,
+                                                              std::int64_t start, int count) {
+  if (auto page = cached_leaderboard_page(statistic, start, count)) return *page;
+  return *fresh_leaderboard_page(statistic, start, count);
+}
+
+// A kept page may predate the asker's own write made through another instance: one look at
+// their own row (a key lookup, cheaper than the page) tells whether the page still shows it.
+std::vector<LeaderboardRow> PostgresStorage::read_leaderboard_for(AccountId asking,
+                                                                  const std::string& statistic,
+                                                                  std::int64_t start, int count) {
+  std::shared_ptr<const LeaderboardCache::Page> page = cached_leaderboard_page(statistic, start, count);
+  if (page && asking != 0) {
+    const Result own = statement([&](Connection& connection) {
+      return connection.run(own_standing, {asking, statistic});
+    });
+    OwnStanding now;
+    if (!own.empty()) {
+      now.display_name = own.optional_text(0, 0);
+      if (!own.is_null(0, 1)) now.value = static_cast<std::int32_t>(own.integer(0, 1));
+    }
+    if (!shows_own_standing(*page, start, count, asking, now)) page = nullptr;
+  }
+  if (!page) page = fresh_leaderboard_page(statistic, start, count);
+  return *page;
 }
 
 std::optional<Profile> PostgresStorage::read_profile(AccountId account) {

@@ -6,7 +6,8 @@
 // from the database each time, so another instance's acknowledged write is seen at once.
 // Sessions and a device's account never change once written, so they are cached. Leaderboard pages are
 // cached for a short lifetime only (other instances' writes show within it; this instance's
-// own writes at once).
+// own writes at once); the asker's own row on a page is checked against the database, so a
+// player sees their own write made through any instance at once.
 #pragma once
 
 #include <atomic>
@@ -51,6 +52,8 @@ class PostgresStorage final : public Storage, public FingerprintStore {
                                               const std::vector<std::string>& names) override;
   std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start,
                                                int count) override;
+  std::vector<LeaderboardRow> read_leaderboard_for(AccountId asking, const std::string& statistic,
+                                                   std::int64_t start, int count) override;
   std::optional<Profile> read_profile(AccountId account) override;
   Applied apply(AccountId account, const Command& command, const IdempotencyKey* key,
                 const AnswerRenderer& render) override;
@@ -74,6 +77,12 @@ class PostgresStorage final : public Storage, public FingerprintStore {
       -> decltype(body(std::declval<postgres::Connection&>()));
   Applied apply_once(postgres::Connection& connection, AccountId account, const Command& command,
                      const IdempotencyKey* key, const AnswerRenderer& render);
+  // The page as last read, while its lifetime lasts and no write of this instance changed it.
+  std::shared_ptr<const LeaderboardCache::Page> cached_leaderboard_page(const std::string& statistic,
+                                                                        std::int64_t start, int count);
+  // The page read from the database now, and kept for the next readers.
+  std::shared_ptr<const LeaderboardCache::Page> fresh_leaderboard_page(const std::string& statistic,
+                                                                       std::int64_t start, int count);
   void watch();  // the health and maintenance thread
   void remember_device(const std::string& device_hash, AccountId account);
 

@@ -93,7 +93,7 @@ void Api::read_leaderboard(Call& call) {
   const std::int64_t start =
       query_integer(call.request, "start", 0, 0, std::numeric_limits<std::int32_t>::max());
   const auto max = static_cast<int>(query_integer(call.request, "max", 20, 1, 100));
-  const auto rows = storage_.read_leaderboard(statistic, start, max);
+  const auto rows = storage_.read_leaderboard_for(call.account, statistic, start, max);
   std::string body;
   body.reserve(32 + rows.size() * 96);
   body += "{\"entries\":[";

@@ -167,6 +167,14 @@ class Storage {
   // that value first, then account id.
   virtual std::vector<LeaderboardRow> read_leaderboard(const std::string& statistic, std::int64_t start,
                                                        int count) = 0;
+  // The same page as `asking` reads it: their own row on it is never older than their last
+  // acknowledged write, wherever that was made. Where this process makes every write, every
+  // page it serves is already that fresh.
+  virtual std::vector<LeaderboardRow> read_leaderboard_for(AccountId asking, const std::string& statistic,
+                                                           std::int64_t start, int count) {
+    (void)asking;
+    return read_leaderboard(statistic, start, count);
+  }
   virtual std::optional<Profile> read_profile(AccountId account) = 0;
 
   // Runs one command for an account. With a key: a repeat of the same route and key answers

@@ -4,8 +4,9 @@
 // with SIGKILL as a run ends, and the game's retries (the same Idempotency-Keys) finish once an
 // instance answers again; a third start on the device shows every coin, level and duck, none
 // counted twice. Each database engine is a row of the table below: SQLite serves one instance
-// (a second process on its file is refused), which is started again after the kill; an engine
-// that several instances share lets the others take over, and the killed one stays down.
+// (a second process on its file is refused), which is started again after the kill; PostgreSQL
+// serves two, and nginx passes the killed one's requests on to the other, which finishes the
+// session while the killed one stays down.
 // Then the deployment's files on their own: nginx's X-Forwarded-For read by the instances, and
 // the systemd unit's command line accepted by the program.
 #include "support/server/deployment.h"
@@ -26,6 +27,7 @@
 #include <thread>
 
 #include "game_process.h"
+#include "support/server/postgres_cluster.h"
 #include "support/server/test_server.h"
 
 namespace {
@@ -56,6 +58,15 @@ class SqliteFile : public TestDatabase {
   std::filesystem::path path_;
 };
 
+// A new database of the test run's PostgreSQL cluster, dropped with this.
+class PostgresDatabase : public TestDatabase {
+ public:
+  std::string url() const override { return database_.url(); }
+
+ private:
+  ducktrail::test_support::TestDatabase database_;
+};
+
 struct Engine {
   std::string name;
   // The database for a deployment whose files live in `folder`.
@@ -71,6 +82,11 @@ const std::vector<Engine>& engines() {
          return std::make_unique<SqliteFile>(folder / "backend.db");
        },
        1, true},
+      {"PostgreSQL",
+       [](const std::filesystem::path&) -> std::unique_ptr<TestDatabase> {
+         return std::make_unique<PostgresDatabase>();
+       },
+       2, false},
   };
   return table;
 }

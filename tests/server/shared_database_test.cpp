@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -96,6 +98,59 @@ TEST(SharedDatabase, WritesAtOneInstanceAreReadAtAnotherAtOnce) {
   const Answer login = again.login("roaming-device");
   EXPECT_EQ(login.json["account_id"], at_a.account_id());
   EXPECT_EQ(login.json["newly_created"], false);
+}
+
+// A player's own row on a page another server keeps in memory: each write acknowledged by A is
+// on the page B serves right after, while B read that page just before the write.
+TEST(SharedDatabase, OwnLeaderboardRowAtAnotherInstanceShowsTheWriteAtOnce) {
+  TwoInstances instances;
+  auto add_ducks = [](Client& player, int ducks) {
+    return player
+        .post(Client::route("statistics/update"),
+              json{{"updates", json::array({{{"name", "ducks"}, {"value", ducks}}})}})
+        .status;
+  };
+  for (const auto& [device, ducks] : {std::pair{"leading-rival", 100}, std::pair{"second-rival", 50}}) {
+    Client rival = instances.a->player(device);
+    ASSERT_EQ(add_ducks(rival, ducks), 200);
+  }
+  Client at_a = instances.a->player("climbing-device");
+  Client at_b = same_player_at(*instances.b, at_a);
+  const std::string top_two = Client::route("leaderboard/ducks") + "?max=2";
+
+  struct Step {
+    std::string what;
+    std::function<int()> write;  // at A
+    int position;                // on the top two at B; -1: not on them
+    int value;
+    std::optional<std::string> display_name;
+  };
+  const std::vector<Step> steps = {
+      {"first ducks, below the page", [&] { return add_ducks(at_a, 1); }, -1, 1, std::nullopt},
+      {"onto the page", [&] { return add_ducks(at_a, 59); }, 1, 60, std::nullopt},
+      {"a name on the page",
+       [&] {
+         return at_a.post(Client::route("profile/display-name"), json{{"display_name", "Climber"}}).status;
+       },
+       1, 60, "Climber"},
+      {"up to the top", [&] { return add_ducks(at_a, 60); }, 0, 120, "Climber"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_EQ(at_b.get(top_two).status, 200);  // B keeps the page from before the write
+    ASSERT_EQ(step.write(), 200);
+    const Answer board = at_b.get(top_two);
+    ASSERT_EQ(board.status, 200);
+    ASSERT_EQ(board.json["entries"].size(), 2u) << board.body;
+    int position = -1;
+    for (const json& entry : board.json["entries"]) {
+      if (entry["account_id"] != at_a.account_id()) continue;
+      position = entry["position"].get<int>();
+      EXPECT_EQ(entry["value"], step.value) << board.body;
+      EXPECT_EQ(entry.value("display_name", std::string()), step.display_name.value_or("")) << board.body;
+    }
+    EXPECT_EQ(position, step.position) << board.body;
+  }
 }
 
 // Eight clients, four at each server, send the same keyed write at the same moment.
