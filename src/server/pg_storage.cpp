@@ -41,20 +41,6 @@ std::int64_t random_id() {
   }
 }
 
-std::int64_t clamp_combined(Combine combine, std::int64_t old_value, std::int64_t value) {
-  switch (combine) {
-    case Combine::last:
-      return value;
-    case Combine::sum:
-      return old_value + value;
-    case Combine::max:
-      return std::max(old_value, value);
-    case Combine::min:
-      return std::min(old_value, value);
-  }
-  return value;
-}
-
 // ---- Statements ----
 
 const Statement find_account{"find_account", "SELECT id FROM accounts WHERE device_hash = $1"};
@@ -223,7 +209,7 @@ struct CommandRunner {
       Pending& entry = pending[update.name];
       // A player without a value starts from the update itself, whatever the combining rule.
       const std::int64_t value = entry.stored || entry.changed
-                                     ? clamp_combined(update.combine, entry.value, update.value)
+                                     ? combined_value(update.combine, entry.value, update.value)
                                      : update.value;
       if (value > int32_max || value < int32_min) {
         CommandResult result;

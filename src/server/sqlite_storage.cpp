@@ -61,20 +61,6 @@ void store_balance(Connection& connection, AccountId account, const std::string&
   upsert->bind(1, account).bind(2, currency).bind(3, balance).run();
 }
 
-std::int64_t clamp_combined(Combine combine, std::int64_t old_value, std::int64_t value) {
-  switch (combine) {
-    case Combine::last:
-      return value;
-    case Combine::sum:
-      return old_value + value;
-    case Combine::max:
-      return std::max(old_value, value);
-    case Combine::min:
-      return std::min(old_value, value);
-  }
-  return value;
-}
-
 }  // namespace
 
 // ---- Reader pool ----
@@ -490,7 +476,7 @@ struct CommandRunner {
       Pending& entry = found->second;
       // A player without a value starts from the update itself, whatever the combining rule.
       const std::int64_t value = entry.stored || entry.changed
-                                     ? clamp_combined(update.combine, entry.value, update.value)
+                                     ? combined_value(update.combine, entry.value, update.value)
                                      : update.value;
       if (value > int32_max || value < int32_min) {
         CommandResult result;

@@ -8,6 +8,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -174,6 +175,20 @@ TitleConfig load_title_config(const std::filesystem::path& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return parse_title_config(text.str(), path.string());
+}
+
+std::int64_t combined_value(Combine combine, std::int64_t old_value, std::int64_t value) {
+  switch (combine) {
+    case Combine::last:
+      return value;
+    case Combine::sum:
+      return old_value + value;
+    case Combine::max:
+      return std::max(old_value, value);
+    case Combine::min:
+      return std::min(old_value, value);
+  }
+  return value;
 }
 
 }  // namespace ducktrail::server

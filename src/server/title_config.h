@@ -15,6 +15,10 @@ namespace ducktrail::server {
 
 enum class Combine { last, sum, max, min };
 
+// A statistic's stored value after `value` is reported against `old_value`, by its rule
+// (before the range check: a sum may pass the 32-bit range).
+std::int64_t combined_value(Combine combine, std::int64_t old_value, std::int64_t value);
+
 struct CatalogItem {
   std::string item_id;
   std::string currency;
