@@ -43,8 +43,10 @@ std::unique_ptr<PostgresCluster>& own_cluster() {
 
 // The url of the database "postgres" of the shared cluster with `{db}` in place of its name.
 std::string shared_template() {
-  static std::mutex mutex;
-  static std::string found;
+  // Never destroyed: databases kept in other statics are dropped at exit, after this function's
+  // own statics would be gone.
+  static std::mutex& mutex = *new std::mutex;
+  static std::string& found = *new std::string;
   std::lock_guard lock(mutex);
   if (!found.empty()) return found;
   const auto file = std::filesystem::path(DUCKTRAIL_BINARY_DIR) / "postgres-test" / "url";
