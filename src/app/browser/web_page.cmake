@@ -27,7 +27,9 @@ target_link_options(ducktrail PRIVATE -O2 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_ducktrail_fetch_done,_ducktrail_frame_stats,_ducktrail_state,_ducktrail_finished"
   "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall"
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${audio_funcs}" ${bundle})
-set_property(TARGET ducktrail APPEND PROPERTY LINK_DEPENDS ${fonts})
+# The page's own files too: the packing runs after a link, so a change to one of them relinks.
+set_property(TARGET ducktrail APPEND PROPERTY LINK_DEPENDS ${fonts} ${PROJECT_SOURCE_DIR}/web/index.html
+  ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css)
 
 # The page: the emitted files under content-hashed names, index.html naming them, and a .gz
 # beside each for the server to send to browsers that take gzip.
