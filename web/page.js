@@ -34,6 +34,31 @@
   window.addEventListener('resize', fit);
   fit();
 
+  // The drawing buffer's share of the screen's pixels. SDL sizes the buffer by devicePixelRatio,
+  // so the page reports the screen's ratio times this scale; the browser stretches the buffer to
+  // the canvas. While frames come slower than the game's 45 a second (a GPU, or a software
+  // rasteriser, that fills too few pixels), the scale steps down, to a floor, every two seconds.
+  const screenRatio = window.devicePixelRatio || 1;
+  let drawingScale = 1;
+  Object.defineProperty(window, 'devicePixelRatio', {configurable: true, get: () => screenRatio * drawingScale});
+  const kSlowFps = 40, kScaleStep = 0.8, kScaleFloor = 0.5, kCheckMs = 2000;
+  function watchFrameRate() {
+    let frames = 0, since = performance.now();
+    setInterval(function () {
+      const now = performance.now();
+      const total = window.Module.frameStats().frames || 0;
+      const fps = (total - frames) * 1000 / (now - since);
+      frames = total;
+      since = now;
+      if (document.hidden || gameStats.finished !== null) return;
+      if (fps < kSlowFps && drawingScale * kScaleStep >= kScaleFloor) {
+        drawingScale *= kScaleStep;
+        gameStats.drawingScale = drawingScale;
+        window.dispatchEvent(new Event('resize'));  // SDL resizes the buffer
+      }
+    }, kCheckMs);
+  }
+
   function resumeAudio() {
     const sdl = window.Module && window.Module.SDL2;
     if (sdl && sdl.audioContext && sdl.audioContext.state === 'suspended') sdl.audioContext.resume();
@@ -42,7 +67,7 @@
     document.addEventListener(type, resumeAudio, {capture: true, passive: true});
   }
 
-  const gameStats = {navigationToFirstFrameMs: null, finished: null, failed: false};
+  const gameStats = {navigationToFirstFrameMs: null, finished: null, failed: false, drawingScale: 1};
   window.duckTrail = gameStats;
 
   window.Module = {
@@ -66,6 +91,7 @@
         // SDL set the canvas to the window's starting size: fit it again and let SDL hear of it.
         fit();
         window.dispatchEvent(new Event('resize'));
+        watchFrameRate();
       } else if (what === 'finished') {
         gameStats.finished = value;
       } else if (what === 'failed') {

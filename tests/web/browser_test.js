@@ -145,6 +145,33 @@ function expect(condition, why) {
     await page.close();
   });
 
+  await check('sound plays from the first tap: the Web Audio context runs and gets the mixer\'s samples', async () => {
+    const {page, seen} = await open(player, '');
+    expect(seen.lines.some((line) => line.includes('audio: mixing on emscripten')),
+           'the mixer is not on the browser\'s audio: ' + seen.lines.filter((l) => l.includes('audio')).join(' | '));
+    // Counts the output buffers SDL's script node fills, and those with a sample above the noise.
+    await page.evaluate(() => {
+      const node = Module.SDL2.audio.scriptProcessorNode;
+      const fill = node.onaudioprocess;
+      window.heard = {buffers: 0, loud: 0};
+      node.onaudioprocess = (event) => {
+        fill(event);
+        ++window.heard.buffers;
+        const samples = event.outputBuffer.getChannelData(0);
+        if (samples.some((sample) => Math.abs(sample) > 1e-3)) ++window.heard.loud;
+      };
+    });
+    await page.mouse.click(270, 600);
+    await sleep(2000);
+    const audio = await page.evaluate(() => ({state: Module.SDL2.audioContext.state, heard: window.heard}));
+    expect(audio.state === 'running', 'the audio context is ' + audio.state + ' after a tap');
+    // A second of 48 kHz output is about 94 buffers of 512 frames; the menu's music fills them.
+    expect(audio.heard.buffers > 50, 'too few output buffers filled: ' + JSON.stringify(audio.heard));
+    expect(audio.heard.loud > audio.heard.buffers / 2, 'the output is silent: ' + JSON.stringify(audio.heard));
+    expect(seen.errors.length === 0, 'console errors: ' + seen.errors.join(' | '));
+    await page.close();
+  });
+
   await check('a replay in the address plays the tutorial to its clear; the prize and a duck land at the server',
               async () => {
     const {page, seen} = await open(player, '?seed=3&frames=2300&speed=3&replay=' + encodeURIComponent(replay));

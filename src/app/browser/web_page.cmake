@@ -18,11 +18,18 @@ set(bundle "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
 foreach(font ${fonts})
   list(APPEND bundle "SHELL:--preload-file ${font}@${font}")
 endforeach()
+# SDL's Web Audio driver calls these from its script; without them opening the device throws. They
+# are named in a file: CMake would double the '$' of their names on a command line.
+set(audio_funcs ${CMAKE_BINARY_DIR}/sdl_audio_funcs.json)
+file(WRITE ${audio_funcs} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 target_link_options(ducktrail PRIVATE -O2 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_ducktrail_fetch_done,_ducktrail_frame_stats,_ducktrail_state,_ducktrail_finished"
-  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall" ${bundle})
-set_property(TARGET ducktrail APPEND PROPERTY LINK_DEPENDS ${fonts})
+  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall"
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${audio_funcs}" ${bundle})
+# The page's own files too: the packing runs after a link, so a change to one of them relinks.
+set_property(TARGET ducktrail APPEND PROPERTY LINK_DEPENDS ${fonts} ${PROJECT_SOURCE_DIR}/web/index.html
+  ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css)
 
 # The page: the emitted files under content-hashed names, index.html naming them, and a .gz
 # beside each for the server to send to browsers that take gzip.

@@ -29,11 +29,6 @@ engine::Result<std::unique_ptr<GameAudio>> GameAudio::open(GameAudioSettings set
   std::unique_ptr<GameAudio> audio(new GameAudio(settings.headless));
   // Headless with no capture, nobody hears the mixer: it is not opened, so sound costs nothing.
   if (!needs_sounds(settings.headless, settings.capture_path)) return audio;
-  // SDL's audio device never returns from being opened in the single-threaded browser build.
-  if (!settings.headless && !engine::threads_available()) {
-    spdlog::warn("audio: no audio device in a build without threads; the game plays without sound");
-    return audio;
-  }
   engine::audio::AudioSettings mixer_settings;
   mixer_settings.output =
       settings.headless ? engine::audio::AudioOutput::virtual_clock : engine::audio::AudioOutput::device;
