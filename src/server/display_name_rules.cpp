@@ -21,12 +21,20 @@
 namespace ducktrail::server {
 namespace {
 
-const icu::Normalizer2& nfc() {
+const icu::Normalizer2& load_nfc() {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status) || normalizer == nullptr)
     throw std::runtime_error(std::string("ICU has no NFC normaliser: ") + u_errorName(status));
   return *normalizer;
+}
+
+// ICU makes its normaliser once, under a lock of its own; fetched under this static's guard too,
+// so that every handler thread's use visibly follows its making (ICU's lock is in a library that
+// the thread checker cannot see into).
+const icu::Normalizer2& nfc() {
+  static const icu::Normalizer2& normalizer = load_nfc();
+  return normalizer;
 }
 
 icu::UnicodeString normalised(const icu::UnicodeString& text) {
