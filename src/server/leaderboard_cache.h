@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "server/storage.h"
@@ -38,6 +39,25 @@ class LeaderboardCache {
 
   std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
   void bump() { version_.fetch_add(1, std::memory_order_acq_rel); }
+
+  // Held across a write: once it ends (committed, and acknowledged as soon as the write returns),
+  // pages read before it are out of date when the command could change a board.
+  class OutOfDateAfter {
+   public:
+    OutOfDateAfter(LeaderboardCache& cache, const Command& command)
+        : cache_(cache),
+          affects_(std::holds_alternative<StatisticsCommand>(command) ||
+                   std::holds_alternative<DisplayNameCommand>(command)) {}
+    ~OutOfDateAfter() {
+      if (affects_) cache_.bump();
+    }
+    OutOfDateAfter(const OutOfDateAfter&) = delete;
+    OutOfDateAfter& operator=(const OutOfDateAfter&) = delete;
+
+   private:
+    LeaderboardCache& cache_;
+    bool affects_;
+  };
 
   // The page when it was stored under the current version.
   std::shared_ptr<const Page> find(const std::string& statistic, std::int64_t start, int count) const;

@@ -583,15 +583,7 @@ Applied PostgresStorage::apply_once(Connection& connection, AccountId account, c
 
 Applied PostgresStorage::apply(AccountId account, const Command& command, const IdempotencyKey* key,
                                const AnswerRenderer& render) {
-  // Committed now, acknowledged once this returns: pages read before it are out of date here.
-  struct PagesOutOfDate {
-    LeaderboardCache& cache;
-    bool affects;
-    ~PagesOutOfDate() {
-      if (affects) cache.bump();
-    }
-  } pages_out_of_date{leaderboard_, std::holds_alternative<StatisticsCommand>(command) ||
-                                        std::holds_alternative<DisplayNameCommand>(command)};
+  const LeaderboardCache::OutOfDateAfter pages_out_of_date(leaderboard_, command);
   // A balance change without a key is one atomic statement: no transaction around it.
   if (!key && std::holds_alternative<BalanceChange>(command)) {
     return statement(

@@ -564,15 +564,7 @@ struct CommandRunner {
 
 Applied SqliteStorage::apply(AccountId account, const Command& command, const IdempotencyKey* key,
                              const AnswerRenderer& render) {
-  // Committed now, acknowledged once this returns: pages read before it are out of date.
-  struct PagesOutOfDate {
-    LeaderboardCache& cache;
-    bool affects;
-    ~PagesOutOfDate() {
-      if (affects) cache.bump();
-    }
-  } pages_out_of_date{leaderboard_, std::holds_alternative<StatisticsCommand>(command) ||
-                                        std::holds_alternative<DisplayNameCommand>(command)};
+  const LeaderboardCache::OutOfDateAfter pages_out_of_date(leaderboard_, command);
   auto board_changes = std::make_shared<std::vector<BoardChange>>();
   return writer_->write<Applied>(
       [&, this](Connection& connection) {
