@@ -2,10 +2,20 @@
 // free or the batch is full) and the syncing thread's (sync the WAL, then acknowledge in order).
 #include "server/sqlite_writer.h"
 
+#include <pthread.h>
 #include <spdlog/spdlog.h>
 
 namespace ducktrail::server::sqlite {
 namespace {
+
+// Told apart from the request threads in top and perf.
+void name_this_thread(const char* name) {
+#if defined(__linux__)
+  pthread_setname_np(pthread_self(), name);
+#else
+  (void)name;
+#endif
+}
 
 void log_error(const char* what, const std::exception& error) {
   if (auto log = spdlog::get("ducktrail.server")) log->error("{}: {}", what, error.what());
@@ -17,8 +27,15 @@ Writer::Writer(std::unique_ptr<Connection> connection, Settings settings)
     : connection_(std::move(connection)), settings_(std::move(settings)) {
   if (settings_.max_batch == 0) settings_.max_batch = 1;
   batch_.reserve(settings_.max_batch);
-  if (settings_.sync) syncer_ = std::thread([this] { sync_loop(); });
-  writer_ = std::thread([this] { write_loop(); });
+  if (settings_.sync)
+    syncer_ = std::thread([this] {
+      name_this_thread("sqlite-sync");
+      sync_loop();
+    });
+  writer_ = std::thread([this] {
+    name_this_thread("sqlite-writer");
+    write_loop();
+  });
 }
 
 Writer::~Writer() {
@@ -189,26 +206,9 @@ void Writer::finish(std::vector<Job>& jobs, std::exception_ptr error) {
       job.acknowledge();
   }
   jobs.clear();
-  wake_waiters();
 }
 
-void Writer::fail(Job& job, std::exception_ptr error) {
-  job.fail(error);
-  wake_waiters();
-}
-
-void Writer::wake_waiters() {
-  finished_.fetch_add(1, std::memory_order_release);
-  finished_.notify_all();
-}
-
-void Writer::wait_until_done(const std::atomic<bool>& done) {
-  while (!done.load(std::memory_order_acquire)) {
-    const std::uint32_t seen = finished_.load(std::memory_order_acquire);
-    if (done.load(std::memory_order_acquire)) return;
-    finished_.wait(seen, std::memory_order_acquire);
-  }
-}
+void Writer::fail(Job& job, std::exception_ptr error) { job.fail(error); }
 
 void Writer::run_maintenance() {
   try {

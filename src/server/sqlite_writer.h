@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "server/sqlite_connection.h"
+#include "server/thread_completion.h"
 
 namespace ducktrail::server::sqlite {
 
@@ -60,22 +61,22 @@ class Writer {
   template <class T>
   T write(std::function<T(Connection&)> body, std::function<void(T&)> committed = {}) {
     // Kept on this thread's stack: it waits here until the write is done, and the job's last
-    // touch of it is the store to `done`.
+    // touch of it is the signal of `done`.
     struct Outcome {
       std::optional<T> value;
       std::exception_ptr error;
-      std::atomic<bool> done{false};
+      ThreadCompletion done;
     } outcome;
     submit({[&outcome, &body](Connection& connection) { outcome.value.emplace(body(connection)); },
             [&outcome, &committed] {
               if (committed) committed(*outcome.value);
-              outcome.done.store(true, std::memory_order_release);
+              outcome.done.signal();
             },
             [&outcome](std::exception_ptr error) {
               outcome.error = error;
-              outcome.done.store(true, std::memory_order_release);
+              outcome.done.signal();
             }});
-    wait_until_done(outcome.done);
+    outcome.done.wait();
     if (outcome.error) std::rethrow_exception(outcome.error);
     return std::move(*outcome.value);
   }
@@ -89,11 +90,6 @@ class Writer {
   void run_maintenance();
   void finish(std::vector<Job>& jobs, std::exception_ptr error);
   void fail(Job& job, std::exception_ptr error);
-  // The threads in write() wait on one counter that moves whenever writes are done, so that a
-  // whole batch is woken by one call instead of one wake-up (and often one preemption of the
-  // waking thread) per write.
-  void wait_until_done(const std::atomic<bool>& done);
-  void wake_waiters();
 
   std::unique_ptr<Connection> connection_;
   Settings settings_;
@@ -111,8 +107,6 @@ class Writer {
   // The writer thread's own: the open transaction and the writes applied in it.
   bool in_transaction_ = false;
   std::vector<Job> batch_;
-
-  std::atomic<std::uint32_t> finished_{0};  // moves after each group of writes is done
 
   std::thread syncer_;
   std::thread writer_;
