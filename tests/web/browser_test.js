@@ -35,13 +35,14 @@ async function holdings(deviceId) {
 
 // ---- The browser ----
 
+// Chromium's switches, one a line, shared with bench/browser_frames.sh: SwiftShader's WebGL 2, and
+// frames presented as soon as they are drawn rather than at a headless display's 60 Hz, which the
+// software rasteriser's slow presentation would halve.
+const switches = fs.readFileSync(path.join(__dirname, 'chromium_switches'), 'utf8').split('\n')
+                     .filter((line) => line.trim());
+
 async function launch() {
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--headless=new', '--use-angle=swiftshader', '--use-gl=angle', '--enable-unsafe-swiftshader',
-           '--no-sandbox', '--mute-audio', '--window-size=540,960'],
-  });
+  return puppeteer.launch({executablePath: chromium, headless: true, args: switches});
 }
 
 // A page of `context` with its console gathered: errors (console.error, uncaught exceptions,
