@@ -230,6 +230,37 @@ function expect(condition, why) {
     await other.close();
   });
 
+  await check('kept writes: one that may have reached the server over 20 hours ago is not sent again, one never sent is',
+              async () => {
+    const profile = await browser.createBrowserContext();
+    const first = await open(profile, '');
+    await waitFor(first.page, async () => first.seen.lines.some((line) => line.includes('logged in')), 20000, 'the login');
+    const device = await deviceOf(first.page);
+    await first.page.close();
+    // The outbox as a closed page left it: the same device's writes, one tried 21 hours ago and
+    // never answered, one queued 30 hours ago that no try ever reached the server with.
+    const digest = require('crypto').createHash('sha256').update('ducktrail outbox device:' + device).digest('hex')
+                       .slice(0, 32);
+    const hour = 3600 * 1000, now = Date.now();
+    const kept = [[7, now - 21 * hour], [3, 0]].map(([amount, reached], i) => ({
+      seq: i + 1, call: 'add_currency', request: {currency: 'CO', amount}, key: 'b'.repeat(31) + i, title,
+      account: '', device: digest, queued: now - 30 * hour, reached}));
+    const storage = await profile.newPage();
+    await storage.goto(baseUrl + '/healthz');
+    await storage.evaluate((text) => localStorage.setItem('ducktrail.outbox', text), JSON.stringify(kept));
+    await storage.close();
+    const {page, seen} = await open(profile, '');
+    await waitFor(page, async () => seen.lines.some((line) => line.includes('left by an earlier session is saved')),
+                  20000, 'the kept write to be sent');
+    const expired = seen.lines.filter((line) => /backend outbox: .* may have reached the server/.test(line));
+    expect(expired.length === 1 && expired[0].includes('"amount":7'), 'no error line for the old write: ' +
+           seen.lines.filter((line) => line.includes('outbox')).join(' | '));
+    const held = await holdings(device);
+    expect(held.balances.CO === 3, 'the server holds ' + JSON.stringify(held.balances) + ', not the 3 alone');
+    expect(await page.evaluate(() => localStorage.getItem('ducktrail.outbox')) === '[]', 'writes are still kept');
+    await profile.close();
+  });
+
   await check('a server stopped while the game runs leaves it running and the failure reported', async () => {
     expect(serverPid > 0, 'no server process id given');
     // A new player's tutorial run: its clear writes the coins and the level.
