@@ -28,7 +28,9 @@ function between(before, after) {
       break;
     }
   }
-  return {frames, median, p99, worst: buckets.length ? buckets[buckets.length - 1][0] : 0};
+  // Frames that took more than one and a half of the game's 45-a-second slots.
+  const late = buckets.filter(([ms]) => ms > 1.5 * 1000 / 45).reduce((sum, [, count]) => sum + count, 0);
+  return {frames, median, p99, late, worst: buckets.length ? buckets[buckets.length - 1][0] : 0};
 }
 
 (async () => {
@@ -67,6 +69,7 @@ function between(before, after) {
   });
   console.log(JSON.stringify({fps: +(1000 * stretch.frames / wallMs).toFixed(1), p99_ms: stretch.p99,
                               median_ms: stretch.median, worst_ms: stretch.worst, frames: stretch.frames,
+                              over_33ms: stretch.late,
                               seconds: +(wallMs / 1000).toFixed(1), drawing_buffer: canvas.buffer,
                               css_size: canvas.css, drawing_scale: canvas.scale, renderer: canvas.webgl,
                               errors: errors.length}));
