@@ -26,11 +26,9 @@ target_link_options(ducktrail PRIVATE -O2 -sENVIRONMENT=web -sMIN_WEBGL_VERSION=
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sTOTAL_STACK=1MB -sEXIT_RUNTIME=0
   "-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_ducktrail_fetch_done,_ducktrail_frame_stats,_ducktrail_state,_ducktrail_finished"
   "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,ccall"
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${audio_funcs}"
-  "SHELL:--pre-js ${CMAKE_CURRENT_LIST_DIR}/webgl_state_reads.js" ${bundle})
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${audio_funcs}" ${bundle})
 # The page's own files too: the packing runs after a link, so a change to one of them relinks.
-set_property(TARGET ducktrail APPEND PROPERTY LINK_DEPENDS ${fonts} ${CMAKE_CURRENT_LIST_DIR}/webgl_state_reads.js
-  ${PROJECT_SOURCE_DIR}/web/index.html
+set_property(TARGET ducktrail APPEND PROPERTY LINK_DEPENDS ${fonts} ${PROJECT_SOURCE_DIR}/web/index.html
   ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/page.css)
 
 # The page: the emitted files under content-hashed names, index.html naming them, and a .gz
