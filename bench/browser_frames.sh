@@ -8,8 +8,8 @@
 # WARMUP and SECONDS_MEASURED (seconds; 4 and 10), PORT (0: any), DEVICE_SCALE (1), TRACE=FILE (a
 # DevTools trace of the last round's measured stretch; TRACE_CATEGORIES=a,b,... to choose them),
 # SWITCHES=default|plain: the switches the browser tests use (tests/web/chromium_switches), or
-# headless with SwiftShader alone, presenting at 60 Hz, for comparison; EXTRA_SWITCHES adds some,
-# one a line. Run it pinned (taskset) and note the load: SwiftShader draws on every core it gets.
+# headless with SwiftShader alone; EXTRA_SWITCHES adds some, one a line (say --disable-gpu-vsync).
+# Run it pinned (taskset) and note the load: SwiftShader draws on every core it gets.
 set -euo pipefail
 rounds=${1:-1}
 build=${2:-build}

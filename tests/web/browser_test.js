@@ -35,9 +35,9 @@ async function holdings(deviceId) {
 
 // ---- The browser ----
 
-// Chromium's switches, one a line, shared with bench/browser_frames.sh: SwiftShader's WebGL 2, and
-// frames presented as soon as they are drawn rather than at a headless display's 60 Hz, which the
-// software rasteriser's slow presentation would halve.
+// Chromium's switches, one a line, shared with bench/browser_frames.sh: headless, with SwiftShader's
+// WebGL 2. (Presenting without vsync or a frame-rate limit lets the page's loop reach 45 frames a
+// second, but the display then rarely presents one and the page stalls for seconds at a time.)
 const switches = fs.readFileSync(path.join(__dirname, 'chromium_switches'), 'utf8').split('\n')
                      .filter((line) => line.trim());
 
