@@ -94,7 +94,8 @@ TEST(WriteExpiryTest, TheEndingNamesTheWriteWhatItAskedAndThePurchaseItPaidFor) 
   ASSERT_TRUE(both.unpaid_error);
   EXPECT_EQ(both.unpaid_error->code, "payment_refused");
   EXPECT_EQ(both.unpaid_error->route, "/purchase");
-  EXPECT_NE(both.log_line.find("/purchase " + duck->record.request.dump()), std::string::npos) << both.log_line;
+  EXPECT_NE(both.log_line.find("/purchase " + duck->record.request.dump()), std::string::npos)
+      << both.log_line;
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ ExpiredWrite expired_write(const QueuedWrite& write, const QueuedWrite* unpaid, 
                    " ago and was never answered; it is not sent again, since the server may have "
                    "forgotten the key that makes a resend harmless: it may or may not have been saved";
   if (unpaid)
-    ended.log_line += " (nor is " + unpaid->route + " " + unpaid->record.request.dump() + ", which it paid for)";
+    ended.log_line +=
+        " (nor is " + unpaid->route + " " + unpaid->record.request.dump() + ", which it paid for)";
   const std::string why = "not sent again: it may have reached the server " + since +
                           " ago without an answer, past the time the server keeps its key";
   ended.error = BackendError{write.route, 0, "write_expired", why};
