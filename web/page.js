@@ -38,7 +38,9 @@
   // so the page reports the screen's ratio times this scale; the browser stretches the buffer to
   // the canvas. While frames come slower than the game's 45 a second (a GPU, or a software
   // rasteriser, that fills too few pixels), the scale steps down, to a floor, every two seconds.
+  // ?full-density keeps the scale at 1 (frame-rate measurements at a known buffer size).
   const screenRatio = window.devicePixelRatio || 1;
+  const keepDensity = new URLSearchParams(window.location.search).has('full-density');
   let drawingScale = 1;
   Object.defineProperty(window, 'devicePixelRatio', {configurable: true, get: () => screenRatio * drawingScale});
   const kSlowFps = 40, kScaleStep = 0.8, kScaleFloor = 0.5, kCheckMs = 2000;
@@ -50,7 +52,7 @@
       const fps = (total - frames) * 1000 / (now - since);
       frames = total;
       since = now;
-      if (document.hidden || gameStats.finished !== null) return;
+      if (document.hidden || gameStats.finished !== null || keepDensity) return;
       if (fps < kSlowFps && drawingScale * kScaleStep >= kScaleFloor) {
         drawingScale *= kScaleStep;
         gameStats.drawingScale = drawingScale;

@@ -35,20 +35,21 @@ async function holdings(deviceId) {
 
 // ---- The browser ----
 
+// Chromium's switches, one a line, shared with bench/browser_frames.sh: headless, with SwiftShader's
+// WebGL 2. (Presenting without vsync or a frame-rate limit lets the page's loop reach 45 frames a
+// second, but the display then rarely presents one and the page stalls for seconds at a time.)
+const switches = fs.readFileSync(path.join(__dirname, 'chromium_switches'), 'utf8').split('\n')
+                     .filter((line) => line.trim());
+
 async function launch() {
-  return puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--headless=new', '--use-angle=swiftshader', '--use-gl=angle', '--enable-unsafe-swiftshader',
-           '--no-sandbox', '--mute-audio', '--window-size=540,960'],
-  });
+  return puppeteer.launch({executablePath: chromium, headless: true, args: switches});
 }
 
 // A page of `context` with its console gathered: errors (console.error, uncaught exceptions,
 // failed loads) and every line.
-async function open(context, query) {
+async function open(context, query, pixelRatio) {
   const page = await context.newPage();
-  await page.setViewport({width: 540, height: 960});
+  await page.setViewport({width: 540, height: 960, deviceScaleFactor: pixelRatio || 1});
   const seen = {errors: [], lines: []};
   page.on('console', (message) => {
     seen.lines.push(message.text());
@@ -100,6 +101,23 @@ async function regionColour(page, png, x, y, w, h) {
     const count = pixels.length / 4;
     return sum.map((value) => value / count).concat([light / count]);
   }, png.toString('base64'), x, y, w, h);
+}
+
+// The menu in a screenshot of a page at `ratio` device pixels per CSS pixel: the title's white
+// letters at the top; the green PLAY button with its white label; the orange "Ducks" and purple
+// "Top 20" buttons below it.
+async function expectMenu(page, name, ratio) {
+  const png = await page.screenshot({path: path.join(shots, name)});
+  const region = (x, y, w, h) => regionColour(page, png, x * ratio, y * ratio, w * ratio, h * ratio);
+  const titleLetters = await region(90, 130, 360, 55);
+  expect(titleLetters[3] > 0.2, 'no white title letters: ' + titleLetters);
+  const play = await region(80, 685, 380, 90);
+  expect(play[1] > play[0] + 60 && play[1] > play[2] + 40, 'no green PLAY button: ' + play);
+  expect(play[3] > 0.02 && play[3] < 0.5, 'no white PLAY label: ' + play);
+  const ducks = await region(75, 825, 60, 60);
+  expect(ducks[0] > 200 && ducks[1] > 100 && ducks[1] < 190 && ducks[2] < 90, 'no orange Ducks button: ' + ducks);
+  const top20 = await region(420, 825, 45, 60);
+  expect(top20[2] > 170 && top20[0] > 110 && top20[1] < 130, 'no purple Top 20 button: ' + top20);
 }
 
 // ---- The cases ----
@@ -198,19 +216,30 @@ function expect(condition, why) {
     expect(await deviceOf(page) === replayed.device, 'another device id after a reload');
     expect(now.selectedduck === replayed.duck, `duck: ${now.selectedduck} after, ${replayed.duck} before`);
     await sleep(1500);
-    const png = await page.screenshot({path: path.join(shots, 'menu.png')});
     expect((now.active || []).includes('mainpanel_UI'), 'no main menu: ' + now.active);
-    // The title's white letters at the top; the green PLAY button with its white label; the
-    // orange "Ducks" and purple "Top 20" buttons below it.
-    const titleLetters = await regionColour(page, png, 90, 130, 360, 55);
-    expect(titleLetters[3] > 0.2, 'no white title letters: ' + titleLetters);
-    const play = await regionColour(page, png, 80, 685, 380, 90);
-    expect(play[1] > play[0] + 60 && play[1] > play[2] + 40, 'no green PLAY button: ' + play);
-    expect(play[3] > 0.02 && play[3] < 0.5, 'no white PLAY label: ' + play);
-    const ducks = await regionColour(page, png, 75, 825, 60, 60);
-    expect(ducks[0] > 200 && ducks[1] > 100 && ducks[1] < 190 && ducks[2] < 90, 'no orange Ducks button: ' + ducks);
-    const top20 = await regionColour(page, png, 420, 825, 45, 60);
-    expect(top20[2] > 170 && top20[0] > 110 && top20[1] < 130, 'no purple Top 20 button: ' + top20);
+    await expectMenu(page, 'menu.png', 1);
+    await page.close();
+  });
+
+  await check('on a screen of twice the pixel density the drawing buffer has them, and the menu shows', async () => {
+    expect(replayed, 'the replay did not run');
+    const {page} = await open(player, '', 2);
+    await waitFor(page, async () => (await state(page)).coins === replayed.coins, 20000, 'the coins to load');
+    await sleep(1500);
+    // The buffer follows the canvas's CSS size times the ratio, times the page's own scale (below
+    // 1 while frames are slow, never below half).
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return {width: c.width, height: c.height, css: [parseFloat(c.style.width), parseFloat(c.style.height)],
+              scale: window.duckTrail.drawingScale};
+    });
+    const wanted = canvas.css.map((size) => Math.floor(size * 2 * canvas.scale));
+    expect(canvas.scale >= 0.5 && canvas.scale <= 1, 'drawing scale ' + canvas.scale);
+    expect(Math.abs(canvas.width - wanted[0]) <= 1 && Math.abs(canvas.height - wanted[1]) <= 1,
+           `a ${canvas.width}x${canvas.height} drawing buffer for ${canvas.css.join('x')} CSS pixels at ratio 2 ` +
+               `and scale ${canvas.scale}`);
+    console.log(`  a ${canvas.width}x${canvas.height} drawing buffer at scale ${canvas.scale}`);
+    await expectMenu(page, 'menu-ratio2.png', 2);
     await page.close();
   });
 
@@ -227,6 +256,37 @@ function expect(condition, why) {
     expect(seen.lines.some((line) => line.includes('logged in (new account)')), 'not a new account');
     expect((await state(page)).coins === 0, 'a new player has coins');
     await other.close();
+  });
+
+  await check('kept writes: one that may have reached the server over 20 hours ago is not sent again, one never sent is',
+              async () => {
+    const profile = await browser.createBrowserContext();
+    const first = await open(profile, '');
+    await waitFor(first.page, async () => first.seen.lines.some((line) => line.includes('logged in')), 20000, 'the login');
+    const device = await deviceOf(first.page);
+    await first.page.close();
+    // The outbox as a closed page left it: the same device's writes, one tried 21 hours ago and
+    // never answered, one queued 30 hours ago that no try ever reached the server with.
+    const digest = require('crypto').createHash('sha256').update('ducktrail outbox device:' + device).digest('hex')
+                       .slice(0, 32);
+    const hour = 3600 * 1000, now = Date.now();
+    const kept = [[7, now - 21 * hour], [3, 0]].map(([amount, reached], i) => ({
+      seq: i + 1, call: 'add_currency', request: {currency: 'CO', amount}, key: 'b'.repeat(31) + i, title,
+      account: '', device: digest, queued: now - 30 * hour, reached}));
+    const storage = await profile.newPage();
+    await storage.goto(baseUrl + '/healthz');
+    await storage.evaluate((text) => localStorage.setItem('ducktrail.outbox', text), JSON.stringify(kept));
+    await storage.close();
+    const {page, seen} = await open(profile, '');
+    await waitFor(page, async () => seen.lines.some((line) => line.includes('left by an earlier session is saved')),
+                  20000, 'the kept write to be sent');
+    const expired = seen.lines.filter((line) => /backend outbox: .* may have reached the server/.test(line));
+    expect(expired.length === 1 && expired[0].includes('"amount":7'), 'no error line for the old write: ' +
+           seen.lines.filter((line) => line.includes('outbox')).join(' | '));
+    const held = await holdings(device);
+    expect(held.balances.CO === 3, 'the server holds ' + JSON.stringify(held.balances) + ', not the 3 alone');
+    expect(await page.evaluate(() => localStorage.getItem('ducktrail.outbox')) === '[]', 'writes are still kept');
+    await profile.close();
   });
 
   await check('a server stopped while the game runs leaves it running and the failure reported', async () => {

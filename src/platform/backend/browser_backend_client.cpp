@@ -16,6 +16,7 @@
 #include "platform/backend/browser_fetch.h"
 #include "platform/backend/outbox_entry.h"
 #include "platform/backend/retry_policy.h"
+#include "platform/backend/write_expiry.h"
 #include "platform/browser/browser_storage.h"
 #include "platform/platform_log.h"
 
@@ -43,20 +44,17 @@ struct Read {
 
 using Write = std::shared_ptr<QueuedWrite>;
 
-int64_t now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 json record_to_json(const JournalRecord& record) {
   return json{{"seq", record.sequence},         {"call", record.call},
               {"request", record.request},      {"key", record.idempotency_key},
               {"title", record.owner.title_id}, {"account", record.owner.account_id},
-              {"device", record.owner.device},  {"queued", record.queued_ms}};
+              {"device", record.owner.device},  {"queued", record.queued_ms},
+              {"reached", record.reached_ms}};
 }
 
-std::optional<JournalRecord> record_from_json(const json& item) {
+// A record kept before the time of its first try was kept reads as reached when loaded, as the
+// desktop's journal reads one.
+std::optional<JournalRecord> record_from_json(const json& item, int64_t loaded_ms) {
   try {
     JournalRecord record;
     record.sequence = item.at("seq").get<uint64_t>();
@@ -66,6 +64,7 @@ std::optional<JournalRecord> record_from_json(const json& item) {
     record.owner = WriteOwner{item.at("title").get<std::string>(), item.at("account").get<std::string>(),
                               item.at("device").get<std::string>()};
     record.queued_ms = item.value("queued", int64_t{0});
+    record.reached_ms = item.value("reached", loaded_ms);
     return record;
   } catch (const json::exception&) {
     return std::nullopt;
@@ -140,6 +139,8 @@ struct BrowserBackendClient::Impl : std::enable_shared_from_this<Impl> {
   void pump();
   void write_answered(const Write& write, const Attempt& answer);
   void finish_write(const Write& write, const Attempt& answer);
+  void end_expired(const Write& write, int64_t now);
+  void keep_reached(const Write& write, int64_t reached_ms);
   void end_write(const Write& write, const BackendError& error);
   void remove_write(const Write& write);
   void release_reads_if_earlier_done();
@@ -159,8 +160,9 @@ engine::Result<> BrowserBackendClient::Impl::load_outbox() {
                          settings.outbox_key);
     return store_outbox();
   }
+  const int64_t loaded_ms = wall_clock_ms();
   for (const auto& item : items) {
-    auto record = record_from_json(item);
+    auto record = record_from_json(item, loaded_ms);
     const CallRow* row = record ? row_named(record->call) : nullptr;
     if (!row || row->effect != Effect::write) {
       platform_log().error("backend outbox: a kept write cannot be sent ({}); it is dropped", item.dump());
@@ -264,7 +266,7 @@ void BrowserBackendClient::Impl::submit_write(AnyCall made) {
     return;
   }
   queued.record.sequence = next_sequence++;
-  queued.record.queued_ms = now_ms();
+  queued.record.queued_ms = wall_clock_ms();
   auto write = std::make_shared<QueuedWrite>(std::move(queued));
   writes.push_back(write);
   if (auto stored = store_outbox(); !stored) {
@@ -538,7 +540,16 @@ void BrowserBackendClient::Impl::pump() {
   if (stopping || write_in_flight) return;
   Write write = next_to_send();
   if (!write) return;
+  const int64_t now = wall_clock_ms();
+  if (resend_expired(write->record, now, settings.resend_within)) {
+    end_expired(write, now);
+    pump();
+    return;
+  }
   write_in_flight = true;
+  // Kept before the request can reach the server; taken back when it cannot have.
+  const bool first_reach = write->record.reached_ms == 0;
+  if (first_reach) keep_reached(write, now);
   const wire::RequestLine line = wire::request_line(*write->row, write->record.request);
   FetchRequest request{write->row->method == Method::get,
                        url_of("/v1/" + wire::encode_path_segment(write->record.owner.title_id) + line.path),
@@ -547,9 +558,28 @@ void BrowserBackendClient::Impl::pump() {
                        line.body,
                        settings.timeout};
   auto self = weak();
-  browser_fetch(request, [self, write](const Attempt& answer) {
-    if (auto impl = self.lock(); impl && !impl->stopping) impl->write_answered(write, answer);
+  browser_fetch(request, [self, write, first_reach](const Attempt& answer) {
+    auto impl = self.lock();
+    if (!impl || impl->stopping) return;
+    if (first_reach && answer.not_delivered) impl->keep_reached(write, 0);
+    impl->write_answered(write, answer);
   });
+}
+
+void BrowserBackendClient::Impl::keep_reached(const Write& write, int64_t reached_ms) {
+  write->record.reached_ms = reached_ms;
+  if (auto stored = store_outbox(); !stored)
+    platform_log().warn("backend outbox: {}", stored.error().message);
+}
+
+void BrowserBackendClient::Impl::end_expired(const Write& write, int64_t now) {
+  failures = 0;
+  const Write unpaid = purchase_paid_by(writes, write);
+  const ExpiredWrite ended = expired_write(*write, unpaid.get(), now);
+  platform_log().error("{}", ended.log_line);
+  end_write(write, ended.error);
+  if (unpaid) end_write(unpaid, *ended.unpaid_error);
+  release_reads_if_earlier_done();
 }
 
 void BrowserBackendClient::Impl::write_answered(const Write& write, const Attempt& answer) {
@@ -604,15 +634,8 @@ void BrowserBackendClient::Impl::write_answered(const Write& write, const Attemp
 
 void BrowserBackendClient::Impl::finish_write(const Write& write, const Attempt& answer) {
   // A purchase paid by this subtraction is not sent when the subtraction is refused.
-  Write unpaid;
   const bool refused = answer.status < 200 || answer.status >= 300;
-  if (refused && write->row->name == std::string(SubtractCurrency::row.name)) {
-    auto at = std::find(writes.begin(), writes.end(), write);
-    if (at != writes.end() && ++at != writes.end() &&
-        (*at)->row->payment == Payment::by_preceding_subtraction &&
-        (*at)->record.owner == write->record.owner)
-      unpaid = *at;
-  }
+  const Write unpaid = refused ? purchase_paid_by(writes, write) : nullptr;
   remove_write(write);
   if (!refused) {
     const json parsed = json::parse(answer.body.empty() ? "{}" : answer.body, nullptr, false);

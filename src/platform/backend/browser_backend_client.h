@@ -22,6 +22,7 @@
 #include "engine/core/main_thread_queue.h"
 #include "engine/core/result.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/write_expiry.h"
 
 namespace platform {
 
@@ -34,6 +35,9 @@ struct BrowserBackendSettings {
   std::chrono::milliseconds retry_backoff{200};
   std::chrono::milliseconds retry_backoff_cap{8000};
   std::chrono::milliseconds timeout{10000};
+  // A write that may have reached the server longer ago than this without an answer is not sent
+  // again (write_expiry.h).
+  std::chrono::milliseconds resend_within = kResendWithin;
   // The storage key of the outbox; empty keeps the writes in memory only.
   std::string outbox_key = "ducktrail.outbox";
 };

@@ -33,7 +33,7 @@ EM_JS(void, start_fetch, (int id, int get, const char* url, const char* ticket, 
   const abort = new AbortController();
   init.signal = abort.signal;
   const timer = setTimeout(() => abort.abort(), timeout_ms);
-  const finish = (status, text, retryAfter, failure) => {
+  const finish = (status, text, retryAfter, failure, unsent) => {
     clearTimeout(timer);
     const pass = (s) => {
       const size = lengthBytesUTF8(s) + 1;
@@ -42,11 +42,17 @@ EM_JS(void, start_fetch, (int id, int get, const char* url, const char* ticket, 
       return pointer;
     };
     const textPointer = pass(text), retryPointer = pass(retryAfter), failurePointer = pass(failure);
-    _ducktrail_fetch_done(id, status, textPointer, retryPointer, failurePointer);
+    _ducktrail_fetch_done(id, status, textPointer, retryPointer, failurePointer, unsent ? 1 : 0);
     _free(textPointer);
     _free(retryPointer);
     _free(failurePointer);
   };
+  // Offline, the request cannot reach the server: it is not made, and the outbox knows the write
+  // was not delivered (fetch's own failures cannot tell a lost answer from a refused connection).
+  if (navigator.onLine === false) {
+    setTimeout(() => finish(0, '', '', 'could not reach ' + target + ' (the browser is offline)', true), 0);
+    return;
+  }
   fetch(target, init)
       .then((response) => response.text().then(
           (text) => finish(response.status, text, response.headers.get('Retry-After') || '', '')))
@@ -81,7 +87,8 @@ void browser_after(std::chrono::milliseconds wait, std::function<void()> then) {
 }  // namespace platform
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ducktrail_fetch_done(int id, int status, const char* body,
-                                                          const char* retry_after, const char* failure) {
+                                                          const char* retry_after, const char* failure,
+                                                          int not_sent) {
   auto& requests = platform::in_flight();
   auto found = requests.find(id);
   if (found == requests.end()) return;
@@ -91,6 +98,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ducktrail_fetch_done(int id, int status, co
   attempt.status = status;
   attempt.body = body;
   attempt.transport_error = failure;
+  attempt.not_delivered = not_sent != 0;
   if (*retry_after) attempt.retry_after = platform::parse_retry_after(retry_after);
   done(attempt);
 }

@@ -143,15 +143,15 @@ Scan scan(const std::string& data) {
 
 }  // namespace journal_format
 
-namespace {
-
-using journal_format::Scan;
-
 int64_t wall_clock_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
+
+namespace {
+
+using journal_format::Scan;
 
 std::string payload_of(const JournalRecord& record) {
   return nlohmann::json{{"seq", record.sequence},         {"call", record.call},

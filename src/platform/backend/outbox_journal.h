@@ -62,6 +62,9 @@ struct JournalRecord {
   int64_t reached_ms = 0;
 };
 
+// Milliseconds since the epoch: the clock of queued_ms and reached_ms.
+int64_t wall_clock_ms();
+
 // Whether appends wait for the disk. A throwaway profile's data is thrown away anyway.
 enum class JournalSync { each_append, none };
 

@@ -3,7 +3,6 @@
 #include "platform/backend/write_outbox.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 
 #include "platform/backend/backend_wire.h"
@@ -14,18 +13,6 @@ namespace platform {
 namespace {
 
 bool succeeded(const Attempt& answer) { return answer.status >= 200 && answer.status < 300; }
-
-int64_t wall_clock_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string hours_text(int64_t ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f h", static_cast<double>(ms) / 3'600'000.0);
-  return text;
-}
 
 // The route of a journaled write, or why it cannot be sent by this game.
 engine::Result<std::string> route_of(const CallRow* row, const JournalRecord& record) {
@@ -255,45 +242,34 @@ void WriteOutbox::end_refused_devices(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-// The purchase queued right behind `subtraction` that it pays for, if any.
-WriteOutbox::Write WriteOutbox::paid_by(const Write& subtraction) const {
+std::shared_ptr<QueuedWrite> purchase_paid_by(const std::deque<std::shared_ptr<QueuedWrite>>& queue,
+                                              const std::shared_ptr<QueuedWrite>& subtraction) {
   if (subtraction->row != &SubtractCurrency::row) return nullptr;
-  auto at = std::find(queue_.begin(), queue_.end(), subtraction);
-  const auto behind = std::find_if(std::next(at), queue_.end(), [&](const Write& w) {
+  auto at = std::find(queue.begin(), queue.end(), subtraction);
+  if (at == queue.end()) return nullptr;
+  const auto behind = std::find_if(std::next(at), queue.end(), [&](const std::shared_ptr<QueuedWrite>& w) {
     return w->record.owner.sent_in(subtraction->record.owner);
   });
-  if (behind != queue_.end() && (*behind)->row->payment == Payment::by_preceding_subtraction) return *behind;
+  if (behind != queue.end() && (*behind)->row->payment == Payment::by_preceding_subtraction) return *behind;
   return nullptr;
 }
 
 bool WriteOutbox::expired(const QueuedWrite& write, int64_t now_ms) const {
-  return write.record.reached_ms != 0 && now_ms - write.record.reached_ms > settings_.resend_within.count();
+  return resend_expired(write.record, now_ms, settings_.resend_within);
 }
 
 void WriteOutbox::end_expired(std::unique_lock<std::mutex>& lock, const Write& write, int64_t now_ms) {
   failures_ = 0;
-  const Write unpaid = paid_by(write);
+  const Write unpaid = purchase_paid_by(queue_, write);
   queue_.erase(std::find(queue_.begin(), queue_.end(), write));
   if (unpaid) queue_.erase(std::find(queue_.begin(), queue_.end(), unpaid));
   lock.unlock();
-  const std::string since = hours_text(now_ms - write->record.reached_ms);
-  platform_log().error(
-      "backend outbox: {} {} may have reached the server {} ago and was never answered; it is not sent "
-      "again, since the server may have forgotten the key that makes a resend harmless: it may or may "
-      "not have been saved{}",
-      write->route, write->record.request.dump(), since,
-      unpaid ? " (nor is " + unpaid->route + " " + unpaid->record.request.dump() + ", which it paid for)"
-             : std::string{});
+  const ExpiredWrite ended = expired_write(*write, unpaid.get(), now_ms);
+  platform_log().error("{}", ended.log_line);
   acknowledge(write->record.sequence);
   if (unpaid) acknowledge(unpaid->record.sequence);
-  const std::string why = "not sent again: it may have reached the server " + since +
-                          " ago without an answer, past the time the server keeps its key";
-  transport_.ended(*write, BackendError{write->route, 0, "write_expired", why});
-  if (unpaid) {
-    transport_.ended(*unpaid, BackendError{unpaid->route, 0, "payment_refused",
-                                           "not sent: the subtraction paying for it was not sent again (" +
-                                               write->route + ": " + why + ")"});
-  }
+  transport_.ended(*write, ended.error);
+  if (unpaid) transport_.ended(*unpaid, *ended.unpaid_error);
   lock.lock();
   release_after_earlier(lock);
 }
@@ -310,7 +286,7 @@ void WriteOutbox::finish(std::unique_lock<std::mutex>& lock, const Write& write,
   const int tries = failures_ + 1;
   failures_ = 0;
   // A refused payment: the purchase queued right behind it is not sent.
-  const Write unpaid = succeeded(answer) ? nullptr : paid_by(write);
+  const Write unpaid = succeeded(answer) ? nullptr : purchase_paid_by(queue_, write);
   lock.unlock();
   if (tries > 1) platform_log().info("backend: {} answered after {} tries", write->route, tries);
   acknowledge(write->record.sequence);

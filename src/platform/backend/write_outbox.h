@@ -12,14 +12,12 @@
 // A purchase paid for by the subtraction queued right before it (Payment in its row) is not sent
 // when the server refuses that subtraction: it ends with the error "payment_refused".
 //
-// The server remembers a write's key for a day only (ducktrail-server --idempotency-hours, at
-// least 24): a write sent again after that could be applied twice. So before a write's first try
-// that may reach the server, the journal is told (synced) when; a try that could not even
-// connect takes that back. A write that may have reached the server longer ago than
-// `resend_within` (20 h, below the server's day) without an answer is not sent again: it ends
-// with "write_expired", and an error line names it and what it asked for, since it may or may
-// not have been saved (a purchase it paid for ends with it). A write no try ever delivered is
-// sent however old it is: its key is new to the server.
+// The server remembers a write's key for a day only: before a write's first try that may reach
+// the server, the journal is told (synced) when; a try that could not even connect takes that
+// back. A write that may have reached the server longer ago than `resend_within` without an
+// answer is not sent again (write_expiry.h): it ends with "write_expired", and so does a purchase
+// it paid for. A write no try ever delivered is sent however old it is: its key is new to the
+// server.
 //
 // The outbox sends through a WriteTransport (the HTTP client), which holds the session.
 #pragma once
@@ -40,6 +38,7 @@
 #include "platform/backend/backend_types.h"
 #include "platform/backend/outbox_journal.h"
 #include "platform/backend/retry_policy.h"
+#include "platform/backend/write_expiry.h"
 
 namespace platform {
 
@@ -56,6 +55,11 @@ struct QueuedWrite {
   // before the reads of the session that takes it, so those reads see it.
   bool before_session = false;
 };
+
+// The purchase queued behind `subtraction` (the next write of its owner in `queue`) that it pays
+// for, if any: it is not sent when the subtraction is refused or not sent again.
+std::shared_ptr<QueuedWrite> purchase_paid_by(const std::deque<std::shared_ptr<QueuedWrite>>& queue,
+                                              const std::shared_ptr<QueuedWrite>& subtraction);
 
 // What the outbox needs from the client that owns it. Every call but cut() comes from the
 // outbox's thread.
@@ -78,7 +82,7 @@ struct OutboxSettings {
   std::filesystem::path journal;  // empty: the writes are kept in memory only
   JournalSync sync = JournalSync::each_append;
   BackoffSettings backoff;
-  std::chrono::milliseconds resend_within{std::chrono::hours(20)};
+  std::chrono::milliseconds resend_within = kResendWithin;
 };
 
 class WriteOutbox {
@@ -120,7 +124,6 @@ class WriteOutbox {
   void store(const std::vector<Write>& batch);
   Write next_to_send();
   void finish(std::unique_lock<std::mutex>& lock, const Write& write, const Attempt& answer);
-  Write paid_by(const Write& subtraction) const;
   bool expired(const QueuedWrite& write, int64_t now_ms) const;
   void end_expired(std::unique_lock<std::mutex>& lock, const Write& write, int64_t now_ms);
   void mark_reached(QueuedWrite& write, int64_t reached_ms, bool synced);
