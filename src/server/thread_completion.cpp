@@ -17,7 +17,8 @@ namespace {
 
 void futex_wait(std::atomic<std::uint32_t>* word, std::uint32_t expected) {
   // Returns at once when the word no longer holds `expected`; spurious returns are looped on.
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr,
+          0);
 }
 
 void futex_wake_one(std::atomic<std::uint32_t>* word) {
