@@ -37,22 +37,22 @@ void Api::login_device(Call& call) {
   DeviceLogin login;
   login.device_hash = hmac_sha256(settings_.secret, device_id);
   refuse_if_throttled(call, login_limits_.take_login_of(login.device_hash), "too many logins of this device");
-  if (const auto account = storage_.find_device_account(login.device_hash)) {
-    login.account = *account;
-  } else if (!create_account) {
-    throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
-  } else {
-    refuse_if_throttled(call, login_limits_.take_account_from(address),
-                        "too many new accounts from this address");
-  }
-
   const std::string secret = to_hex(random_bytes(32));
-  login.create_account = create_account;
   login.secret_hash = sha256(secret);
   login.now_ms = now_ms();
   login.expires_at_ms = login.now_ms + settings_.session_lifetime.count();
 
-  const LoginResult result = storage_.login_device(login);
+  // A device with an account logs in at once; only a new one meets the new-account limit.
+  std::optional<LoginResult> known = storage_.login_known_device(login);
+  if (!known && !create_account) {
+    throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
+  }
+  if (!known) {
+    refuse_if_throttled(call, login_limits_.take_account_from(address),
+                        "too many new accounts from this address");
+    login.create_account = true;
+  }
+  const LoginResult result = known ? *known : storage_.login_device(login);
   if (result.refusal == Refusal::account_not_found) {
     throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
   }

@@ -53,6 +53,11 @@ const Statement make_account_and_session{
 const Statement make_session{
     "make_session",
     "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) VALUES ($1, $2, $3) RETURNING id"};
+// A device's new session, made only when the device has an account: a login in one statement.
+const Statement session_for_device{
+    "session_for_device",
+    "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) SELECT $2, id, $3 FROM accounts "
+    "WHERE device_hash = $1 RETURNING id, account_id"};
 const Statement find_session_row{"find_session",
                                  "SELECT secret_hash, account_id, expires_at_ms FROM sessions WHERE id = $1"};
 // Items first in the order they were acquired, then the balances; one statement, one snapshot.
@@ -381,11 +386,14 @@ auto PostgresStorage::statement(Body&& body, bool repeatable) -> decltype(body(s
 
 // A device's account never changes once made (accounts are never deleted), so a found one is
 // kept here: a returning device's login costs one statement, not two.
+std::optional<AccountId> PostgresStorage::remembered_device(const std::string& device_hash) {
+  std::lock_guard lock(devices_mutex_);
+  if (auto found = devices_.find(device_hash); found != devices_.end()) return found->second;
+  return std::nullopt;
+}
+
 std::optional<AccountId> PostgresStorage::find_device_account(const std::string& device_hash) {
-  {
-    std::lock_guard lock(devices_mutex_);
-    if (auto found = devices_.find(device_hash); found != devices_.end()) return found->second;
-  }
+  if (auto remembered = remembered_device(device_hash)) return remembered;
   const std::optional<AccountId> account = statement([&](Connection& connection) -> std::optional<AccountId> {
     const Result row = connection.run(find_account, {Param::bytes(device_hash)});
     if (row.empty()) return std::nullopt;
@@ -439,6 +447,30 @@ LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
         },
         false);
   }
+  sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
+  return result;
+}
+
+// A remembered device needs only its session; any other is looked up and, when it has an
+// account, given its session by the same statement. A device without one costs a read: the
+// statement inserts nothing, so its commit writes nothing.
+std::optional<LoginResult> PostgresStorage::login_known_device(const DeviceLogin& login) {
+  if (auto remembered = remembered_device(login.device_hash)) {
+    DeviceLogin known = login;
+    known.account = *remembered;
+    return login_device(known);
+  }
+  const Result row = statement(
+      [&](Connection& connection) {
+        return connection.run(session_for_device, {Param::bytes(login.device_hash),
+                                                   Param::bytes(login.secret_hash), login.expires_at_ms});
+      },
+      false);
+  if (row.empty()) return std::nullopt;
+  LoginResult result;
+  result.session_id = row.integer(0, 0);
+  result.account_id = row.integer(0, 1);
+  remember_device(login.device_hash, result.account_id);
   sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
   return result;
 }
