@@ -9,7 +9,8 @@
 # in the work folder (as the postgres user when run as root; synchronous commit and fsync on, as
 # durable as DURABILITY=full), pinned to POSTGRES_CPUS (default 6,7); DB=postgres://... uses that
 # database instead (seeded like the SQLite one; it should start empty). DB_POOL: the server's
-# --db-pool (default 32).
+# --db-pool (default 32). POSTGRES_SETTINGS: more postgresql.conf lines for that cluster (they
+# come last, so they win), e.g. to try a setting.
 # INSTANCES=2 (with a PostgreSQL DB) starts a second server on the same database, pinned to
 # SECOND_SERVER_CPUS (default 2,3), on PORT+1; each scenario then runs two wrk processes at
 # once, one per instance, with half the connections and threads each (both on WRK_CPUS), and
@@ -98,6 +99,7 @@ synchronous_commit = on
 fsync = on
 commit_delay = ${POSTGRES_COMMIT_DELAY:-0}
 commit_siblings = 4
+${POSTGRES_SETTINGS:-}
 CONF
   taskset -c "$postgres_cpus" "${postgres_user[@]}" "$postgres_bin/pg_ctl" -D "$work/pg/data" \
     -l "$work/pg/log" -w start >/dev/null

@@ -37,30 +37,35 @@ void Api::login_device(Call& call) {
   DeviceLogin login;
   login.device_hash = hmac_sha256(settings_.secret, device_id);
   refuse_if_throttled(call, login_limits_.take_login_of(login.device_hash), "too many logins of this device");
-  if (const auto account = storage_.find_device_account(login.device_hash)) {
-    login.account = *account;
-  } else if (!create_account) {
-    throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
-  } else {
-    refuse_if_throttled(call, login_limits_.take_account_from(address),
-                        "too many new accounts from this address");
-  }
-
   const std::string secret = to_hex(random_bytes(32));
-  login.create_account = create_account;
   login.secret_hash = sha256(secret);
   login.now_ms = now_ms();
   login.expires_at_ms = login.now_ms + settings_.session_lifetime.count();
 
-  const LoginResult result = storage_.login_device(login);
-  if (result.refusal == Refusal::account_not_found) {
+  // A login that may make an account takes a new-account token first, so that the account is
+  // found or made in one step, and hands the token back when the device had one. Without a
+  // token, or without leave to make one, only a device that has an account logs in.
+  std::optional<LoginResult> result;
+  std::optional<LoginLimits::Throttled> no_new_account;
+  if (create_account) no_new_account = login_limits_.take_account_from(address);
+  if (create_account && !no_new_account) {
+    login.create_account = true;
+    result = storage_.login_device(login);
+    if (!result->newly_created) login_limits_.give_back_account_of(address);
+  } else {
+    result = storage_.login_known_device(login);
+  }
+  if (!result && no_new_account) {
+    refuse_if_throttled(call, no_new_account, "too many new accounts from this address");
+  }
+  if (!result || result->refusal == Refusal::account_not_found) {
     throw ApiError(404, "account_not_found", "no account for this device and create_account is false");
   }
-  call.account = result.account_id;
-  const std::string ticket = session_ticket_text(result.session_id, secret);
+  call.account = result->account_id;
+  const std::string ticket = session_ticket_text(result->session_id, secret);
   std::string answer =
-      "{\"account_id\":\"" + account_ids_.text(result.account_id) + "\",\"session_ticket\":\"" + ticket +
-      "\",\"newly_created\":" + (result.newly_created ? "true" : "false") + ",\"session_expires_at_ms\":";
+      "{\"account_id\":\"" + account_ids_.text(result->account_id) + "\",\"session_ticket\":\"" + ticket +
+      "\",\"newly_created\":" + (result->newly_created ? "true" : "false") + ",\"session_expires_at_ms\":";
   append_json_number(answer, login.expires_at_ms);
   answer += '}';
   send_json(call.response, 200, answer);

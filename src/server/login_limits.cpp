@@ -43,6 +43,10 @@ std::optional<LoginLimits::Throttled> LoginLimits::take_account_from(const std::
                    account_creation_per_address_.take(address_key(client_address)));
 }
 
+void LoginLimits::give_back_account_of(const std::string& client_address) {
+  account_creation_per_address_.give_back(address_key(client_address));
+}
+
 RateLimiter::Key LoginLimits::address_key(const std::string& address) {
   boost::system::error_code error;
   const auto parsed = boost::asio::ip::make_address(address, error);

@@ -29,6 +29,8 @@ class LoginLimits {
   std::optional<Throttled> take_login_from(const std::string& client_address);
   std::optional<Throttled> take_login_of(const std::string& device_hash);
   std::optional<Throttled> take_account_from(const std::string& client_address);
+  // The new-account token of a login that found the device already had an account.
+  void give_back_account_of(const std::string& client_address);
 
   // An address's key: the IPv4 address, the IPv6 address's first 64 bits, or for text that is
   // no address a hash of the text.

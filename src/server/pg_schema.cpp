@@ -72,6 +72,13 @@ const std::vector<std::string>& migrations() {
           value BYTEA NOT NULL
         );
       )sql",
+      // 2: names are unique among the accounts that have one; the many without a name stay out
+      // of the index, so making an account writes one index entry fewer.
+      R"sql(
+        CREATE UNIQUE INDEX accounts_by_display_name_fold ON accounts (display_name_fold)
+          WHERE display_name_fold IS NOT NULL;
+        ALTER TABLE accounts DROP CONSTRAINT accounts_display_name_fold_key;
+      )sql",
   };
   return list;
 }

@@ -44,15 +44,26 @@ std::int64_t random_id() {
 // ---- Statements ----
 
 const Statement find_account{"find_account", "SELECT id FROM accounts WHERE device_hash = $1"};
-const Statement make_account_and_session{
-    "make_account_and_session",
-    "WITH made AS (INSERT INTO accounts (device_hash, created_at_ms) VALUES ($1, $2) "
-    "ON CONFLICT (device_hash) DO NOTHING RETURNING id) "
-    "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) SELECT $3, id, $4 FROM made "
-    "RETURNING id, account_id"};
+// The device's account, found or made, and its new session, in one statement; the third column
+// says whether the account is new. No row back when another login made the account meanwhile
+// (it is not in this statement's snapshot, and its key stops this one's insert).
+const Statement account_and_session{
+    "account_and_session",
+    "WITH found AS (SELECT id FROM accounts WHERE device_hash = $1), "
+    "made AS (INSERT INTO accounts (device_hash, created_at_ms) SELECT $1, $2 WHERE NOT EXISTS (SELECT FROM "
+    "found) "
+    "ON CONFLICT (device_hash) DO NOTHING RETURNING id), "
+    "owner AS (SELECT id FROM found UNION ALL SELECT id FROM made) "
+    "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) SELECT $3, id, $4 FROM owner "
+    "RETURNING id, account_id, EXISTS (SELECT FROM made)"};
 const Statement make_session{
     "make_session",
     "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) VALUES ($1, $2, $3) RETURNING id"};
+// A device's new session, made only when the device has an account: a login in one statement.
+const Statement session_for_device{
+    "session_for_device",
+    "INSERT INTO sessions (secret_hash, account_id, expires_at_ms) SELECT $2, id, $3 FROM accounts "
+    "WHERE device_hash = $1 RETURNING id, account_id"};
 const Statement find_session_row{"find_session",
                                  "SELECT secret_hash, account_id, expires_at_ms FROM sessions WHERE id = $1"};
 // Items first in the order they were acquired, then the balances; one statement, one snapshot.
@@ -381,11 +392,14 @@ auto PostgresStorage::statement(Body&& body, bool repeatable) -> decltype(body(s
 
 // A device's account never changes once made (accounts are never deleted), so a found one is
 // kept here: a returning device's login costs one statement, not two.
+std::optional<AccountId> PostgresStorage::remembered_device(const std::string& device_hash) {
+  std::lock_guard lock(devices_mutex_);
+  if (auto found = devices_.find(device_hash); found != devices_.end()) return found->second;
+  return std::nullopt;
+}
+
 std::optional<AccountId> PostgresStorage::find_device_account(const std::string& device_hash) {
-  {
-    std::lock_guard lock(devices_mutex_);
-    if (auto found = devices_.find(device_hash); found != devices_.end()) return found->second;
-  }
+  if (auto remembered = remembered_device(device_hash)) return remembered;
   const std::optional<AccountId> account = statement([&](Connection& connection) -> std::optional<AccountId> {
     const Result row = connection.run(find_account, {Param::bytes(device_hash)});
     if (row.empty()) return std::nullopt;
@@ -404,41 +418,65 @@ void PostgresStorage::remember_device(const std::string& device_hash, AccountId 
 LoginResult PostgresStorage::login_device(const DeviceLogin& login) {
   LoginResult result;
   result.account_id = login.account;  // accounts are never deleted: a found one is still there
-  if (result.account_id == 0 && !login.create_account) {
-    // Looked up again here: another login, at any instance, may have made it since.
-    if (auto found = find_device_account(login.device_hash)) result.account_id = *found;
-    if (result.account_id == 0) {
-      result.refusal = Refusal::account_not_found;
+  if (result.account_id == 0) {
+    if (auto remembered = remembered_device(login.device_hash)) result.account_id = *remembered;
+  }
+  if (result.account_id == 0 && login.create_account) {
+    const Result row = statement(
+        [&](Connection& connection) {
+          return connection.run(account_and_session, {Param::bytes(login.device_hash), login.now_ms,
+                                                      Param::bytes(login.secret_hash), login.expires_at_ms});
+        },
+        false);
+    if (!row.empty()) {
+      result.session_id = row.integer(0, 0);
+      result.account_id = row.integer(0, 1);
+      result.newly_created = row.text(0, 2) == "t";
+      remember_device(login.device_hash, result.account_id);
+      sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
       return result;
     }
   }
   if (result.account_id == 0) {
-    // The account and its first session in one statement; none back when the device has an
-    // account already (made by a login elsewhere since the caller looked), which is then used.
-    const Result made = statement([&](Connection& connection) {
-      return connection.run(make_account_and_session, {Param::bytes(login.device_hash), login.now_ms,
-                                                       Param::bytes(login.secret_hash), login.expires_at_ms});
-    });
-    if (!made.empty()) {
-      result.session_id = made.integer(0, 0);
-      result.account_id = made.integer(0, 1);
-      result.newly_created = true;
-      remember_device(login.device_hash, result.account_id);
-    } else if (auto found = find_device_account(login.device_hash)) {
-      result.account_id = *found;
-    } else {
-      throw StorageFailure("the device's account was neither made nor found");
+    // Looked up again here: another login, at any instance, may have made it since.
+    if (auto known = login_known_device(login)) return *known;
+    if (!login.create_account) {
+      result.refusal = Refusal::account_not_found;
+      return result;
     }
+    throw StorageFailure("the device's account was neither made nor found");
   }
-  if (result.session_id == 0) {
-    result.session_id = statement(
-        [&](Connection& connection) {
-          return connection
-              .run(make_session, {Param::bytes(login.secret_hash), result.account_id, login.expires_at_ms})
-              .integer(0, 0);
-        },
-        false);
+  result.session_id = statement(
+      [&](Connection& connection) {
+        return connection
+            .run(make_session, {Param::bytes(login.secret_hash), result.account_id, login.expires_at_ms})
+            .integer(0, 0);
+      },
+      false);
+  sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
+  return result;
+}
+
+// A remembered device needs only its session; any other is looked up and, when it has an
+// account, given its session by the same statement. A device without one costs a read: the
+// statement inserts nothing, so its commit writes nothing.
+std::optional<LoginResult> PostgresStorage::login_known_device(const DeviceLogin& login) {
+  if (auto remembered = remembered_device(login.device_hash)) {
+    DeviceLogin known = login;
+    known.account = *remembered;
+    return login_device(known);
   }
+  const Result row = statement(
+      [&](Connection& connection) {
+        return connection.run(session_for_device, {Param::bytes(login.device_hash),
+                                                   Param::bytes(login.secret_hash), login.expires_at_ms});
+      },
+      false);
+  if (row.empty()) return std::nullopt;
+  LoginResult result;
+  result.session_id = row.integer(0, 0);
+  result.account_id = row.integer(0, 1);
+  remember_device(login.device_hash, result.account_id);
   sessions_.insert(result.session_id, {login.secret_hash, {result.account_id, login.expires_at_ms}});
   return result;
 }

@@ -46,6 +46,7 @@ class PostgresStorage final : public Storage, public FingerprintStore {
 
   std::optional<AccountId> find_device_account(const std::string& device_hash) override;
   LoginResult login_device(const DeviceLogin& login) override;
+  std::optional<LoginResult> login_known_device(const DeviceLogin& login) override;
   std::optional<Session> find_session(SessionId id, const std::string& secret_hash) override;
   Inventory read_inventory(AccountId account) override;
   std::vector<StatisticValue> read_statistics(AccountId account,
@@ -85,6 +86,7 @@ class PostgresStorage final : public Storage, public FingerprintStore {
                                                                        std::int64_t start, int count);
   void watch();  // the health and maintenance thread
   void remember_device(const std::string& device_hash, AccountId account);
+  std::optional<AccountId> remembered_device(const std::string& device_hash);
 
   PostgresOptions options_;
   postgres::Pool pool_;

@@ -74,6 +74,20 @@ RateLimiter::Clock::duration RateLimiter::take(const Key& key) {
   return Clock::duration::zero();
 }
 
+void RateLimiter::give_back(const Key& key) {
+  if (sets_.empty()) return;
+  const std::int64_t now = now_ns();
+  const std::size_t set = set_of(key);
+  Slot* const begin = sets_[set].slots;
+  std::lock_guard lock(shards_[set % shard_count].mutex);
+  for (Slot* slot = begin; slot != begin + set_size; ++slot) {
+    if (slot->full_at > now && slot->key == key) {
+      slot->full_at = std::max(now, slot->full_at - interval_ns_);
+      return;
+    }
+  }
+}
+
 std::size_t RateLimiter::tracked() const {
   if (sets_.empty()) return 0;
   const std::int64_t now = now_ns();

@@ -38,6 +38,9 @@ class RateLimiter {
   // Takes one token from `key`'s bucket and returns zero; when the bucket is empty, takes
   // nothing and returns how long until it holds a token again.
   Clock::duration take(const Key& key);
+  // Hands back one token that take() gave `key`, for work that turned out not to need it; a
+  // bucket that is full again (or was dropped) is left as it is.
+  void give_back(const Key& key);
 
   std::size_t capacity() const { return sets_.size() * set_size; }
   std::size_t tracked() const;      // buckets not yet full again

@@ -156,6 +156,17 @@ class Storage {
   virtual std::optional<AccountId> find_device_account(const std::string& device_hash) = 0;
   // Finds the account of a device (creating it if asked) and opens a session for it.
   virtual LoginResult login_device(const DeviceLogin& login) = 0;
+  // Opens a session for a device that has an account; nullopt, with nothing written, when it has
+  // none. By default the account is looked up first, then logged in; an engine that can do both
+  // in one step (one round trip to a database server) does.
+  virtual std::optional<LoginResult> login_known_device(const DeviceLogin& login) {
+    const std::optional<AccountId> account = find_device_account(login.device_hash);
+    if (!account) return std::nullopt;
+    DeviceLogin known = login;
+    known.account = *account;
+    known.create_account = false;
+    return login_device(known);
+  }
   // The session when it exists and `secret_hash` is its secret's digest.
   virtual std::optional<Session> find_session(SessionId id, const std::string& secret_hash) = 0;
 

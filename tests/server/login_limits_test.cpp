@@ -89,9 +89,11 @@ TEST(LoginLimits, BurstBeyondALimitIsRefusedForThatClientOnly) {
        {},
        {
            {"127.0.0.2", "", "new-device-1", true, 200, ""},
+           {"127.0.0.2", "", "new-device-1", true, 200, ""},  // logging in to an account is not making one
+           {"127.0.0.2", "", "new-device-1", true, 200, ""},
            {"127.0.0.2", "", "new-device-2", true, 200, ""},
            {"127.0.0.2", "", "new-device-3", true, 429, "account_creation_per_address"},
-           {"127.0.0.2", "", "new-device-1", true, 200, ""},  // logging in to an account is not making one
+           {"127.0.0.2", "", "new-device-1", true, 200, ""},  // nor is it refused when no account may be made
            {"127.0.0.2", "", "new-device-3", false, 404, ""},
            {"127.0.0.3", "", "new-device-3", true, 200, ""},
        }},

@@ -43,6 +43,26 @@ TEST(RateLimiter, BurstThenRateWithRefusalsThatTakeNothing) {
   EXPECT_EQ(limiter.take(key(2)), Clock::duration::zero());
 }
 
+TEST(RateLimiter, AGivenBackTokenIsTakenAgainButNeverBeyondTheBurst) {
+  ManualClock clock;
+  RateLimiter limiter(RateLimit{2, 3}, 64, clock.function());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(limiter.take(key(1)), Clock::duration::zero());
+  ASSERT_GT(limiter.take(key(1)), Clock::duration::zero());
+  limiter.give_back(key(1));
+  EXPECT_EQ(limiter.take(key(1)), Clock::duration::zero());
+  EXPECT_GT(limiter.take(key(1)), Clock::duration::zero());
+  limiter.give_back(key(2));  // no bucket: nothing to give back, and nobody else's changes
+  EXPECT_GT(limiter.take(key(1)), Clock::duration::zero());
+  // A bucket that is full again takes no extra token.
+  clock.now += 1h;
+  limiter.give_back(key(1));
+  EXPECT_EQ(limiter.take(key(1)), Clock::duration::zero());
+  limiter.give_back(key(1));
+  limiter.give_back(key(1));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(limiter.take(key(1)), Clock::duration::zero()) << "take " << i;
+  EXPECT_GT(limiter.take(key(1)), Clock::duration::zero());
+}
+
 TEST(RateLimiter, NoLimitGrantsEverythingAndKeepsNothing) {
   ManualClock clock;
   RateLimiter limiter(RateLimit{0, 1}, 1000, clock.function());

@@ -200,6 +200,54 @@ TEST_P(StorageEngines, RacingWritersLoseNothing) {
   EXPECT_EQ(statistics[0].value, writers * rounds);
 }
 
+// A device has one account wherever it logs in: a login of a device without one writes nothing
+// unless it may make one, and devices logging in at once (through two storages on PostgreSQL)
+// get one account, made once, and sessions of their own.
+TEST_P(StorageEngines, EachDeviceGetsOneAccountHoweverItsLoginsMeet) {
+  auto first = database.open();
+  auto second = database.shared() ? database.open() : nullptr;
+  DeviceLogin login;
+  login.device_hash = "hash of a device racing itself";
+  login.secret_hash = std::string(32, '\x05');
+  login.expires_at_ms = 1LL << 50;
+  EXPECT_FALSE(first->login_known_device(login));
+  EXPECT_EQ(first->login_device(login).refusal, Refusal::account_not_found);
+  EXPECT_FALSE(first->find_device_account(login.device_hash));
+
+  login.create_account = true;
+  constexpr int logins = 8;
+  std::vector<LoginResult> results(logins);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < logins; ++i) {
+    threads.emplace_back([&, i] { results[i] = (second && i % 2 ? *second : *first).login_device(login); });
+  }
+  for (auto& thread : threads) thread.join();
+  int made = 0;
+  for (const LoginResult& result : results) {
+    EXPECT_EQ(result.refusal, Refusal::none);
+    EXPECT_EQ(result.account_id, results[0].account_id);
+    made += result.newly_created;
+  }
+  EXPECT_EQ(made, 1);
+
+  // Found again by a storage that has not seen it (a second instance), with or without leave to
+  // make an account; every session is its own and opens the account.
+  auto fresh = database.shared() ? database.open() : nullptr;
+  Storage& other = fresh ? *fresh : *first;
+  const LoginResult again = other.login_device(login);
+  EXPECT_FALSE(again.newly_created);
+  login.create_account = false;
+  const std::optional<LoginResult> known = (second ? *second : *first).login_known_device(login);
+  ASSERT_TRUE(known);
+  for (const LoginResult& result : {again, *known}) {
+    EXPECT_EQ(result.account_id, results[0].account_id);
+    EXPECT_NE(result.session_id, results[0].session_id);
+    const std::optional<Session> session = first->find_session(result.session_id, login.secret_hash);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->account_id, results[0].account_id);
+  }
+}
+
 // Keys older than the retention are deleted in the background: the same key then applies again.
 TEST_P(StorageEngines, OldIdempotencyKeysAreDeleted) {
   auto storage = database.open(std::chrono::milliseconds(100));
