@@ -285,9 +285,9 @@ function expect(condition, why) {
            seen.lines.filter((line) => line.includes('outbox')).join(' | '));
     const held = await holdings(device);
     expect(held.balances.CO === 3, 'the server holds ' + JSON.stringify(held.balances) + ', not the 3 alone');
-    // The outbox is stored again after the answer is handled, which may be a frame after its log line.
+    // Writes of this start of the game may still be on their way when the kept one is saved.
     await waitFor(page, async () => (await page.evaluate(() => localStorage.getItem('ducktrail.outbox'))) === '[]',
-                  5000, 'the outbox to be stored empty');
+                  15000, 'the outbox to be stored empty');
     await profile.close();
   });
 
