@@ -1,10 +1,11 @@
 // A fixed set of threads taking tasks from a FIFO queue bounded in length and in time.
 #include "server/handler_pool.h"
 
-#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
+
+#include "server/thread_name.h"
 
 namespace ducktrail::server {
 
@@ -61,7 +62,7 @@ void HandlerPool::shutdown() {
 
 void HandlerPool::work() {
 #if defined(__linux__)
-  pthread_setname_np(pthread_self(), "http-handler");  // told apart from the others in top and perf
+  name_this_thread("http-handler");
 #endif
 #if defined(__linux__) && defined(SCHED_BATCH)
   // A woken handler waits for the running thread's turn to end instead of taking its core at

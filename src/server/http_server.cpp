@@ -7,8 +7,6 @@
 // requests name one).
 #include "server/http_server.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -25,6 +23,7 @@
 #include "server/handler_pool.h"
 #include "server/http_connection.h"
 #include "server/loop_lag.h"
+#include "server/thread_name.h"
 #include "server/tls_context.h"
 
 namespace ducktrail::server {
@@ -43,15 +42,6 @@ constexpr std::chrono::milliseconds accept_pause{50};
 std::chrono::milliseconds lag_probe_period(std::chrono::milliseconds queue_wait) {
   if (queue_wait <= std::chrono::milliseconds::zero()) return std::chrono::milliseconds::zero();
   return std::clamp(queue_wait / 4, std::chrono::milliseconds(1), std::chrono::milliseconds(5));
-}
-
-// Told apart from the handler threads in top and perf.
-void name_this_thread(const char* name) {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), name);
-#else
-  (void)name;
-#endif
 }
 
 }  // namespace

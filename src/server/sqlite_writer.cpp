@@ -2,20 +2,12 @@
 // free or the batch is full) and the syncing thread's (sync the WAL, then acknowledge in order).
 #include "server/sqlite_writer.h"
 
-#include <pthread.h>
 #include <spdlog/spdlog.h>
+
+#include "server/thread_name.h"
 
 namespace ducktrail::server::sqlite {
 namespace {
-
-// Told apart from the request threads in top and perf.
-void name_this_thread(const char* name) {
-#if defined(__linux__)
-  pthread_setname_np(pthread_self(), name);
-#else
-  (void)name;
-#endif
-}
 
 void log_error(const char* what, const std::exception& error) {
   if (auto log = spdlog::get("ducktrail.server")) log->error("{}: {}", what, error.what());
