@@ -20,23 +20,15 @@ node_modules=${DUCKTRAIL_WEB_TEST_NODE:-${XDG_CACHE_HOME:-$HOME/.cache}/ducktrai
 [[ -f "$web/index.html" ]] || { echo "no web build in $web (scripts/build-web)" >&2; exit 1; }
 [[ -d "$node_modules/puppeteer-core" ]] || { echo "no puppeteer-core in $node_modules (scripts/setup)" >&2; exit 1; }
 
+source "$repo/tests/web/web_server.sh"
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
-  [[ -n "$server_pid" ]] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  stop_web_server
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$build/bin/ducktrail-server" --listen "127.0.0.1:${PORT:-0}" --db "$work/backend.db" \
-  --title-config "$repo/assets/title.toml" --web-root "$web" --durability normal >"$work/server.log" 2>&1 &
-server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log" | head -1)
-  [[ -n "$port" ]] && break
-  sleep 0.1
-done
-[[ -n "$port" ]] || { cat "$work/server.log"; exit 1; }
+start_web_server "$build/bin/ducktrail-server" "$web" "$repo/assets/title.toml" "$work" "${PORT:-0}" || exit 1
 
 # The drawing buffer stays at the page's full size (540x960): the page would otherwise shrink it
 # while frames are slow.

@@ -21,28 +21,15 @@ chromium=${CHROMIUM:-/usr/bin/chromium}
 node_modules=${DUCKTRAIL_WEB_TEST_NODE:-${XDG_CACHE_HOME:-$HOME/.cache}/ducktrail/web-test-node}/node_modules
 [[ -d "$node_modules/puppeteer-core" ]] || skip "no puppeteer-core in $node_modules (scripts/setup installs it)"
 
+source "$here/web_server.sh"
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
-  if [[ -n "$server_pid" ]]; then
-    kill -CONT "$server_pid" 2>/dev/null || true
-    kill "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
-  fi
+  stop_web_server
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-"$server_bin" --listen 127.0.0.1:0 --db "$work/backend.db" --title-config "$assets/title.toml" \
-  --web-root "$web_root" --durability normal >"$work/server.log" 2>&1 &
-server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.log" | head -1)
-  [[ -n "$port" ]] && break
-  sleep 0.1
-done
-[[ -n "$port" ]] || { cat "$work/server.log"; echo "ducktrail-server did not start"; exit 1; }
+start_web_server "$server_bin" "$web_root" "$assets/title.toml" "$work" || exit 1
 
 shots=${DUCKTRAIL_WEB_SHOTS:-$work/shots}
 mkdir -p "$shots"
