@@ -4,10 +4,10 @@ instances on 2 cores each sharing a cluster on 4 cores, judged by how far the re
 
 from pathlib import Path
 
-from recorder.figures import Section, at_least, at_most, number, significant
+from recorder.figures import Section, at_least, number, significant
 from recorder.machine import cpu_list
 from recorder.runner import BenchFailed, free_port, read_results, run
-from recorder.server_benchmarks import PLAYERS, median_run
+from recorder.server_benchmarks import PLAYERS, judge_routes, judge_scaling, median_run
 
 # Route, its name in the record, and its one-instance throughput target (requests/s).
 ROUTES = [
@@ -117,25 +117,7 @@ def tabulate(ctx, section, results, skipped):
                 ", ".join(number(r.get(f"{route}.requests_per_second")) for r in instance_runs)
             ])
     quick = "quick record: 1 short run" if ctx.quick else ""
-    for route, name, target in ROUTES:
-        chosen = medians.get((route, 1))
-        rps = chosen.get(f"{route}.requests_per_second") if chosen else None
-        p99 = chosen.get(f"{route}.p99_ms") if chosen else None
-        failed = chosen.get(f"{route}.failed_responses", 0) if chosen else 0
-        note = ", ".join(t for t in (f"{failed:.0f} failed responses" if failed else "", quick) if t)
-        section.judge(f"{name}, PostgreSQL: requests/s", rps, at_least(target, f"≥ {number(target)}/s"),
-                      number(rps) if rps is not None else None, note)
-        section.judge(f"{name}, PostgreSQL: p99", p99, at_most(P99_TARGET_MS, f"≤ {P99_TARGET_MS} ms"),
-                      f"{significant(p99)} ms" if p99 is not None else None, quick)
-    for route, name, _ in ROUTES:
-        if route not in READS:
-            continue
-        figure = f"{name}, PostgreSQL: two instances against one"
-        target = at_least(SCALING_TARGET, f"≥ {SCALING_TARGET}×")
-        if 2 in skipped:
-            section.judge_missing(figure, target, skipped[2])
-            continue
-        one, two = medians.get((route, 1)), medians.get((route, 2))
-        ratio = (two[f"{route}.requests_per_second"] / one[f"{route}.requests_per_second"]
-                 if one and two and one[f"{route}.requests_per_second"] else None)
-        section.judge(figure, ratio, target, f"{ratio:.2f}×" if ratio is not None else None, quick)
+    judge_routes(section, ROUTES, lambda route: medians.get((route, 1)), "PostgreSQL", P99_TARGET_MS, quick)
+    judge_scaling(section, [r for r in ROUTES if r[0] in READS], medians, 1, 2,
+                  lambda name: f"{name}, PostgreSQL: two instances against one", SCALING_TARGET, skipped.get(2),
+                  quick)

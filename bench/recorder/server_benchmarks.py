@@ -128,29 +128,10 @@ def tabulate_load(ctx, section, results, skipped, runs):
     }
     ctx.plots["server_targets"] = {route: target for route, _, target in ROUTES}
 
-    quick = " quick record: 1 short run" if ctx.quick else ""
-    for route, name, target in ROUTES:
-        chosen = medians.get((route, 2))
-        rps = chosen.get(f"{route}.requests_per_second") if chosen else None
-        p99 = chosen.get(f"{route}.p99_ms") if chosen else None
-        failed = chosen.get(f"{route}.failed_responses", 0) if chosen else 0
-        note = (f"{failed:.0f} failed responses" if failed else "") + quick
-        section.judge(f"{name}, 2 cores: requests/s", rps, at_least(target, f"≥ {number(target)}/s"),
-                      number(rps) if rps is not None else None, note.strip())
-        section.judge(f"{name}, 2 cores: p99", p99, at_most(P99_TARGET_MS, f"≤ {P99_TARGET_MS} ms"),
-                      f"{significant(p99)} ms" if p99 is not None else None, quick.strip())
-    for route, name, _ in ROUTES:
-        if route not in WRITES:
-            continue
-        figure = f"{name}, 4 cores against 2"
-        target = at_least(SCALING_TARGET, f"≥ {SCALING_TARGET}×")
-        if 4 in skipped:
-            section.judge_missing(figure, target, skipped[4])
-            continue
-        two, four = medians.get((route, 2)), medians.get((route, 4))
-        ratio = (four[f"{route}.requests_per_second"] / two[f"{route}.requests_per_second"]
-                 if two and four and two[f"{route}.requests_per_second"] else None)
-        section.judge(figure, ratio, target, f"{ratio:.2f}×" if ratio is not None else None, quick.strip())
+    quick = "quick record: 1 short run" if ctx.quick else ""
+    judge_routes(section, ROUTES, lambda route: medians.get((route, 2)), "2 cores", P99_TARGET_MS, quick)
+    judge_scaling(section, [r for r in ROUTES if r[0] in WRITES], medians, 2, 4,
+                  lambda name: f"{name}, 4 cores against 2", SCALING_TARGET, skipped.get(4), quick)
     peaks = [r["server.peak_rss_kib"] for server_runs in results.values() for r in server_runs
              if "server.peak_rss_kib" in r]
     peak = max(peaks) / 1024 if peaks else None
@@ -162,6 +143,36 @@ def tabulate_load(ctx, section, results, skipped, runs):
                  for r, n, _ in ROUTES if r not in WRITES and (r, 2) in medians and (r, 4) in medians]
         if reads:
             section.notes.append("Reads, 4 cores against 2 (no target): " + ", ".join(reads) + ".")
+
+
+def judge_routes(section, routes, chosen_run, label, p99_target, quick):
+    """Each route's requests/s against its target and its p99 against `p99_target`, from the run
+    `chosen_run(route)` gives (None when there is none)."""
+    for route, name, target in routes:
+        chosen = chosen_run(route)
+        rps = chosen.get(f"{route}.requests_per_second") if chosen else None
+        p99 = chosen.get(f"{route}.p99_ms") if chosen else None
+        failed = chosen.get(f"{route}.failed_responses", 0) if chosen else 0
+        note = ", ".join(t for t in (f"{failed:.0f} failed responses" if failed else "", quick) if t)
+        section.judge(f"{name}, {label}: requests/s", rps, at_least(target, f"≥ {number(target)}/s"),
+                      number(rps) if rps is not None else None, note)
+        section.judge(f"{name}, {label}: p99", p99, at_most(p99_target, f"≤ {p99_target} ms"),
+                      f"{significant(p99)} ms" if p99 is not None else None, quick)
+
+
+def judge_scaling(section, routes, medians, base, scaled, figure_of, target_ratio, skipped, quick):
+    """Each route's requests/s in the `scaled` setup against the `base` one (medians keyed by
+    (route, setup)), against `target_ratio`; `skipped` says why the scaled setup did not run."""
+    target = at_least(target_ratio, f"≥ {target_ratio}×")
+    for route, name, _ in routes:
+        figure = figure_of(name)
+        if skipped:
+            section.judge_missing(figure, target, skipped)
+            continue
+        low, high = medians.get((route, base)), medians.get((route, scaled))
+        key = f"{route}.requests_per_second"
+        ratio = high[key] / low[key] if low and high and low[key] else None
+        section.judge(figure, ratio, target, f"{ratio:.2f}×" if ratio is not None else None, quick)
 
 
 def server_connections(ctx):
