@@ -62,6 +62,7 @@ def postgres_load(ctx):
             skipped[instances] = f"skipped: no {INITDB} (Debian package postgresql-15; scripts/setup installs it)"
         elif len(ctx.cores) < needed:
             skipped[instances] = f"skipped: needs {needed} cores (the record may use {len(ctx.cores)})"
+        if instances in skipped:
             continue
         setups.append((instances, plan(ctx, instances, server_cores, postgres_cores)))
     if 1 in skipped:
