@@ -169,8 +169,12 @@ SqliteStorage::SqliteStorage(const SqliteOptions& options)
     auto select = connection->prepare("PRAGMA page_size");
     if (select->step()) page_size = std::max<std::int64_t>(select->column_int(0), 512);
   }
-  // The only writer: its cache stays valid across transactions, so hot pages are never re-read.
-  connection->execute("PRAGMA cache_size=-65536");
+  // The only writer: its cache stays valid across transactions, so hot pages are not re-read.
+  // Kept small: SQLite walks the whole cache at almost every commit (a b-tree balance leaves a
+  // page key past the end of the file, and the commit's truncation then visits every page), so
+  // a 64 MB cache cost the writer more than the misses an 8 MB one makes; those are read from
+  // the OS page cache.
+  connection->execute("PRAGMA cache_size=-8192");
   sqlite::Writer::Settings writing;
   writing.max_batch = options_.max_batch;
   if (options_.durability == Durability::full) {
