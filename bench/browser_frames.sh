@@ -16,19 +16,11 @@ build=${2:-build}
 web=${3:-build-web}/web
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
-node_modules=${DUCKTRAIL_WEB_TEST_NODE:-${XDG_CACHE_HOME:-$HOME/.cache}/ducktrail/web-test-node}/node_modules
+source "$repo/tests/web/web_server.sh"
+node_modules=$web_node_modules
 [[ -f "$web/index.html" ]] || { echo "no web build in $web (scripts/build-web)" >&2; exit 1; }
 [[ -d "$node_modules/puppeteer-core" ]] || { echo "no puppeteer-core in $node_modules (scripts/setup)" >&2; exit 1; }
-
-source "$repo/tests/web/web_server.sh"
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  stop_web_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_web_server "$build/bin/ducktrail-server" "$web" "$repo/assets/title.toml" "$work" "${PORT:-0}" || exit 1
+start_web_server "$build/bin/ducktrail-server" "$web" "$repo/assets/title.toml" "${PORT:-0}" || exit 1
 
 # The drawing buffer stays at the page's full size (540x960): the page would otherwise shrink it
 # while frames are slow.

@@ -4,10 +4,10 @@ instances on 2 cores each sharing a cluster on 4 cores, judged by how far the re
 
 from pathlib import Path
 
-from recorder.figures import Section, at_least, number, significant
+from recorder.figures import Section, number, significant
 from recorder.machine import cpu_list
 from recorder.runner import BenchFailed, free_port, read_results, run
-from recorder.server_benchmarks import PLAYERS, judge_routes, judge_scaling, median_run
+from recorder.server_benchmarks import PLAYERS, judge_routes, judge_scaling, median_run, skip_routes
 
 # Route, its name in the record, and its one-instance throughput target (requests/s).
 ROUTES = [
@@ -66,11 +66,7 @@ def postgres_load(ctx):
             continue
         setups.append((instances, plan(ctx, instances, server_cores, postgres_cores)))
     if 1 in skipped:
-        section.skipped = skipped[1]
-        for route, name, target in ROUTES:
-            section.judge_missing(f"{name}, PostgreSQL: requests/s", at_least(target, f"≥ {number(target)}/s"),
-                                  skipped[1])
-        return section
+        return skip_routes(section, ROUTES, "PostgreSQL", skipped[1])
     section.command = (f"DB=postgres [INSTANCES=2] SERVER_CPUS=… POSTGRES_CPUS=… WRK_CPUS=… DURATION={duration} "
                        f"bench/server_load.sh {ctx.relative_build()} (× {runs} per setup, alternating)")
     section.notes.append(

@@ -66,11 +66,7 @@ def server_load(ctx):
         wrk = ctx.cores[server_cores:server_cores + LOAD_CORES]
         configs.append((server_cores, cpu_list(server), cpu_list(wrk)))
     if not configs:
-        section.skipped = skipped[2]
-        for route, name, target in ROUTES:
-            section.judge_missing(f"{name}, 2 cores: requests/s", at_least(target, f"≥ {number(target)}/s"),
-                                  skipped[2])
-        return section
+        return skip_routes(section, ROUTES, "2 cores", skipped[2])
     section.command = (f"SERVER_CPUS=… WRK_CPUS=… DURATION={duration} bench/server_load.sh {ctx.relative_build()}"
                        f" (× {runs} per core count, alternating)")
     section.notes.append(
@@ -143,6 +139,14 @@ def tabulate_load(ctx, section, results, skipped, runs):
                  for r, n, _ in ROUTES if r not in WRITES and (r, 2) in medians and (r, 4) in medians]
         if reads:
             section.notes.append("Reads, 4 cores against 2 (no target): " + ", ".join(reads) + ".")
+
+
+def skip_routes(section, routes, label, reason):
+    """A section that did not run: every route's throughput figure is judged missing, with why."""
+    section.skipped = reason
+    for _, name, target in routes:
+        section.judge_missing(f"{name}, {label}: requests/s", at_least(target, f"≥ {number(target)}/s"), reason)
+    return section
 
 
 def judge_routes(section, routes, chosen_run, label, p99_target, quick):

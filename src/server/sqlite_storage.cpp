@@ -227,7 +227,13 @@ std::optional<AccountId> SqliteStorage::find_device_account(const std::string& d
   return select->column_int(0);
 }
 
-LoginResult SqliteStorage::login_device(const DeviceLogin& login) {
+LoginResult SqliteStorage::login_device(const DeviceLogin& asked) {
+  // A returning device's account is found on a reader, so that the one writer only adds its
+  // session row.
+  DeviceLogin login = asked;
+  if (login.account == 0) {
+    if (const auto found = find_device_account(login.device_hash)) login.account = *found;
+  }
   LoginResult result = writer_->write<LoginResult>([&login](Connection& connection) {
     LoginResult result;
     result.account_id = login.account;  // accounts are never deleted: a found one is still there

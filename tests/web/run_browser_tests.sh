@@ -18,23 +18,15 @@ skip() {
 [[ -f "$web_root/index.html" ]] || skip "no web build in $web_root (scripts/build-web makes it)"
 chromium=${CHROMIUM:-/usr/bin/chromium}
 [[ -x "$chromium" ]] || skip "no Chromium at $chromium (scripts/setup installs it)"
-node_modules=${DUCKTRAIL_WEB_TEST_NODE:-${XDG_CACHE_HOME:-$HOME/.cache}/ducktrail/web-test-node}/node_modules
-[[ -d "$node_modules/puppeteer-core" ]] || skip "no puppeteer-core in $node_modules (scripts/setup installs it)"
-
 source "$here/web_server.sh"
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  stop_web_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_web_server "$server_bin" "$web_root" "$assets/title.toml" "$work" || exit 1
+node_modules=$web_node_modules
+[[ -d "$node_modules/puppeteer-core" ]] || skip "no puppeteer-core in $node_modules (scripts/setup installs it)"
+start_web_server "$server_bin" "$web_root" "$assets/title.toml" || exit 1
 
-shots=${DUCKTRAIL_WEB_SHOTS:-$work/shots}
+shots=${DUCKTRAIL_WEB_SHOTS:-$web_work/shots}
 mkdir -p "$shots"
 status=0
 DUCKTRAIL_SERVER_PID=$server_pid CHROMIUM=$chromium NODE_PATH=$node_modules \
   node "$here/browser_test.js" "http://127.0.0.1:$port" "$here/fixtures/tutorial_prize_duck.replay" "$shots" || status=$?
-[[ $status -eq 0 ]] || { echo "--- server log (last lines)"; tail -20 "$work/server.log"; }
+[[ $status -eq 0 ]] || { echo "--- server log (last lines)"; tail -20 "$web_work/server.log"; }
 exit $status
