@@ -7,7 +7,7 @@ from pathlib import Path
 from recorder.figures import Section, number, significant
 from recorder.machine import cpu_list
 from recorder.runner import BenchFailed, free_port, read_results, run
-from recorder.server_benchmarks import PLAYERS, judge_routes, judge_scaling, median_run, skip_routes
+from recorder.server_benchmarks import PLAYERS, judge_routes, judge_scaling, skip_routes, tabulate_medians
 
 # Route, its name in the record, and its one-instance throughput target (requests/s).
 ROUTES = [
@@ -97,22 +97,7 @@ def postgres_load(ctx):
 
 
 def tabulate(ctx, section, results, skipped):
-    section.headers = ["route", "instances", "requests/s", "p50", "p99", "CPU per request (servers)",
-                       "failed responses", "requests/s of each run"]
-    medians = {}
-    for route, name, _ in ROUTES:
-        for instances, instance_runs in results.items():
-            chosen = median_run(instance_runs, route)
-            if chosen is None:
-                continue
-            medians[(route, instances)] = chosen
-            section.rows.append([
-                name, str(instances), number(chosen[f"{route}.requests_per_second"]),
-                f"{significant(chosen.get(f'{route}.p50_ms'))} ms", f"{significant(chosen.get(f'{route}.p99_ms'))} ms",
-                f"{significant(chosen.get(f'{route}.server_cpu_us_per_request'))} µs",
-                number(chosen.get(f"{route}.failed_responses")),
-                ", ".join(number(r.get(f"{route}.requests_per_second")) for r in instance_runs)
-            ])
+    medians = tabulate_medians(section, ROUTES, results, "instances", "CPU per request (servers)")
     quick = "quick record: 1 short run" if ctx.quick else ""
     judge_routes(section, ROUTES, lambda route: medians.get((route, 1)), "PostgreSQL", P99_TARGET_MS, quick)
     judge_scaling(section, [r for r in ROUTES if r[0] in READS], medians, 1, 2,

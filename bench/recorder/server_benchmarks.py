@@ -100,22 +100,7 @@ def server_load(ctx):
 
 
 def tabulate_load(ctx, section, results, skipped, runs):
-    section.headers = ["route", "server cores", "requests/s", "p50", "p99", "server CPU per request",
-                       "failed responses", "requests/s of each run"]
-    medians = {}
-    for route, name, _ in ROUTES:
-        for server_cores, server_runs in results.items():
-            chosen = median_run(server_runs, route)
-            if chosen is None:
-                continue
-            medians[(route, server_cores)] = chosen
-            each = ", ".join(number(r.get(f"{route}.requests_per_second")) for r in server_runs)
-            section.rows.append([
-                name, str(server_cores), number(chosen[f"{route}.requests_per_second"]),
-                f"{significant(chosen.get(f'{route}.p50_ms'))} ms", f"{significant(chosen.get(f'{route}.p99_ms'))} ms",
-                f"{significant(chosen.get(f'{route}.server_cpu_us_per_request'))} µs",
-                number(chosen.get(f"{route}.failed_responses")), each
-            ])
+    medians = tabulate_medians(section, ROUTES, results, "server cores", "server CPU per request")
     ctx.plots["server"] = {
         cores: {route: (medians[(route, cores)][f"{route}.requests_per_second"],
                         medians[(route, cores)].get(f"{route}.p99_ms"))
@@ -139,6 +124,28 @@ def tabulate_load(ctx, section, results, skipped, runs):
                  for r, n, _ in ROUTES if r not in WRITES and (r, 2) in medians and (r, 4) in medians]
         if reads:
             section.notes.append("Reads, 4 cores against 2 (no target): " + ", ".join(reads) + ".")
+
+
+def tabulate_medians(section, routes, results, setup_column, cpu_column):
+    """A row per route and setup (results: setup -> its runs) with the route's median run and the
+    throughput of every run; returns those median runs keyed by (route, setup)."""
+    section.headers = ["route", setup_column, "requests/s", "p50", "p99", cpu_column, "failed responses",
+                       "requests/s of each run"]
+    medians = {}
+    for route, name, _ in routes:
+        for setup, setup_runs in results.items():
+            chosen = median_run(setup_runs, route)
+            if chosen is None:
+                continue
+            medians[(route, setup)] = chosen
+            section.rows.append([
+                name, str(setup), number(chosen[f"{route}.requests_per_second"]),
+                f"{significant(chosen.get(f'{route}.p50_ms'))} ms", f"{significant(chosen.get(f'{route}.p99_ms'))} ms",
+                f"{significant(chosen.get(f'{route}.server_cpu_us_per_request'))} µs",
+                number(chosen.get(f"{route}.failed_responses")),
+                ", ".join(number(r.get(f"{route}.requests_per_second")) for r in setup_runs)
+            ])
+    return medians
 
 
 def skip_routes(section, routes, label, reason):
